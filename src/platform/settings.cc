@@ -1,0 +1,154 @@
+#include "tarnbeck/settings.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+
+#include "platform/settings_internal.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck {
+
+namespace {
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) --end;
+  return text.substr(begin, end - begin);
+}
+
+// The settings file, read once per generation: names folded to lower case.
+using FileValues = std::unordered_map<std::string, std::u16string>;
+
+FileValues ReadSettingsFile() {
+  FileValues values;
+  std::string path;
+  if (const char* named = std::getenv("TARNBECK_SETTINGS_FILE"); named != nullptr && *named != '\0') {
+    path = named;
+  } else {
+    path = "tarnbeck.conf";
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    return values;
+  }
+  std::string line;
+  bool first = true;
+  while (std::getline(file, line)) {
+    std::string_view view(line);
+    if (first && view.substr(0, 3) == "\xEF\xBB\xBF") {
+      view.remove_prefix(3);
+    }
+    first = false;
+    view = TrimBlanks(view);
+    if (view.empty() || view[0] == '#' || view[0] == ';') {
+      continue;
+    }
+    size_t equals = view.find('=');
+    if (equals == std::string_view::npos) {
+      continue;
+    }
+    std::string_view name = TrimBlanks(view.substr(0, equals));
+    if (name.empty()) {
+      continue;
+    }
+    // A later line for the same name replaces an earlier one.
+    values[LowerAscii(name)] = FromUtf8(TrimBlanks(view.substr(equals + 1)));
+  }
+  return values;
+}
+
+struct Cache {
+  std::mutex mutex;
+  bool file_read = false;
+  FileValues file;
+  // Every name asked for, with what the sources gave (environment first, then the file).
+  std::unordered_map<std::string, std::optional<std::u16string>> resolved;
+};
+
+Cache& TheCache() {
+  static Cache* cache = new Cache();  // never destroyed: readers may run during static destruction
+  return *cache;
+}
+
+std::atomic<uint64_t> generation{1};
+
+}  // namespace
+
+namespace platform {
+uint64_t SettingsGeneration() { return generation.load(std::memory_order_acquire); }
+}  // namespace platform
+
+std::string SettingEnvironmentName(std::string_view name) {
+  std::string out = "TARNBECK_";
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    bool upper = std::isupper(c) != 0;
+    if (upper && i > 0) {
+      unsigned char prev = static_cast<unsigned char>(name[i - 1]);
+      bool next_lower = i + 1 < name.size() && std::islower(static_cast<unsigned char>(name[i + 1])) != 0;
+      // A word starts at an upper-case letter after a lower-case letter or digit ("CipherKey"), or at
+      // the last capital of an acronym ("ODBCDriver" gives ODBC_DRIVER).
+      if (std::islower(prev) != 0 || std::isdigit(prev) != 0 || (std::isupper(prev) != 0 && next_lower)) {
+        out += '_';
+      }
+    }
+    out += static_cast<char>(std::toupper(c));
+  }
+  return out;
+}
+
+std::optional<std::u16string> GetSetting(std::string_view name) {
+  Cache& cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  std::string key = LowerAscii(name);
+  if (auto found = cache.resolved.find(key); found != cache.resolved.end()) {
+    return found->second;
+  }
+  std::optional<std::u16string> value;
+  if (const char* env = std::getenv(SettingEnvironmentName(name).c_str()); env != nullptr) {
+    value = FromUtf8(env);
+  } else {
+    if (!cache.file_read) {
+      cache.file = ReadSettingsFile();
+      cache.file_read = true;
+    }
+    if (auto in_file = cache.file.find(key); in_file != cache.file.end()) {
+      value = in_file->second;
+    }
+  }
+  cache.resolved.emplace(std::move(key), value);
+  return value;
+}
+
+std::u16string GetSettingOr(std::string_view name, std::u16string_view fallback) {
+  std::optional<std::u16string> value = GetSetting(name);
+  return value ? std::move(*value) : std::u16string(fallback);
+}
+
+void ReloadSettings() {
+  Cache& cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.file_read = false;
+  cache.file.clear();
+  cache.resolved.clear();
+  generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+}  // namespace tarnbeck
