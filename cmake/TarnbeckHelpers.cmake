@@ -54,7 +54,8 @@ endfunction()
 
 # tarnbeck_tests(LAYER [LAYERS more...] [LIBS ...])
 # One GoogleTest program per folder tests/LAYER, of every *.cc there, linked with the layer (and the
-# further layers named, for tests that need classes from above).
+# further layers named, for tests that need classes from above). A folder that is no layer
+# (tests/catalogue) links the layers it names.
 function(tarnbeck_tests layer)
   cmake_parse_arguments(ARG "" "" "LAYERS;LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cc)
@@ -63,7 +64,11 @@ function(tarnbeck_tests layer)
   endif()
   add_executable(test_${layer} ${sources})
   target_include_directories(test_${layer} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  tarnbeck_closure(objects ${layer} ${ARG_LAYERS})
+  if(TARGET tb_${layer})
+    tarnbeck_closure(objects ${layer} ${ARG_LAYERS})
+  else()
+    tarnbeck_closure(objects ${ARG_LAYERS})
+  endif()
   target_link_libraries(test_${layer} PRIVATE ${objects} tb_test_support GTest::gtest_main GTest::gmock ${ARG_LIBS})
   tarnbeck_apply_flags(test_${layer})
   gtest_discover_tests(test_${layer}
