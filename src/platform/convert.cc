@@ -343,27 +343,22 @@ class DateParser {
         has_date = true;
       } else {
         pos_ = start;
+        year = 1899, month = 12, day = 30;  // a time alone is on the zero date
       }
     }
     int64_t seconds = 0;
-    bool has_time = false;
     if (has_date) {
-      if (AtEnd()) {
-        // date alone
-      } else if (IsSpace() || (allow_t && IsWord(u"T"))) {
+      if (!AtEnd()) {
+        // The time after a date follows a space, or a 'T' after a year-first date.
+        if (!IsSpace() && !(allow_t && IsWord(u"T"))) return false;
         ++pos_;
         if (!ParseTime(seconds)) return false;
-        has_time = true;
-      } else {
-        return false;
       }
-    } else {
-      if (!ParseTime(seconds)) return false;
-      has_time = true;
+    } else if (!ParseTime(seconds)) {
+      return false;
     }
     if (!AtEnd()) return false;
     if (has_date && !IsValidCalendarDate(year, month, day)) return false;
-    (void)has_time;
     out = SerialOf(year, month, day, seconds);
     return true;
   }
