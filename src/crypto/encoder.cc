@@ -1,0 +1,134 @@
+#include "tarnbeck/encoder.h"
+
+#include <algorithm>
+
+#include "crypto/text_limits.h"
+#include "frame/binder.h"
+#include "frame/catalogue_registry.h"
+#include "platform/codepage1252.h"
+
+namespace tarnbeck {
+namespace {
+
+// Doubles `key` until it has at least `position` characters, then gives the code of character
+// `position` (from 1). Amortised constant time over rising positions.
+// REQUIRES: position >= 1. Errors: 5 for an empty key, which doubling cannot lengthen.
+unsigned KeyCodeAt(std::u16string& key, size_t position) {
+  if (key.size() < position) {
+    if (key.empty()) {
+      Raise(err::kInvalidArgument, u"the key is empty");
+    }
+    do {
+      const size_t size = key.size();
+      key.resize(2 * size);
+      std::copy_n(key.data(), size, key.data() + size);
+    } while (key.size() < position);
+  }
+  return platform::AnsiCode(key[position - 1]);
+}
+
+int HexDigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::u16string Encoder::fGetKeyMod(int16_t position, std::u16string& key) {
+  if (position <= 0) {
+    Raise(err::kInvalidArgument, u"the key position must be 1 or more");
+  }
+  return crypto::Decimal(KeyCodeAt(key, static_cast<size_t>(position)));
+}
+
+std::u16string Encoder::fMakeHex(const std::u16string& str, std::u16string& sKey) {
+  crypto::CheckPositions(str);
+  std::u16string hex;
+  if (sKey.empty()) {
+    return hex;
+  }
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  hex.reserve(2 * str.size());
+  for (size_t i = 0; i < str.size(); ++i) {
+    const unsigned sum = platform::AnsiCode(str[i]) + KeyCodeAt(sKey, i + 1);  // 0 to 510
+    if (sum >= 0x100) hex += kDigits[sum >> 8];
+    if (sum >= 0x10) hex += kDigits[(sum >> 4) & 0xF];
+    hex += kDigits[sum & 0xF];
+  }
+  return hex;
+}
+
+std::u16string Encoder::fMakeStr(const std::u16string& str, std::u16string& sKey) {
+  crypto::CheckPositions(str);
+  std::u16string text;
+  if (sKey.empty()) {
+    return text;
+  }
+  text.reserve((str.size() + 1) / 2);
+  for (size_t i = 0; i < str.size(); i += 2) {
+    int value = 0;
+    for (size_t j = i; j < std::min(i + 2, str.size()); ++j) {
+      const int digit = HexDigitValue(str[j]);
+      if (digit < 0) {
+        Raise(err::kTypeMismatch, u"the pair at position " + crypto::Decimal(i + 1) + u" is not hexadecimal");
+      }
+      value = value * 16 + digit;
+    }
+    const int code = value - static_cast<int>(KeyCodeAt(sKey, i / 2 + 1));
+    if (code < 0 || code > 255) {
+      Raise(err::kInvalidArgument,
+            u"the pair at position " + crypto::Decimal(i + 1) + u" less its key code is not a code from 0 to 255");
+    }
+    text += platform::AnsiChar(static_cast<uint8_t>(code));
+  }
+  return text;
+}
+
+std::u16string Encoder::fSplitInfo(const std::u16string& str) {
+  crypto::CheckPositions(str);
+  std::u16string shuffled;
+  shuffled.reserve(str.size());
+  for (size_t i = 0; i < str.size(); i += 2) shuffled += str[i];
+  for (size_t i = 1; i < str.size(); i += 2) shuffled += str[i];
+  return shuffled;
+}
+
+std::u16string Encoder::fZipInfo(const std::u16string& str) {
+  crypto::CheckPositions(str);
+  const size_t first = (str.size() + 1) / 2;  // the odd positions, n / 2 rounded up
+  std::u16string text(str.size(), u'\0');
+  for (size_t i = 0; i < str.size(); ++i) {
+    text[i] = i % 2 == 0 ? str[i / 2] : str[first + i / 2];
+  }
+  return text;
+}
+
+std::u16string Encoder::fEncrypt(const std::u16string& str, std::u16string& sKey) {
+  return fSplitInfo(fMakeHex(str, sKey));
+}
+
+Variant Encoder::fDecrypt(const std::u16string& str, std::u16string& sKey) {
+  return Variant(fMakeStr(fZipInfo(str), sKey));
+}
+
+const frame::MemberTable& Encoder::Members() const {
+  using frame::Arg;
+  using frame::Method;
+  static const frame::MemberTable table(
+      u"Encoder", {
+                      Method<&Encoder::fGetKeyMod>(u"fGetKeyMod", {Arg(u"position"), Arg(u"key")}),
+                      Method<&Encoder::fMakeHex>(u"fMakeHex", {Arg(u"str"), Arg(u"sKey")}),
+                      Method<&Encoder::fMakeStr>(u"fMakeStr", {Arg(u"str"), Arg(u"sKey")}),
+                      Method<&Encoder::fSplitInfo>(u"fSplitInfo", {Arg(u"str")}),
+                      Method<&Encoder::fZipInfo>(u"fZipInfo", {Arg(u"str")}),
+                      Method<&Encoder::fEncrypt>(u"fEncrypt", {Arg(u"str"), Arg(u"sKey")}),
+                      Method<&Encoder::fDecrypt>(u"fDecrypt", {Arg(u"str"), Arg(u"sKey")}),
+                  });
+  return table;
+}
+
+TARNBECK_REGISTER_CLASS(Encoder)
+
+}  // namespace tarnbeck
