@@ -7,17 +7,39 @@
 
 namespace tarnbeck::frame {
 
-size_t MemberTable::FoldedHash::operator()(std::u16string_view name) const {
-  // FNV-1a over the ASCII-folded code units.
-  size_t hash = 1469598103934665603ull;
-  for (char16_t c : name) {
-    hash = (hash ^ static_cast<size_t>(AsciiLower(c))) * 1099511628211ull;
+namespace {
+// Member names are ASCII; folding is inline here because lookup is on every call's path.
+inline char16_t Fold(char16_t c) {
+  return static_cast<char16_t>(c | (static_cast<unsigned>(static_cast<char16_t>(c - u'A')) < 26u ? 0x20 : 0));
+}
+}  // namespace
+
+// `folded` is already in lower case.
+inline bool EqualFolded(std::u16string_view folded, std::u16string_view name) {
+  if (folded.size() != name.size()) {
+    return false;
   }
-  return hash;
+  unsigned differ = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    differ |= static_cast<unsigned>(Fold(name[i]) ^ folded[i]);
+  }
+  return differ == 0;
 }
 
-bool MemberTable::FoldedEqual::operator()(std::u16string_view a, std::u16string_view b) const {
-  return EqualsIgnoreAsciiCase(a, b);
+std::u16string FoldAll(std::u16string_view name) {
+  std::u16string folded(name);
+  for (char16_t& c : folded) {
+    c = Fold(c);
+  }
+  return folded;
+}
+
+uint32_t MemberTable::FoldedHash(std::u16string_view name) {
+  uint32_t hash = static_cast<uint32_t>(name.size());
+  for (char16_t c : name) {
+    hash = hash * 31u + Fold(c);
+  }
+  return hash ^ (hash >> 15);
 }
 
 MemberTable::MemberTable(std::u16string_view class_name, std::initializer_list<std::vector<Member>> groups)
@@ -27,35 +49,61 @@ MemberTable::MemberTable(std::u16string_view class_name, std::initializer_list<s
       members_.push_back(member);
     }
   }
-  index_.reserve(members_.size());
+  size_t size = 8;
+  while (size < members_.size() * 4) {
+    size *= 2;
+  }
+  slots_.resize(size);
+  folded_names_.resize(size);
+  mask_ = static_cast<uint32_t>(size - 1);
   for (size_t i = 0; i < members_.size(); ++i) {
-    Slots& slots = index_[members_[i].name];
-    int& slot = members_[i].kind == CallKind::kMethod        ? slots.method
-                : members_[i].kind == CallKind::kPropertyGet ? slots.get
-                                                             : slots.put;
-    if (slot != -1) {
-      throw std::logic_error("member declared twice: " + ToUtf8(class_name_) + "." + ToUtf8(members_[i].name));
+    const std::u16string& name = members_[i].name;
+    uint32_t hash = FoldedHash(name);
+    uint32_t at = hash & mask_;
+    while (slots_[at].name_of != -1 && !(slots_[at].hash == hash && EqualFolded(folded_names_[at], name))) {
+      at = (at + 1) & mask_;
     }
-    slot = static_cast<int>(i);
+    folded_names_[at] = FoldAll(name);
+    Slot& slot_entry = slots_[at];
+    slot_entry.hash = hash;
+    slot_entry.name_of = static_cast<int16_t>(i);
+    int16_t& slot = members_[i].kind == CallKind::kMethod        ? slot_entry.method
+                    : members_[i].kind == CallKind::kPropertyGet ? slot_entry.get
+                                                                 : slot_entry.put;
+    if (slot != -1) {
+      throw std::logic_error("member declared twice: " + ToUtf8(class_name_) + "." + ToUtf8(name));
+    }
+    slot = static_cast<int16_t>(i);
+  }
+}
+
+const MemberTable::Slot* MemberTable::Lookup(std::u16string_view name, uint32_t hash) const {
+  for (uint32_t at = hash & mask_;; at = (at + 1) & mask_) {
+    const Slot& slot = slots_[at];
+    if (slot.name_of == -1) {
+      return nullptr;
+    }
+    if (slot.hash == hash && EqualFolded(folded_names_[at], name)) {
+      return &slot;
+    }
   }
 }
 
 const Member* MemberTable::Find(std::u16string_view name, CallKind kind) const {
-  auto found = index_.find(name);
-  if (found == index_.end()) {
+  const Slot* slots = Lookup(name, FoldedHash(name));
+  if (slots == nullptr) {
     return nullptr;
   }
-  const Slots& slots = found->second;
   int slot = -1;
   switch (kind) {
     case CallKind::kMethod:
-      slot = slots.method != -1 ? slots.method : slots.get;
+      slot = slots->method != -1 ? slots->method : slots->get;
       break;
     case CallKind::kPropertyGet:
-      slot = slots.get != -1 ? slots.get : slots.method;
+      slot = slots->get != -1 ? slots->get : slots->method;
       break;
     case CallKind::kPropertyPut:
-      slot = slots.put;
+      slot = slots->put;
       break;
   }
   return slot == -1 ? nullptr : &members_[static_cast<size_t>(slot)];

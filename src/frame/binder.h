@@ -221,23 +221,23 @@ class MemberTable {
   const std::vector<Member>& members() const { return members_; }
 
  private:
-  struct Slots {
-    int method = -1;
-    int get = -1;
-    int put = -1;
+  // Open addressing over a power-of-two array, probed linearly; member names are ASCII and folded
+  // to lower case for hashing and comparison.
+  struct Slot {
+    uint32_t hash = 0;
+    int16_t method = -1;
+    int16_t get = -1;
+    int16_t put = -1;
+    int16_t name_of = -1;  // a member holding the name; -1 for a free slot
   };
-  struct FoldedHash {
-    using is_transparent = void;
-    size_t operator()(std::u16string_view name) const;
-  };
-  struct FoldedEqual {
-    using is_transparent = void;
-    bool operator()(std::u16string_view a, std::u16string_view b) const;
-  };
+  static uint32_t FoldedHash(std::u16string_view name);
+  const Slot* Lookup(std::u16string_view name, uint32_t hash) const;
 
   std::u16string class_name_;
   std::vector<Member> members_;
-  std::unordered_map<std::u16string, Slots, FoldedHash, FoldedEqual> index_;
+  std::vector<Slot> slots_;
+  std::vector<std::u16string> folded_names_;  // beside slots_
+  uint32_t mask_ = 0;
 };
 
 // Calls `member` on `self` after checking the argument count (450) and required arguments (449).

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/codepage1252.h"
 #include "tarnbeck/error.h"
 
@@ -34,6 +38,39 @@ struct AsciiEntities {
 const AsciiEntities& Entities() {
   static const AsciiEntities entities;
   return entities;
+}
+
+// The length of the leading run of characters that stay as they are and need no look-up: codes 32
+// to 127 other than " & < >. Eight characters at a time where SSE2 is there.
+size_t PlainRun(const char16_t* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i low = _mm_set1_epi16(static_cast<int16_t>(0x8000 + 32));    // c < 32, biased
+  const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0x8000 + 127));  // c > 127, biased
+  const __m128i quote = _mm_set1_epi16(u'"');
+  const __m128i amp = _mm_set1_epi16(u'&');
+  const __m128i lt = _mm_set1_epi16(u'<');
+  const __m128i gt = _mm_set1_epi16(u'>');
+  for (; i + 8 <= n; i += 8) {
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i biased = _mm_xor_si128(c, bias);  // unsigned order as signed
+    __m128i bad = _mm_or_si128(_mm_cmplt_epi16(biased, low), _mm_cmpgt_epi16(biased, high));
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(c, quote), _mm_cmpeq_epi16(c, amp)));
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(c, lt), _mm_cmpeq_epi16(c, gt)));
+    int mask = _mm_movemask_epi8(bad);
+    if (mask != 0) {
+      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    char16_t c = p[i];
+    if (c < 32 || c > 127 || c == u'"' || c == u'&' || c == u'<' || c == u'>') {
+      break;
+    }
+  }
+  return i;
 }
 
 void AppendCodeEntity(std::u16string& out, unsigned code) {
@@ -76,6 +113,10 @@ std::u16string HtmlEncode(const std::u16string& text) {
   const char16_t* end = begin + input->size();
   const char16_t* run = begin;  // start of the characters that stay
   for (const char16_t* p = begin; p != end; ++p) {
+    p += PlainRun(p, static_cast<size_t>(end - p));
+    if (p == end) {
+      break;
+    }
     char16_t c = *p;
     if (c < 128) {
       if (entities.entity[c].empty()) {
