@@ -1,6 +1,7 @@
 // Every conversion of a Variant, in one place. The table of kinds and errors is in convert.h; the
 // rules are the classic late-bound platform's:
-//   - integer conversions round half to even and raise 6 outside the target's range;
+//   - integer conversions round half to even and raise 6 outside the target's range (True as a Byte
+//     is 255, the low byte of -1);
 //   - Null raises 94 wherever a value is required, Missing and objects raise 13 (424 for no object);
 //   - text converts to a number as ParseNumber reads it, else 13; to a boolean when it is True or
 //     False in any letter case, or a number; to a date as ParseDate reads it, or a number;
@@ -698,6 +699,8 @@ uint8_t ToByte(const Variant& value) {
       return value.byte();
     case VarType::kEmpty:
       return 0;
+    case VarType::kBoolean:
+      return value.boolean() ? 255 : 0;  // the low byte of -1, as the platform converts True
     default:
       return RoundToInteger<uint8_t>(NumberOf(value));
   }

@@ -179,7 +179,7 @@ TEST(ToByte, Range) {
       {Variant(int16_t{-1}), 0, 6},
       {Variant(-0.5), 0, 0},
       {Variant(255.5), 0, 6},
-      {Variant(true), 0, 6},
+      {Variant(true), 255, 0},
       {Variant(false), 0, 0},
       {Variant(u"200"), 200, 0},
       {Variant(u"x"), 0, 13},
