@@ -1,10 +1,9 @@
 #include "frame/general_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/codepage1252.h"
 #include "tarnbeck/error.h"
@@ -16,125 +15,165 @@ constexpr char16_t kCapitalACircumflex = 0x00C2;  // code-page code 194
 constexpr char16_t kNoBreakSpace = 0x00A0;        // code-page code 160
 constexpr size_t kMaxEncodedLength = 32767;       // positions are counted in a signed 16-bit integer
 
-// For code-page codes below 128: 0 when the character stays, else the entity that replaces it.
-struct AsciiEntities {
-  std::array<std::u16string_view, 128> entity{};
-  AsciiEntities() {
-    static constexpr std::array<std::u16string_view, 32> kControls = {
-        u"&#0;",  u"&#1;",  u"&#2;",  u"&#3;",  u"&#4;",  u"&#5;",  u"&#6;",  u"&#7;",
-        u"&#8;",  u"&#9;",  u"&#10;", u"&#11;", u"&#12;", u"&#13;", u"&#14;", u"&#15;",
-        u"&#16;", u"&#17;", u"&#18;", u"&#19;", u"&#20;", u"&#21;", u"&#22;", u"&#23;",
-        u"&#24;", u"&#25;", u"&#26;", u"&#27;", u"&#28;", u"&#29;", u"&#30;", u"&#31;"};
-    for (size_t i = 0; i < kControls.size(); ++i) {
-      entity[i] = kControls[i];
+// What a character below 128 becomes: itself, or its entity. Eight code units each, so that a
+// write of the whole slot is one copy and the length says how much of it counts.
+struct AsciiForm {
+  char16_t text[8];
+  uint8_t length;
+};
+
+struct AsciiForms {
+  std::array<AsciiForm, 128> form{};
+  AsciiForms() {
+    for (unsigned c = 0; c < 128; ++c) {
+      std::u16string entity;
+      if (c < 32) {
+        entity = u"&#" + std::u16string(c >= 10 ? 1 : 0, static_cast<char16_t>(u'0' + c / 10)) +
+                 static_cast<char16_t>(u'0' + c % 10) + u";";
+      } else if (c == '"') {
+        entity = u"&quot;";
+      } else if (c == '&') {
+        entity = u"&amp;";
+      } else if (c == '<') {
+        entity = u"&lt;";
+      } else if (c == '>') {
+        entity = u"&gt;";
+      } else {
+        entity = std::u16string(1, static_cast<char16_t>(c));
+      }
+      std::copy(entity.begin(), entity.end(), form[c].text);
+      form[c].length = static_cast<uint8_t>(entity.size());
     }
-    entity['"'] = u"&quot;";
-    entity['&'] = u"&amp;";
-    entity['<'] = u"&lt;";
-    entity['>'] = u"&gt;";
   }
 };
 
-const AsciiEntities& Entities() {
-  static const AsciiEntities entities;
-  return entities;
+const AsciiForms kAsciiForms;
+
+// Sixteen code units; compiled to AVX2 or SSE2 by the clones below. The helpers taking blocks are
+// always inlined, so the note about the vector calling convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef uint16_t Block __attribute__((vector_size(32)));
+
+// Lanes (all ones) of characters that are not plain: below 32, above 127, " & < >.
+//   c - 32 > 95 (unsigned)  <=>  c < 32 or c > 127;  (c | 4) == '&'  <=>  " or &;  (c | 2) == '>'  <=>  < or >
+[[gnu::always_inline]] inline Block NotPlain(Block c) {
+  return (Block)((c - 32) > 95) | (Block)((c | 4) == u'&') | (Block)((c | 2) == u'>');
 }
 
-// The length of the leading run of characters that stay as they are and need no look-up: codes 32
-// to 127 other than " & < >. Eight characters at a time where SSE2 is there.
-size_t PlainRun(const char16_t* p, size_t n) {
+inline bool IsPlain(char16_t c) { return static_cast<char16_t>(c - 32) <= 95 && (c | 4) != u'&' && (c | 2) != u'>'; }
+
+[[gnu::always_inline]] inline Block LoadBlock(const char16_t* p) {
+  Block block;
+  std::memcpy(&block, p, sizeof block);
+  return block;
+}
+
+[[gnu::always_inline]] inline bool AnyLane(Block lanes) {
+  uint64_t words[4];
+  std::memcpy(words, &lanes, sizeof words);
+  return (words[0] | words[1] | words[2] | words[3]) != 0;
+}
+
+[[gnu::always_inline]] inline size_t CountLanes(Block lanes) {
+  uint64_t words[4];
+  std::memcpy(words, &lanes, sizeof words);
+  return static_cast<size_t>(__builtin_popcountll(words[0]) + __builtin_popcountll(words[1]) +
+                             __builtin_popcountll(words[2]) + __builtin_popcountll(words[3])) /
+         16;
+}
+
+// How many characters are not plain: each grows by at most five code units.
+[[gnu::target_clones("avx2", "default")]] size_t CountNotPlain(const char16_t* p, size_t n) {
+  size_t count = 0;
   size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-  const __m128i low = _mm_set1_epi16(static_cast<int16_t>(0x8000 + 32));    // c < 32, biased
-  const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0x8000 + 127));  // c > 127, biased
-  const __m128i quote = _mm_set1_epi16(u'"');
-  const __m128i amp = _mm_set1_epi16(u'&');
-  const __m128i lt = _mm_set1_epi16(u'<');
-  const __m128i gt = _mm_set1_epi16(u'>');
-  for (; i + 8 <= n; i += 8) {
-    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i biased = _mm_xor_si128(c, bias);  // unsigned order as signed
-    __m128i bad = _mm_or_si128(_mm_cmplt_epi16(biased, low), _mm_cmpgt_epi16(biased, high));
-    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(c, quote), _mm_cmpeq_epi16(c, amp)));
-    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(c, lt), _mm_cmpeq_epi16(c, gt)));
-    int mask = _mm_movemask_epi8(bad);
-    if (mask != 0) {
-      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
-    }
+  for (; i + 16 <= n; i += 16) {
+    count += CountLanes(NotPlain(LoadBlock(p + i)));
   }
-#endif
   for (; i < n; ++i) {
-    char16_t c = p[i];
-    if (c < 32 || c > 127 || c == u'"' || c == u'&' || c == u'<' || c == u'>') {
-      break;
-    }
+    count += IsPlain(p[i]) ? 0 : 1;
   }
-  return i;
+  return count;
 }
 
-void AppendCodeEntity(std::u16string& out, unsigned code) {
-  // code is 128..255: "&#" three digits ";"
-  out += u"&#";
-  out += static_cast<char16_t>(u'0' + code / 100);
-  out += static_cast<char16_t>(u'0' + code / 10 % 10);
-  out += static_cast<char16_t>(u'0' + code % 10);
-  out += u';';
+// The code-page code of a character from 128 up; Latin-1 letters and signs are their own code.
+inline unsigned HighAnsiCode(char16_t c) { return (c >= 0xA0 && c <= 0xFF) ? c : platform::AnsiCode(c); }
+
+// Writes what the character at `p` becomes; returns past what it consumed (two for the pair).
+inline const char16_t* EncodeOne(const char16_t* p, const char16_t* end, char16_t*& w) {
+  char16_t c = *p;
+  if (c < 128) {
+    const AsciiForm& form = kAsciiForms.form[c];
+    std::memcpy(w, form.text, sizeof form.text);
+    w += form.length;
+    return p + 1;
+  }
+  if (c == kCapitalACircumflex && p + 1 != end && p[1] == kNoBreakSpace) {
+    *w++ = u' ';
+    return p + 2;
+  }
+  unsigned code = HighAnsiCode(c);
+  if (code < 128) {  // not in the code page: counts as "?", which stays
+    *w++ = c;
+  } else {
+    w[0] = u'&';
+    w[1] = u'#';
+    w[2] = static_cast<char16_t>(u'0' + code / 100);
+    w[3] = static_cast<char16_t>(u'0' + code / 10 % 10);
+    w[4] = static_cast<char16_t>(u'0' + code % 10);
+    w[5] = u';';
+    w += 6;
+  }
+  return p + 1;
+}
+
+// Encodes [p, end) into `w`, which has room for the result plus eight code units; returns the end
+// of what it wrote. Plain blocks of sixteen are copied whole.
+[[gnu::target_clones("avx2", "default")]] char16_t* EncodeAll(const char16_t* p, const char16_t* end, char16_t* w) {
+  while (end - p >= 16) {
+    Block block = LoadBlock(p);
+    if (!AnyLane(NotPlain(block))) {
+      std::memcpy(w, &block, sizeof block);
+      w += 16;
+      p += 16;
+      continue;
+    }
+    const char16_t* stop = p + 16;
+    while (p < stop) {
+      p = EncodeOne(p, end, w);
+    }
+  }
+  while (p < end) {
+    p = EncodeOne(p, end, w);
+  }
+  return w;
 }
 
 }  // namespace
 
 std::u16string HtmlEncode(const std::u16string& text) {
-  // Step 1: a UTF-8 no-break space read as single bytes becomes one space.
-  std::u16string source;
-  const std::u16string* input = &text;
-  if (text.find(kCapitalACircumflex) != std::u16string::npos) {
-    source.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == kCapitalACircumflex && i + 1 < text.size() && text[i + 1] == kNoBreakSpace) {
-        source += u' ';
-        ++i;
-      } else {
-        source += text[i];
+  // Step 1 (a UTF-8 no-break space read as single bytes becomes one space) and step 2 (each
+  // character by its code-page code) in one forward pass: the pairs of step 1 do not overlap and
+  // are taken left to right, and no entity interacts with its neighbours, so this gives what the
+  // replacement followed by the walk from the end gives.
+  const char16_t* begin = text.data();
+  const char16_t* end = begin + text.size();
+  if (text.size() > kMaxEncodedLength) {
+    size_t pairs = 0;
+    for (const char16_t* p = begin; p + 1 < end; ++p) {
+      if (p[0] == kCapitalACircumflex && p[1] == kNoBreakSpace) {
+        ++pairs;
+        ++p;
       }
     }
-    input = &source;
-  }
-  if (input->size() > kMaxEncodedLength) {
-    Raise(err::kOverflow, u"HtmlEncode takes at most 32767 characters");
+    if (text.size() - pairs > kMaxEncodedLength) {
+      Raise(err::kOverflow, u"HtmlEncode takes at most 32767 characters");
+    }
   }
 
-  // Step 2: each character by its code-page code. Entities never interact with their neighbours, so
-  // one forward pass gives what the walk from the end gives.
-  const AsciiEntities& entities = Entities();
-  std::u16string out;
-  out.reserve(input->size() + input->size() / 8);
-  const char16_t* begin = input->data();
-  const char16_t* end = begin + input->size();
-  const char16_t* run = begin;  // start of the characters that stay
-  for (const char16_t* p = begin; p != end; ++p) {
-    p += PlainRun(p, static_cast<size_t>(end - p));
-    if (p == end) {
-      break;
-    }
-    char16_t c = *p;
-    if (c < 128) {
-      if (entities.entity[c].empty()) {
-        continue;
-      }
-      out.append(run, p);
-      out += entities.entity[c];
-    } else {
-      unsigned code = platform::AnsiCode(c);
-      if (code < 128) {  // not in the code page: counts as "?", which stays
-        continue;
-      }
-      out.append(run, p);
-      AppendCodeEntity(out, code);
-    }
-    run = p + 1;
-  }
-  out.append(run, end);
+  // Room for the worst case of every character that is not plain, and a slot's slack at the end.
+  std::u16string out(text.size() + 5 * CountNotPlain(begin, text.size()) + 8, u'\0');
+  char16_t* written_end = EncodeAll(begin, end, out.data());
+  out.resize(static_cast<size_t>(written_end - out.data()));
   return out;
 }
 

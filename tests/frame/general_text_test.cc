@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "platform/codepage1252.h"
+
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
@@ -35,6 +39,39 @@ TEST(HtmlEncode, Cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.in));
     EXPECT_EQ(HtmlEncode(c.in), c.out);
+  }
+}
+
+// The procedure as written: fold the pairs, then walk from the end replacing in place.
+std::u16string ReferenceEncode(std::u16string text) {
+  for (size_t at = text.find(u"\u00C2\u00A0"); at != std::u16string::npos; at = text.find(u"\u00C2\u00A0", at + 1)) {
+    text.replace(at, 2, u" ");
+  }
+  for (size_t i = text.size(); i-- > 0;) {
+    unsigned code = platform::AnsiCode(text[i]);
+    std::u16string entity;
+    if (code == '"') entity = u"&quot;";
+    else if (code == '&') entity = u"&amp;";
+    else if (code == '<') entity = u"&lt;";
+    else if (code == '>') entity = u"&gt;";
+    else if (code != 32 && (code < 32 || code > 127)) entity = u"&#" + FromUtf8(std::to_string(code)) + u";";
+    if (!entity.empty()) text.replace(i, 1, entity);
+  }
+  return text;
+}
+
+TEST(HtmlEncode, AgreesWithTheProcedureAsWrittenOnRandomTexts) {
+  // Characters of every class, in runs of every length, so that block boundaries fall everywhere.
+  const std::u16string alphabet = u"aZ0 ~\u007F\"&<>'\t\r\n\u00C2\u00A0\u00E9\u00FF\u0080\u0081\u20AC\u0100\u4E2D\u0152\u009F";
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    size_t length = random() % 70;
+    std::u16string text;
+    for (size_t i = 0; i < length; ++i) {
+      text += (random() % 4 == 0) ? alphabet[random() % alphabet.size()] : static_cast<char16_t>(u'a' + random() % 26);
+    }
+    SCOPED_TRACE(ToUtf8(text));
+    ASSERT_EQ(HtmlEncode(text), ReferenceEncode(text));
   }
 }
 
