@@ -2,6 +2,10 @@
 # and adding a layer or a test folder is one line.
 
 set(TARNBECK_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+if(TARNBECK_FUZZ)
+  # The fuzz build uses clang, whose warnings differ; -Werror is for the GCC builds.
+  set(TARNBECK_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+endif()
 set(TARNBECK_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(tarnbeck_apply_flags target)
