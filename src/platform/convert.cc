@@ -19,6 +19,7 @@
 
 #include "tarnbeck/error.h"
 #include "tarnbeck/regional.h"
+#include "tarnbeck/text.h"
 
 namespace tarnbeck {
 
@@ -41,15 +42,6 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Text to number
@@ -66,8 +58,8 @@ NumberStatus ParseRadix(std::u16string_view digits, int radix, double& out) {
     int d;
     if (IsDigit(c)) {
       d = c - u'0';
-    } else if (radix == 16 && LowerAscii(c) >= u'a' && LowerAscii(c) <= u'f') {
-      d = LowerAscii(c) - u'a' + 10;
+    } else if (radix == 16 && AsciiLower(c) >= u'a' && AsciiLower(c) <= u'f') {
+      d = AsciiLower(c) - u'a' + 10;
     } else {
       return NumberStatus::kNotNumber;
     }
@@ -176,7 +168,7 @@ NumberStatus ParseDecimal(std::u16string_view text, double& out) {
 NumberStatus ParseNumberText(std::u16string_view text, double& out) {
   text = TrimBlanks(text);
   if (text.size() >= 2 && text[0] == u'&') {
-    char16_t kind = LowerAscii(text[1]);
+    char16_t kind = AsciiLower(text[1]);
     if (kind == u'h') return ParseRadix(text.substr(2), 16, out);
     if (kind == u'o') return ParseRadix(text.substr(2), 8, out);
     return NumberStatus::kNotNumber;
@@ -200,7 +192,7 @@ double NumberFromText(std::u16string_view text) {
 // ---------------------------------------------------------------------------------------------------
 // Numbers
 
-// The number a non-text variant stands for, as a Double. REQUIRES: not String.
+// The number `value` stands for, as a Double, with the errors of the table in convert.h.
 double NumberOf(const Variant& value) {
   switch (value.type()) {
     case VarType::kEmpty:
@@ -271,9 +263,9 @@ constexpr std::u16string_view kMonthNames[12] = {u"january",   u"february", u"ma
 int MonthFromName(std::u16string_view word) {
   for (int m = 0; m < 12; ++m) {
     std::u16string_view name = kMonthNames[m];
-    if (EqualsNoCase(word, name) || EqualsNoCase(word, name.substr(0, 3))) return m + 1;
+    if (EqualsIgnoreAsciiCase(word, name) || EqualsIgnoreAsciiCase(word, name.substr(0, 3))) return m + 1;
   }
-  if (EqualsNoCase(word, u"sept")) return 9;
+  if (EqualsIgnoreAsciiCase(word, u"sept")) return 9;
   return 0;
 }
 
@@ -380,7 +372,7 @@ class DateParser {
   bool IsSpace() const { return Peek() && Peek()->kind == TokenKind::kSpace; }
   bool IsPunct(char16_t c) const { return Peek() && Peek()->kind == TokenKind::kPunct && Peek()->punct == c; }
   bool IsWord(std::u16string_view word) const {
-    return Peek() && Peek()->kind == TokenKind::kWord && EqualsNoCase(Peek()->text, word);
+    return Peek() && Peek()->kind == TokenKind::kWord && EqualsIgnoreAsciiCase(Peek()->text, word);
   }
   const Token* TakeNumber(int max_digits) {
     const Token* t = Peek();
@@ -714,8 +706,8 @@ bool ToBool(const Variant& value) {
       return value.boolean();
     case VarType::kString: {
       std::u16string_view text = TrimBlanks(value.string());
-      if (EqualsNoCase(text, u"True")) return true;
-      if (EqualsNoCase(text, u"False")) return false;
+      if (EqualsIgnoreAsciiCase(text, u"True")) return true;
+      if (EqualsIgnoreAsciiCase(text, u"False")) return false;
       return NumberFromText(text) != 0;
     }
     default:
