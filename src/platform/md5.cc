@@ -12,12 +12,19 @@ namespace tarnbeck::platform {
 namespace {
 
 constexpr uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }  // (x&y)|(~x&z)
-constexpr uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }  // (x&z)|(y&~z)
-constexpr uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
+constexpr uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ (y ^ z); }  // y ^ z waits not for x
 constexpr uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
+// The message word and constant are added first, off the dependency chain through b.
 #define TARNBECK_MD5_STEP(f, a, b, c, d, x, t, s) \
-  a += f(b, c, d) + (x) + (t);                    \
+  a += (x) + uint32_t{t};                         \
+  a += f(b, c, d);                                \
+  a = std::rotl(a, s) + b;
+
+// G as a sum of two disjoint masks: the part without b joins the early additions.
+#define TARNBECK_MD5_STEP_G(a, b, c, d, x, t, s) \
+  a += (x) + uint32_t{t} + (c & ~d);              \
+  a += b & d;                                     \
   a = std::rotl(a, s) + b;
 
 // One 64-byte block, already as 16 little-endian words.
@@ -44,22 +51,22 @@ void Compress(std::array<uint32_t, 4>& state, const uint32_t* x) {
   TARNBECK_MD5_STEP(F, c, d, a, b, x[14], 0xa679438e, 17)
   TARNBECK_MD5_STEP(F, b, c, d, a, x[15], 0x49b40821, 22)
 
-  TARNBECK_MD5_STEP(G, a, b, c, d, x[1], 0xf61e2562, 5)
-  TARNBECK_MD5_STEP(G, d, a, b, c, x[6], 0xc040b340, 9)
-  TARNBECK_MD5_STEP(G, c, d, a, b, x[11], 0x265e5a51, 14)
-  TARNBECK_MD5_STEP(G, b, c, d, a, x[0], 0xe9b6c7aa, 20)
-  TARNBECK_MD5_STEP(G, a, b, c, d, x[5], 0xd62f105d, 5)
-  TARNBECK_MD5_STEP(G, d, a, b, c, x[10], 0x02441453, 9)
-  TARNBECK_MD5_STEP(G, c, d, a, b, x[15], 0xd8a1e681, 14)
-  TARNBECK_MD5_STEP(G, b, c, d, a, x[4], 0xe7d3fbc8, 20)
-  TARNBECK_MD5_STEP(G, a, b, c, d, x[9], 0x21e1cde6, 5)
-  TARNBECK_MD5_STEP(G, d, a, b, c, x[14], 0xc33707d6, 9)
-  TARNBECK_MD5_STEP(G, c, d, a, b, x[3], 0xf4d50d87, 14)
-  TARNBECK_MD5_STEP(G, b, c, d, a, x[8], 0x455a14ed, 20)
-  TARNBECK_MD5_STEP(G, a, b, c, d, x[13], 0xa9e3e905, 5)
-  TARNBECK_MD5_STEP(G, d, a, b, c, x[2], 0xfcefa3f8, 9)
-  TARNBECK_MD5_STEP(G, c, d, a, b, x[7], 0x676f02d9, 14)
-  TARNBECK_MD5_STEP(G, b, c, d, a, x[12], 0x8d2a4c8a, 20)
+  TARNBECK_MD5_STEP_G(a, b, c, d, x[1], 0xf61e2562, 5)
+  TARNBECK_MD5_STEP_G(d, a, b, c, x[6], 0xc040b340, 9)
+  TARNBECK_MD5_STEP_G(c, d, a, b, x[11], 0x265e5a51, 14)
+  TARNBECK_MD5_STEP_G(b, c, d, a, x[0], 0xe9b6c7aa, 20)
+  TARNBECK_MD5_STEP_G(a, b, c, d, x[5], 0xd62f105d, 5)
+  TARNBECK_MD5_STEP_G(d, a, b, c, x[10], 0x02441453, 9)
+  TARNBECK_MD5_STEP_G(c, d, a, b, x[15], 0xd8a1e681, 14)
+  TARNBECK_MD5_STEP_G(b, c, d, a, x[4], 0xe7d3fbc8, 20)
+  TARNBECK_MD5_STEP_G(a, b, c, d, x[9], 0x21e1cde6, 5)
+  TARNBECK_MD5_STEP_G(d, a, b, c, x[14], 0xc33707d6, 9)
+  TARNBECK_MD5_STEP_G(c, d, a, b, x[3], 0xf4d50d87, 14)
+  TARNBECK_MD5_STEP_G(b, c, d, a, x[8], 0x455a14ed, 20)
+  TARNBECK_MD5_STEP_G(a, b, c, d, x[13], 0xa9e3e905, 5)
+  TARNBECK_MD5_STEP_G(d, a, b, c, x[2], 0xfcefa3f8, 9)
+  TARNBECK_MD5_STEP_G(c, d, a, b, x[7], 0x676f02d9, 14)
+  TARNBECK_MD5_STEP_G(b, c, d, a, x[12], 0x8d2a4c8a, 20)
 
   TARNBECK_MD5_STEP(H, a, b, c, d, x[5], 0xfffa3942, 4)
   TARNBECK_MD5_STEP(H, d, a, b, c, x[8], 0x8771f681, 11)
@@ -102,6 +109,7 @@ void Compress(std::array<uint32_t, 4>& state, const uint32_t* x) {
 }
 
 #undef TARNBECK_MD5_STEP
+#undef TARNBECK_MD5_STEP_G
 
 // The 16 message words of 64 bytes, the first byte of each group of four the least significant.
 void LoadWords(const uint8_t* bytes, uint32_t* words) {

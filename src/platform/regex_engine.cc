@@ -1,0 +1,233 @@
+#include "platform/regex_engine.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <cstdlib>
+#include <list>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/settings_internal.h"
+#include "tarnbeck/error.h"
+#include "tarnbeck/settings.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::platform {
+namespace {
+
+constexpr size_t kCacheEntries = 64;
+constexpr uint32_t kDefaultMatchLimit = 10'000'000;
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+constexpr size_t kJitStackStart = 32 * 1024;
+constexpr size_t kJitStackMax = 8 * 1024 * 1024;
+
+static_assert(sizeof(PCRE2_UCHAR16) == sizeof(char16_t));
+
+PCRE2_SPTR16 Units(std::u16string_view text) { return reinterpret_cast<PCRE2_SPTR16>(text.data()); }
+
+std::u16string PcreMessage(int code) {
+  PCRE2_UCHAR16 buffer[256];
+  int length = pcre2_get_error_message(code, buffer, sizeof(buffer) / sizeof(buffer[0]));
+  if (length < 0) return u"error " + FromUtf8(std::to_string(code));
+  return std::u16string(reinterpret_cast<const char16_t*>(buffer), static_cast<size_t>(length));
+}
+
+int32_t PatternErrorNumber(int code) {
+  switch (code) {
+    case 106:  // missing terminating ] for character class
+      return kRegexExpectedBracket;
+    case 114:  // missing closing parenthesis
+      return kRegexExpectedParen;
+    case 108:  // range out of order in character class
+    case 150:  // invalid range in character class
+      return kRegexInvalidRange;
+    case 104:  // numbers out of order in {} quantifier
+    case 105:  // number too big in {} quantifier
+    case 109:  // quantifier does not follow a repeatable item
+      return kRegexUnexpectedQuantifier;
+    default:
+      return kRegexSyntaxError;
+  }
+}
+
+std::u16string_view PatternErrorTitle(int32_t number) {
+  switch (number) {
+    case kRegexExpectedBracket:
+      return u"Expected ']' in regular expression";
+    case kRegexExpectedParen:
+      return u"Expected ')' in regular expression";
+    case kRegexInvalidRange:
+      return u"Invalid range in character set";
+    case kRegexUnexpectedQuantifier:
+      return u"Unexpected quantifier";
+    default:
+      return u"Syntax error in regular expression";
+  }
+}
+
+struct Compiled {
+  pcre2_code_16* code = nullptr;
+  bool jit = false;
+};
+
+// One thread's compiled patterns, most recently used first, and its match resources.
+class Cache {
+ public:
+  Cache() {
+    compile_context_ = pcre2_compile_context_create_16(nullptr);
+    match_context_ = pcre2_match_context_create_16(nullptr);
+    match_data_ = pcre2_match_data_create_16(1, nullptr);
+    if (compile_context_ == nullptr || match_context_ == nullptr || match_data_ == nullptr) Free();
+    if (compile_context_ != nullptr) pcre2_set_newline_16(compile_context_, PCRE2_NEWLINE_LF);
+    if (match_context_ != nullptr) pcre2_set_heap_limit_16(match_context_, kHeapLimitKiB);
+  }
+  ~Cache() {
+    Clear();
+    Free();
+  }
+  Cache(const Cache&) = delete;
+  Cache& operator=(const Cache&) = delete;
+
+  const Compiled& Get(std::u16string_view pattern, RegexOptions options) {
+    if (match_data_ == nullptr) Raise(err::kOutOfMemory, u"no memory for a regular expression");
+    std::u16string key;
+    key.reserve(pattern.size() + 1);
+    key += static_cast<char16_t>(u'0' + (options.ignore_case ? 1 : 0) + (options.multi_line ? 2 : 0));
+    key += pattern;
+    if (auto found = index_.find(key); found != index_.end()) {
+      entries_.splice(entries_.begin(), entries_, found->second);
+      return found->second->second;
+    }
+    Compiled compiled = Compile(pattern, options);
+    if (entries_.size() >= kCacheEntries) {
+      index_.erase(entries_.back().first);
+      Release(entries_.back().second);
+      entries_.pop_back();
+    }
+    entries_.emplace_front(std::move(key), compiled);
+    index_.emplace(entries_.front().first, entries_.begin());
+    return entries_.front().second;
+  }
+
+  bool Match(const Compiled& compiled, std::u16string_view text) {
+    pcre2_set_match_limit_16(match_context_, RegexMatchLimit());
+    if (compiled.jit && jit_stack_ == nullptr) {
+      jit_stack_ = pcre2_jit_stack_create_16(kJitStackStart, kJitStackMax, nullptr);
+      if (jit_stack_ == nullptr) Raise(err::kOutOfMemory, u"no memory for a regular expression");
+      pcre2_jit_stack_assign_16(match_context_, nullptr, jit_stack_);
+    }
+    int rc = pcre2_match_16(compiled.code, Units(text), text.size(), 0, 0, match_data_, match_context_);
+    if (rc >= 0) return true;
+    switch (rc) {
+      case PCRE2_ERROR_NOMATCH:
+        return false;
+      case PCRE2_ERROR_MATCHLIMIT:
+      case PCRE2_ERROR_DEPTHLIMIT:
+      case PCRE2_ERROR_HEAPLIMIT:
+      case PCRE2_ERROR_JIT_STACKLIMIT:
+        throw Error(kRegexTooComplex,
+                    u"Out of stack space: the regular expression needs more backtracking on this text than the "
+                    u"limit allows (" +
+                        PcreMessage(rc) + u")");
+      case PCRE2_ERROR_NOMEMORY:
+        Raise(err::kOutOfMemory, u"matching a regular expression");
+      default:
+        Raise(err::kInternal, u"matching a regular expression: " + PcreMessage(rc));
+    }
+  }
+
+  void Clear() {
+    for (auto& entry : entries_) Release(entry.second);
+    entries_.clear();
+    index_.clear();
+  }
+
+ private:
+  Compiled Compile(std::u16string_view pattern, RegexOptions options) {
+    uint32_t flags = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF |
+                     PCRE2_NEVER_UCP | PCRE2_NEVER_BACKSLASH_C;
+    if (options.ignore_case) flags |= PCRE2_CASELESS;
+    flags |= options.multi_line ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    Compiled compiled;
+    compiled.code = pcre2_compile_16(Units(pattern), pattern.size(), flags, &error, &offset, compile_context_);
+    if (compiled.code == nullptr) {
+      if (error == PCRE2_ERROR_NOMEMORY || error == 121 /* heap */) {
+        Raise(err::kOutOfMemory, u"compiling a regular expression");
+      }
+      const int32_t number = PatternErrorNumber(error);
+      throw Error(number, std::u16string(PatternErrorTitle(number)) + u": " + PcreMessage(error) + u" at offset " +
+                              FromUtf8(std::to_string(offset)));
+    }
+    compiled.jit = pcre2_jit_compile_16(compiled.code, PCRE2_JIT_COMPLETE) == 0;
+    return compiled;
+  }
+
+  static void Release(Compiled& compiled) {
+    pcre2_code_free_16(compiled.code);
+    compiled.code = nullptr;
+  }
+
+  void Free() {
+    pcre2_jit_stack_free_16(jit_stack_);
+    pcre2_match_data_free_16(match_data_);
+    pcre2_match_context_free_16(match_context_);
+    pcre2_compile_context_free_16(compile_context_);
+    jit_stack_ = nullptr;
+    match_data_ = nullptr;
+    match_context_ = nullptr;
+    compile_context_ = nullptr;
+  }
+
+  std::list<std::pair<std::u16string, Compiled>> entries_;
+  std::unordered_map<std::u16string_view, std::list<std::pair<std::u16string, Compiled>>::iterator> index_;
+  pcre2_compile_context_16* compile_context_ = nullptr;
+  pcre2_match_context_16* match_context_ = nullptr;
+  pcre2_match_data_16* match_data_ = nullptr;
+  pcre2_jit_stack_16* jit_stack_ = nullptr;
+};
+
+Cache& ThreadCache() {
+  thread_local Cache cache;
+  return cache;
+}
+
+struct CachedLimit {
+  uint64_t generation = 0;
+  uint32_t limit = kDefaultMatchLimit;
+};
+
+}  // namespace
+
+uint32_t RegexMatchLimit() {
+  thread_local CachedLimit cached;
+  const uint64_t generation = SettingsGeneration();
+  if (cached.generation != generation) {
+    // RegExMatchLimit: backtracking steps one match may take, 1 to 4,000,000,000; default 10,000,000.
+    cached.limit = kDefaultMatchLimit;
+    if (std::optional<std::u16string> value = GetSetting("RegExMatchLimit")) {
+      std::string digits = ToUtf8(*value);
+      char* end = nullptr;
+      unsigned long long parsed = std::strtoull(digits.c_str(), &end, 10);
+      if (digits.empty() || end == digits.c_str() || *end != '\0' || digits[0] == '-' || parsed < 1 ||
+          parsed > 4'000'000'000ull) {
+        Raise(err::kInvalidArgument, u"the setting RegExMatchLimit must be a whole number from 1 to 4000000000");
+      }
+      cached.limit = static_cast<uint32_t>(parsed);
+    }
+    cached.generation = generation;
+  }
+  return cached.limit;
+}
+
+bool RegexTest(std::u16string_view pattern, std::u16string_view text, RegexOptions options) {
+  Cache& cache = ThreadCache();
+  const Compiled& compiled = cache.Get(pattern, options);
+  return cache.Match(compiled, text);
+}
+
+void ClearRegexCache() { ThreadCache().Clear(); }
+
+}  // namespace tarnbeck::platform
