@@ -1,0 +1,18 @@
+# Writes OUTPUT, a C++ file holding the SQL files FILES ('|'-separated paths under ROOT) as raw string
+# literals, so that the library can make a database without finding db/ at run time.
+string(REPLACE "|" ";" files "${FILES}")
+list(SORT files)
+set(body "// Generated from db/ by db/embed_sql.cmake. Do not edit.\n#include \"data/embedded_sql.h\"\n\nnamespace tarnbeck::data {\n\nnamespace {\n")
+set(entries "")
+set(index 0)
+foreach(file IN LISTS files)
+  file(READ "${file}" content)
+  file(RELATIVE_PATH name "${ROOT}" "${file}")
+  string(APPEND body "constexpr char kFile${index}[] = R\"tbsql(${content})tbsql\";\n")
+  string(APPEND entries "      {\"${name}\", kFile${index}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "}  // namespace\n\nconst std::vector<EmbeddedSqlFile>& EmbeddedSqlFiles() {\n  static const std::vector<EmbeddedSqlFile> files = {\n${entries}  };\n  return files;\n}\n\n}  // namespace tarnbeck::data\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

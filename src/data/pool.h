@@ -1,0 +1,35 @@
+// SessionPool: physical connections pooled per connection string, behind Connection::Open/Close.
+// The contract "a connection per step" stays: a step opens, uses and closes; the physical connection
+// then waits idle for the next step with the same string, its statement cache intact and everything
+// else of the last step ended (Session::Reset).
+//
+// Thread rules: shared by every thread; Acquire and the return of a lease lock a mutex only around
+// the idle lists.
+#ifndef TARNBECK_DATA_POOL_H_
+#define TARNBECK_DATA_POOL_H_
+
+#include <memory>
+#include <string>
+
+#include "data/provider.h"
+
+namespace tarnbeck::data {
+
+// A session checked out of the pool; it goes back when the last reference is released.
+using SessionLease = std::shared_ptr<Session>;
+
+// Opens a session for `connection_string`: an idle pooled one when there is one still valid, else a
+// new one. A string with "Pooling=False" gets a private session that is closed on release.
+// Errors: a malformed string or unknown provider (connection_string.h); the provider's failure to
+// connect (a missing database file, an unreachable server, a bad login).
+SessionLease AcquireSession(const std::u16string& connection_string);
+
+// Closes every idle session (all strings). Sessions in use are closed when released.
+void ClearSessionPool();
+
+// The number of idle sessions for `connection_string` (tests).
+size_t IdleSessionCount(const std::u16string& connection_string);
+
+}  // namespace tarnbeck::data
+
+#endif  // TARNBECK_DATA_POOL_H_

@@ -1,0 +1,43 @@
+// The SQL functions and the collation that make SQLite answer as SQL Server does, registered on every
+// connection the provider opens:
+//   NOCASE collation   replaces SQLite's ASCII-only one: compares with letter case folded for Latin-1
+//                      and the Latin Extended-A, Greek and Cyrillic letters (accents still count)
+//   like(p, s[, e])    T-SQL LIKE: % _ [set] [^set] [a-z], letter case folded as NOCASE does
+//   tb_add(a, b)       T-SQL '+': null gives null; text + text concatenates; numbers add; a number
+//                      with a text converts the text to a number or fails with SQL Server's message
+//   tb_convert_varchar(x, style, length), tb_convert_int(x), tb_len(x)
+//   tb_sqlserver_type(declared), tb_type_length(declared)   for information_schema.columns
+//   tb_scope_identity()  the identity of the batch's own last insert (see SqliteScope)
+#ifndef TARNBECK_DATA_SQLITE_FUNCTIONS_H_
+#define TARNBECK_DATA_SQLITE_FUNCTIONS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace tarnbeck::data {
+
+// The identity that tb_scope_identity() gives: set by the session after each insert of a batch.
+struct SqliteScope {
+  bool has_identity = false;
+  int64_t identity = 0;
+};
+
+// Returns SQLITE_OK or the error code of the failing registration.
+int RegisterSqliteFunctions(sqlite3* db, SqliteScope* scope);
+
+// The case folding NOCASE and LIKE use, on one UTF-16 code unit / code point.
+char32_t FoldCase(char32_t c);
+
+// T-SQL LIKE of `text` against `pattern` (UTF-8 both), `escape` 0 for none.
+bool TsqlLike(std::string_view pattern, std::string_view text, char32_t escape);
+
+// dd Mon yyyy for an ISO date text ("2024-01-31 10:00:00" gives "31 Jan 2024"); false when the text
+// is no date.
+bool FormatStyle106(std::string_view text, std::string& out);
+
+}  // namespace tarnbeck::data
+
+#endif  // TARNBECK_DATA_SQLITE_FUNCTIONS_H_

@@ -1,0 +1,392 @@
+#include "data/sqlite_session.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <limits>
+#include <unordered_map>
+
+#include "data/data_errors.h"
+#include "data/sqlite_functions.h"
+#include "data/sqlite_procedures.h"
+#include "data/tsql_translator.h"
+#include "tarnbeck/convert.h"
+#include "tarnbeck/error.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::data {
+
+namespace {
+
+constexpr int kDefaultBusyTimeoutMs = 5000;
+constexpr size_t kMaxCachedStatements = 256;
+
+int32_t NumberFor(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_CONSTRAINT:
+      return dberr::kIntegrityViolation;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return dberr::kTimeout;
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+      return dberr::kConnectionFailed;
+    default:
+      return dberr::kCommandFailed;
+  }
+}
+
+Error SqliteError(sqlite3* db, int rc) {
+  const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return Error(NumberFor(rc), FromUtf8(message ? message : "unknown SQLite error"), std::u16string(kSqliteSource));
+}
+
+// How a column's declared type shapes its values.
+enum class ColumnKind : uint8_t { kPlain, kDate, kBit, kSmallInt, kTinyInt };
+
+ColumnKind KindOf(const char* declared) {
+  if (declared == nullptr) return ColumnKind::kPlain;
+  std::string type(declared);
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (type.rfind("datetime", 0) == 0 || type == "date" || type == "smalldatetime") return ColumnKind::kDate;
+  if (type == "bit") return ColumnKind::kBit;
+  if (type == "smallint") return ColumnKind::kSmallInt;
+  if (type == "tinyint") return ColumnKind::kTinyInt;
+  return ColumnKind::kPlain;
+}
+
+bool ParseIsoDate(std::u16string_view s, Date& out) {
+  auto digits = [&](size_t at, size_t count, int& value) {
+    if (at + count > s.size()) return false;
+    value = 0;
+    for (size_t k = at; k < at + count; ++k) {
+      if (s[k] < u'0' || s[k] > u'9') return false;
+      value = value * 10 + (s[k] - u'0');
+    }
+    return true;
+  };
+  int y, mo, d, h = 0, mi = 0, sec = 0;
+  double fraction = 0;
+  if (!(s.size() >= 10 && s[4] == u'-' && s[7] == u'-' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d))) {
+    return false;
+  }
+  size_t p = 10;
+  if (p < s.size() && (s[p] == u' ' || s[p] == u'T')) {
+    if (!digits(p + 1, 2, h) || p + 3 >= s.size() || s[p + 3] != u':' || !digits(p + 4, 2, mi)) return false;
+    p += 6;
+    if (p < s.size() && s[p] == u':') {
+      if (!digits(p + 1, 2, sec)) return false;
+      p += 3;
+      if (p < s.size() && s[p] == u'.') {
+        double scale = 0.1;
+        for (++p; p < s.size() && s[p] >= u'0' && s[p] <= u'9'; ++p, scale /= 10) fraction += (s[p] - u'0') * scale;
+      }
+    }
+  }
+  if (p != s.size() || !IsValidCalendarDate(y, mo, d) || h > 23 || mi > 59 || sec > 59) return false;
+  Date date = MakeDate(y, mo, d, h, mi, sec);
+  date.serial += (date.serial >= 0 ? fraction : -fraction) / 86400.0;
+  out = date;
+  return true;
+}
+
+Variant ReadValue(sqlite3_stmt* stmt, int index, ColumnKind kind) {
+  switch (sqlite3_column_type(stmt, index)) {
+    case SQLITE_NULL:
+      return Variant::Null();
+    case SQLITE_INTEGER: {
+      int64_t v = sqlite3_column_int64(stmt, index);
+      if (kind == ColumnKind::kBit) return Variant(v != 0);
+      if (kind == ColumnKind::kSmallInt && v >= INT16_MIN && v <= INT16_MAX) return Variant(static_cast<int16_t>(v));
+      if (kind == ColumnKind::kTinyInt && v >= 0 && v <= 255) return Variant(static_cast<uint8_t>(v));
+      if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
+      return Variant(static_cast<double>(v));
+    }
+    case SQLITE_FLOAT:
+      if (kind == ColumnKind::kBit) return Variant(sqlite3_column_double(stmt, index) != 0);
+      return Variant(sqlite3_column_double(stmt, index));
+    default: {
+      const void* p = sqlite3_column_text16(stmt, index);
+      int bytes = sqlite3_column_bytes16(stmt, index);
+      std::u16string text(static_cast<const char16_t*>(p), static_cast<size_t>(bytes) / 2);
+      if (kind == ColumnKind::kDate) {
+        Date date;
+        if (ParseIsoDate(text, date) || ParseDate(text, date)) return Variant(date);
+      }
+      return Variant(std::move(text));
+    }
+  }
+}
+
+int Bind(sqlite3_stmt* stmt, int index, const Variant& value) {
+  switch (value.type()) {
+    case VarType::kEmpty:
+    case VarType::kNull:
+    case VarType::kMissing:
+      return sqlite3_bind_null(stmt, index);
+    case VarType::kBoolean:
+      return sqlite3_bind_int(stmt, index, value.boolean() ? 1 : 0);
+    case VarType::kByte:
+      return sqlite3_bind_int(stmt, index, value.byte());
+    case VarType::kInteger:
+      return sqlite3_bind_int(stmt, index, value.integer());
+    case VarType::kLong:
+      return sqlite3_bind_int(stmt, index, value.long_value());
+    case VarType::kDouble:
+      return sqlite3_bind_double(stmt, index, value.double_value());
+    case VarType::kDate: {
+      DateParts p = SplitDate(value.date());
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                    p.second);
+      return sqlite3_bind_text(stmt, index, buffer, -1, SQLITE_TRANSIENT);
+    }
+    case VarType::kString:
+      return sqlite3_bind_text16(stmt, index, value.string().data(), static_cast<int>(value.string().size() * 2),
+                                 SQLITE_TRANSIENT);
+    default:
+      return sqlite3_bind_text16(stmt, index, ToText(value).c_str(), -1, SQLITE_TRANSIENT);
+  }
+}
+
+struct CachedStatement {
+  std::string sql;
+  sqlite3_stmt* stmt = nullptr;
+  std::vector<ColumnKind> kinds;
+  std::vector<std::u16string> names;
+  ~CachedStatement() { sqlite3_finalize(stmt); }
+};
+
+class SqliteSession;
+
+class SqliteCursor final : public Cursor {
+ public:
+  SqliteCursor(SqliteSession* session, std::unique_ptr<CachedStatement> statement, bool at_end)
+      : session_(session), statement_(std::move(statement)), at_end_(at_end) {}
+  ~SqliteCursor() override;
+
+  bool AtEnd() const override { return at_end_; }
+  void Next() override;
+  int ColumnCount() const override { return static_cast<int>(statement_->names.size()); }
+  const std::u16string& ColumnName(int index) const override { return statement_->names[index]; }
+  Variant Value(int index) const override { return ReadValue(statement_->stmt, index, statement_->kinds[index]); }
+
+ private:
+  SqliteSession* session_;
+  std::unique_ptr<CachedStatement> statement_;
+  bool at_end_;
+};
+
+class SqliteSession final : public Session, public SqliteStatements {
+ public:
+  SqliteSession(sqlite3* db, std::string path, dev_t device, ino_t inode)
+      : db_(db), path_(std::move(path)), device_(device), inode_(inode) {}
+  ~SqliteSession() override {
+    idle_.clear();
+    sqlite3_close_v2(db_);
+  }
+
+  sqlite3* db() const { return db_; }
+  SqliteScope* scope() { return &scope_; }
+
+  std::u16string_view Source() const override { return kSqliteSource; }
+
+  std::unique_ptr<Cursor> Run(const std::u16string& sql) override {
+    std::shared_ptr<const TranslatedBatch> batch = TranslateTsqlCached(sql);
+    scope_.has_identity = false;
+    std::unique_ptr<Cursor> rows;
+    const size_t count = batch->statements.size();
+    for (size_t i = 0; i < count; ++i) {
+      const TranslatedStatement& statement = batch->statements[i];
+      std::unique_ptr<CachedStatement> cached = Checkout(statement.sql);
+      int rc = sqlite3_step(cached->stmt);
+      if (rc == SQLITE_ROW || (rc == SQLITE_DONE && !cached->names.empty())) {
+        auto cursor = std::make_unique<SqliteCursor>(this, std::move(cached), rc == SQLITE_DONE);
+        if (i + 1 == count) return cursor;
+        rows = BufferedCursor::Drain(*cursor);
+        continue;
+      }
+      if (rc != SQLITE_DONE) {
+        Error error = SqliteError(db_, rc);
+        Return(std::move(cached));
+        throw error;
+      }
+      if (statement.is_insert && sqlite3_changes(db_) > 0) {
+        scope_.has_identity = true;
+        scope_.identity = sqlite3_last_insert_rowid(db_);
+      }
+      Return(std::move(cached));
+    }
+    return rows;
+  }
+
+  std::unique_ptr<Cursor> Call(const std::u16string& name, std::vector<ProcedureParameter>& parameters) override {
+    return CallSqliteProcedure(*this, name, parameters);
+  }
+
+  bool Reset() override {
+    if (!sqlite3_get_autocommit(db_)) {
+      if (sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    }
+    scope_.has_identity = false;
+    return sqlite3_next_stmt(db_, nullptr) == nullptr || AllIdleStatementsReset();
+  }
+
+  bool StillValid() override {
+    struct stat info;
+    return ::stat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
+  }
+
+  // SqliteStatements
+  std::unique_ptr<BufferedCursor> Query(const char* sql, const std::vector<Variant>& binds) override {
+    std::unique_ptr<CachedStatement> cached = Checkout(sql);
+    BindAll(*cached, binds);
+    int rc = sqlite3_step(cached->stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      Error error = SqliteError(db_, rc);
+      Return(std::move(cached));
+      throw error;
+    }
+    SqliteCursor cursor(this, std::move(cached), rc == SQLITE_DONE);
+    return BufferedCursor::Drain(cursor);
+  }
+
+  int64_t Exec(const char* sql, const std::vector<Variant>& binds) override {
+    std::unique_ptr<CachedStatement> cached = Checkout(sql);
+    BindAll(*cached, binds);
+    int rc;
+    while ((rc = sqlite3_step(cached->stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+      Error error = SqliteError(db_, rc);
+      Return(std::move(cached));
+      throw error;
+    }
+    Return(std::move(cached));
+    return sqlite3_changes(db_);
+  }
+
+  int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
+
+  // A prepared statement for `sql`: an idle cached one, else newly prepared.
+  std::unique_ptr<CachedStatement> Checkout(const std::string& sql) {
+    auto it = idle_.find(sql);
+    if (it != idle_.end() && !it->second.empty()) {
+      std::unique_ptr<CachedStatement> cached = std::move(it->second.back());
+      it->second.pop_back();
+      --idle_count_;
+      return cached;
+    }
+    auto cached = std::make_unique<CachedStatement>();
+    cached->sql = sql;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &cached->stmt, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(db_, rc);
+    if (cached->stmt == nullptr) {  // only a comment
+      rc = sqlite3_prepare_v3(db_, "SELECT 1 WHERE 0", -1, 0, &cached->stmt, nullptr);
+      if (rc != SQLITE_OK) throw SqliteError(db_, rc);
+    }
+    int columns = sqlite3_column_count(cached->stmt);
+    for (int i = 0; i < columns; ++i) {
+      cached->kinds.push_back(KindOf(sqlite3_column_decltype(cached->stmt, i)));
+      const void* name = sqlite3_column_name16(cached->stmt, i);
+      cached->names.emplace_back(name ? static_cast<const char16_t*>(name) : u"");
+    }
+    return cached;
+  }
+
+  // Resets `cached` and keeps it for the next use of its text (or finalizes it when the cache is full).
+  void Return(std::unique_ptr<CachedStatement> cached) {
+    sqlite3_reset(cached->stmt);
+    sqlite3_clear_bindings(cached->stmt);
+    if (idle_count_ >= kMaxCachedStatements) {
+      idle_.clear();
+      idle_count_ = 0;
+    }
+    std::string key = cached->sql;
+    idle_[key].push_back(std::move(cached));
+    ++idle_count_;
+  }
+
+ private:
+  void BindAll(CachedStatement& cached, const std::vector<Variant>& binds) {
+    for (size_t i = 0; i < binds.size(); ++i) {
+      int rc = Bind(cached.stmt, static_cast<int>(i + 1), binds[i]);
+      if (rc != SQLITE_OK) throw SqliteError(db_, rc);
+    }
+  }
+
+  bool AllIdleStatementsReset() {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s != nullptr; s = sqlite3_next_stmt(db_, s)) {
+      if (sqlite3_stmt_busy(s)) return false;  // a statement of the last step is still running
+    }
+    return true;
+  }
+
+  sqlite3* db_;
+  std::string path_;
+  dev_t device_;
+  ino_t inode_;
+  SqliteScope scope_;
+  std::unordered_map<std::string, std::vector<std::unique_ptr<CachedStatement>>> idle_;
+  size_t idle_count_ = 0;
+};
+
+SqliteCursor::~SqliteCursor() { session_->Return(std::move(statement_)); }
+
+void SqliteCursor::Next() {
+  int rc = sqlite3_step(statement_->stmt);
+  if (rc == SQLITE_ROW) return;
+  at_end_ = true;
+  if (rc != SQLITE_DONE) throw SqliteError(session_->db(), rc);
+}
+
+void Pragma(sqlite3* db, const char* sql) {
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error = SqliteError(db, rc);
+    sqlite3_close_v2(db);
+    throw error;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& connection_string) {
+  std::optional<std::u16string> source = connection_string.Get(u"Data Source");
+  if (!source) source = connection_string.Get(u"DataSource");
+  if (!source || source->empty()) RaiseData(dberr::kInvalidArgument, u"the connection string names no Data Source");
+  std::string path = ToUtf8(*source);
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    throw Error(dberr::kConnectionFailed, u"unable to open database file (" + *source + u")",
+                std::u16string(kSqliteSource));
+  }
+  int timeout = kDefaultBusyTimeoutMs;
+  if (auto value = connection_string.Get(u"Busy Timeout")) {
+    double parsed;
+    if (!ParseNumber(*value, parsed) || parsed < 0 || parsed > std::numeric_limits<int>::max()) {
+      RaiseData(dberr::kInvalidArgument, u"Busy Timeout");
+    }
+    timeout = static_cast<int>(parsed);
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error = SqliteError(db, rc);
+    sqlite3_close_v2(db);
+    throw error;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, timeout);
+  // Reading the schema proves the file is a database (a stray file fails here, at Open).
+  Pragma(db, "PRAGMA journal_mode=WAL");
+  Pragma(db, "PRAGMA synchronous=FULL");
+  auto session = std::make_unique<SqliteSession>(db, path, info.st_dev, info.st_ino);
+  rc = RegisterSqliteFunctions(db, session->scope());
+  if (rc != SQLITE_OK) throw SqliteError(db, rc);
+  return session;
+}
+
+}  // namespace tarnbeck::data

@@ -1,0 +1,46 @@
+// The embedded provider: a Session over one SQLite connection, speaking the library's T-SQL through
+// the translator (tsql_translator.h), the functions of sqlite_functions.h and the report store's
+// procedures in C++ (sqlite_procedures.h).
+//
+// Opening: "Provider=SQLite;Data Source=PATH". The file must exist: a missing file fails at Open
+// (no empty database is made; `tarnbeck db init` makes one). Each connection runs with
+//   journal_mode=WAL     readers never wait for the writer, and one writer at a time;
+//   synchronous=FULL     every commit is synced to the write-ahead log before it returns, so a
+//                        statement that has returned survives a power loss (NORMAL would give that
+//                        up for the last commits before the loss: no corruption, but lost inserts the
+//                        page already reported as done, which is not acceptable for member records);
+//   busy_timeout         a writer waits up to "Busy Timeout" ms (default 5000) for another, then fails.
+// Prepared statements are cached per connection by their translated text.
+#ifndef TARNBECK_DATA_SQLITE_SESSION_H_
+#define TARNBECK_DATA_SQLITE_SESSION_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/connection_string.h"
+#include "data/provider.h"
+#include "tarnbeck/variant.h"
+
+struct sqlite3;
+
+namespace tarnbeck::data {
+
+// Errors: 3001 without a Data Source; -2147467259 when the file is missing or cannot be opened.
+std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& connection_string);
+
+// The statement runner the C++ procedures use: plain SQLite SQL with '?' parameters.
+class SqliteStatements {
+ public:
+  virtual ~SqliteStatements() = default;
+  // Runs `sql` with `binds` and returns its rows (all of them).
+  virtual std::unique_ptr<BufferedCursor> Query(const char* sql, const std::vector<Variant>& binds) = 0;
+  // Runs `sql` with `binds`; returns the number of rows changed.
+  virtual int64_t Exec(const char* sql, const std::vector<Variant>& binds) = 0;
+  virtual int64_t LastInsertId() = 0;
+};
+
+}  // namespace tarnbeck::data
+
+#endif  // TARNBECK_DATA_SQLITE_SESSION_H_

@@ -1,0 +1,601 @@
+#include "data/tsql_translator.h"
+
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::data {
+
+namespace {
+
+enum class Kind { kSpace, kComment, kString, kQuoted, kIdent, kNumber, kVariable, kPunct };
+
+struct Token {
+  Kind kind;
+  std::u16string text;   // as written
+  std::u16string value;  // lower-case word for kIdent, the unescaped name for kQuoted
+  bool crlf = false;     // kSpace holding a CR LF
+};
+
+bool IsIdentStart(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'#' || c >= 0x80;
+}
+bool IsIdentPart(char16_t c) { return IsIdentStart(c) || (c >= u'0' && c <= u'9') || c == u'$' || c == u'@'; }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsSpaceChar(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v' || c == 0xA0;
+}
+
+std::u16string Lower(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out) c = AsciiLower(c);
+  return out;
+}
+
+// False when the text cannot be read (an unterminated literal, name or comment).
+bool Tokenize(const std::u16string& s, std::vector<Token>& out) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    char16_t c = s[i];
+    size_t start = i;
+    if (IsSpaceChar(c)) {
+      bool crlf = false;
+      while (i < n && IsSpaceChar(s[i])) {
+        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') crlf = true;
+        ++i;
+      }
+      out.push_back({Kind::kSpace, s.substr(start, i - start), {}, crlf});
+    } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+      while (i < n && s[i] != u'\r' && s[i] != u'\n') ++i;
+      out.push_back({Kind::kComment, s.substr(start, i - start)});
+    } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+      int depth = 0;
+      while (i < n) {
+        if (s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
+          ++depth;
+          i += 2;
+        } else if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
+          --depth;
+          i += 2;
+          if (depth == 0) break;
+        } else {
+          ++i;
+        }
+      }
+      if (depth != 0) return false;
+      out.push_back({Kind::kComment, s.substr(start, i - start)});
+    } else if (c == u'\'' || ((c == u'N' || c == u'n') && i + 1 < n && s[i + 1] == u'\'')) {
+      i += (c == u'\'') ? 1 : 2;
+      bool closed = false;
+      while (i < n) {
+        if (s[i] == u'\'') {
+          if (i + 1 < n && s[i + 1] == u'\'') {
+            i += 2;
+            continue;
+          }
+          ++i;
+          closed = true;
+          break;
+        }
+        ++i;
+      }
+      if (!closed) return false;
+      std::u16string text = s.substr(start, i - start);
+      if (text[0] != u'\'') text.erase(0, 1);  // N'...' is the same text here
+      out.push_back({Kind::kString, std::move(text)});
+    } else if (c == u'[' || c == u'"') {
+      char16_t close = c == u'[' ? u']' : u'"';
+      ++i;
+      std::u16string name;
+      bool closed = false;
+      while (i < n) {
+        if (s[i] == close) {
+          if (i + 1 < n && s[i + 1] == close) {
+            name += close;
+            i += 2;
+            continue;
+          }
+          ++i;
+          closed = true;
+          break;
+        }
+        name += s[i++];
+      }
+      if (!closed) return false;
+      out.push_back({Kind::kQuoted, s.substr(start, i - start), std::move(name)});
+    } else if (IsDigit(c) || (c == u'.' && i + 1 < n && IsDigit(s[i + 1]))) {
+      if (c == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        i += 2;
+        while (i < n && (IsDigit(s[i]) || (AsciiLower(s[i]) >= u'a' && AsciiLower(s[i]) <= u'f'))) ++i;
+      } else {
+        while (i < n && (IsDigit(s[i]) || s[i] == u'.')) ++i;
+        if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+          size_t j = i + 1;
+          if (j < n && (s[j] == u'+' || s[j] == u'-')) ++j;
+          if (j < n && IsDigit(s[j])) {
+            i = j;
+            while (i < n && IsDigit(s[i])) ++i;
+          }
+        }
+      }
+      out.push_back({Kind::kNumber, s.substr(start, i - start)});
+    } else if (c == u'@') {
+      ++i;
+      while (i < n && IsIdentPart(s[i])) ++i;
+      std::u16string text = s.substr(start, i - start);
+      out.push_back({Kind::kVariable, text, Lower(text)});
+    } else if (IsIdentStart(c)) {
+      while (i < n && IsIdentPart(s[i])) ++i;
+      std::u16string text = s.substr(start, i - start);
+      out.push_back({Kind::kIdent, text, Lower(text)});
+    } else {
+      static const char16_t* const kTwo[] = {u"<>", u"<=", u">=", u"!=", u"!<", u"!>", u"||"};
+      size_t len = 1;
+      for (const char16_t* op : kTwo) {
+        if (i + 1 < n && s[i] == op[0] && s[i + 1] == op[1]) len = 2;
+      }
+      i += len;
+      out.push_back({Kind::kPunct, s.substr(start, len)});
+    }
+  }
+  return true;
+}
+
+bool IsPunct(const Token& t, char16_t c) { return t.kind == Kind::kPunct && t.text.size() == 1 && t.text[0] == c; }
+bool IsWord(const Token& t, std::u16string_view word) { return t.kind == Kind::kIdent && t.value == word; }
+bool IsBlank(const Token& t) { return t.kind == Kind::kSpace || t.kind == Kind::kComment; }
+
+// Words that never start or continue an operand.
+const std::unordered_set<std::u16string>& Boundaries() {
+  static const auto* set = new std::unordered_set<std::u16string>{
+      u"select", u"from",   u"where",   u"and",     u"or",      u"not",    u"on",     u"as",     u"set",
+      u"values", u"like",   u"in",      u"is",      u"between", u"then",   u"else",   u"when",   u"end",
+      u"order",  u"group",  u"by",      u"having",  u"union",   u"all",    u"join",   u"inner",  u"left",
+      u"right",  u"outer",  u"cross",   u"full",    u"into",    u"asc",    u"desc",   u"escape", u"top",
+      u"distinct", u"exists", u"insert", u"update", u"delete",  u"limit",  u"offset", u"collate", u"with",
+      u"exec",   u"execute", u"declare", u"begin",  u"if",      u"while",  u"return", u"glob",   u"any",
+      u"some",   u"except", u"intersect", u"case"};
+  return *set;
+}
+
+const std::unordered_set<std::u16string>& StatementWords() {
+  static const auto* set = new std::unordered_set<std::u16string>{
+      u"select", u"insert", u"update", u"delete", u"set",    u"declare", u"exec",  u"execute", u"if",
+      u"begin",  u"create", u"drop",   u"alter",  u"truncate", u"print", u"return"};
+  return *set;
+}
+
+// A token with its parenthesised group, when it opens one.
+struct Node {
+  Token token;
+  std::vector<Node> kids;
+  bool group = false;
+};
+
+using Nodes = std::span<const Node>;
+
+bool BuildTree(std::span<const Token> tokens, size_t& i, std::vector<Node>& out, bool inner) {
+  while (i < tokens.size()) {
+    const Token& t = tokens[i];
+    if (IsPunct(t, u')')) {
+      if (!inner) return false;
+      ++i;
+      return true;
+    }
+    Node node{t};
+    ++i;
+    if (IsPunct(t, u'(')) {
+      node.group = true;
+      if (!BuildTree(tokens, i, node.kids, true)) return false;
+    }
+    out.push_back(std::move(node));
+  }
+  return !inner;
+}
+
+std::u16string QuoteName(std::u16string_view name) {
+  std::u16string out = u"\"";
+  for (char16_t c : name) {
+    if (c == u'"') out += u'"';
+    out += c;
+  }
+  out += u'"';
+  return out;
+}
+
+constexpr std::u16string_view kColumnsCatalogue =
+    u"(SELECT 'main' AS table_catalog, 'dbo' AS table_schema, m.name COLLATE NOCASE AS table_name, "
+    u"p.name COLLATE NOCASE AS column_name, p.cid + 1 AS ordinal_position, p.dflt_value AS column_default, "
+    u"CASE WHEN p.\"notnull\" THEN 'NO' ELSE 'YES' END AS is_nullable, "
+    u"tb_sqlserver_type(p.type) COLLATE NOCASE AS data_type, "
+    u"tb_type_length(p.type) AS character_maximum_length "
+    u"FROM sqlite_master m JOIN pragma_table_info(m.name) p "
+    u"WHERE m.type = 'table' AND substr(m.name, 1, 7) <> 'sqlite_')";
+
+class Emitter {
+ public:
+  std::u16string Emit(Nodes nodes) {
+    Level level;
+    std::u16string out;
+    size_t i = 0;
+    while (i < nodes.size()) {
+      size_t end = 0;
+      std::vector<size_t> terms;  // start, end pairs
+      std::vector<char16_t> ops;
+      if (ParseChain(nodes, i, end, terms, ops)) {
+        out += EmitChain(nodes, terms, ops);
+        level.prev = u"";
+        i = end;
+        continue;
+      }
+      i = EmitOne(nodes, i, out, level);
+    }
+    out += level.limit;
+    return out;
+  }
+
+ private:
+  struct Level {
+    std::u16string prev;   // the last word seen at this level (lower case), for TOP
+    std::u16string limit;  // " LIMIT n" to append at the end of the level
+  };
+
+  static size_t SkipBlank(Nodes nodes, size_t i) {
+    while (i < nodes.size() && IsBlank(nodes[i].token)) ++i;
+    return i;
+  }
+
+  // One operand: unary signs, then a literal, a variable, a (possibly dotted) name with an optional
+  // call group, a group, or CASE ... END. Returns the index after it, or 0 when there is none.
+  static size_t ParsePrimary(Nodes nodes, size_t i) {
+    i = SkipBlank(nodes, i);
+    while (i < nodes.size() && (IsPunct(nodes[i].token, u'-') || IsPunct(nodes[i].token, u'+') ||
+                                IsPunct(nodes[i].token, u'~'))) {
+      i = SkipBlank(nodes, i + 1);
+    }
+    if (i >= nodes.size()) return 0;
+    const Node& node = nodes[i];
+    const Token& t = node.token;
+    if (node.group) return i + 1;
+    if (t.kind == Kind::kString || t.kind == Kind::kNumber || t.kind == Kind::kVariable) return i + 1;
+    if (t.kind == Kind::kIdent && t.value == u"case") {
+      int depth = 0;
+      for (size_t j = i; j < nodes.size(); ++j) {
+        if (IsWord(nodes[j].token, u"case")) ++depth;
+        if (IsWord(nodes[j].token, u"end") && --depth == 0) return j + 1;
+      }
+      return 0;
+    }
+    if (t.kind == Kind::kQuoted || (t.kind == Kind::kIdent && !Boundaries().count(t.value))) {
+      size_t j = i + 1;
+      while (j + 1 < nodes.size() && IsPunct(nodes[j].token, u'.') &&
+             (nodes[j + 1].token.kind == Kind::kIdent || nodes[j + 1].token.kind == Kind::kQuoted ||
+              IsPunct(nodes[j + 1].token, u'*'))) {
+        j += 2;
+      }
+      size_t k = SkipBlank(nodes, j);
+      if (k < nodes.size() && nodes[k].group) return k + 1;
+      return j;
+    }
+    return 0;
+  }
+
+  static size_t ParseTerm(Nodes nodes, size_t i) {
+    size_t end = ParsePrimary(nodes, i);
+    if (end == 0) return 0;
+    while (true) {
+      size_t j = SkipBlank(nodes, end);
+      if (j < nodes.size() &&
+          (IsPunct(nodes[j].token, u'*') || IsPunct(nodes[j].token, u'/') || IsPunct(nodes[j].token, u'%'))) {
+        size_t next = ParsePrimary(nodes, j + 1);
+        if (next == 0) break;
+        end = next;
+      } else {
+        break;
+      }
+    }
+    return end;
+  }
+
+  // An additive chain starting at i that holds at least one '+'.
+  static bool ParseChain(Nodes nodes, size_t i, size_t& end, std::vector<size_t>& terms, std::vector<char16_t>& ops) {
+    if (IsBlank(nodes[i].token)) return false;
+    size_t term_end = ParseTerm(nodes, i);
+    if (term_end == 0) return false;
+    terms = {i, term_end};
+    ops.clear();
+    bool plus = false;
+    while (true) {
+      size_t j = SkipBlank(nodes, term_end);
+      if (j >= nodes.size() || !(IsPunct(nodes[j].token, u'+') || IsPunct(nodes[j].token, u'-'))) break;
+      size_t start = SkipBlank(nodes, j + 1);
+      size_t next = ParseTerm(nodes, start);
+      if (next == 0) break;
+      ops.push_back(nodes[j].token.text[0]);
+      if (nodes[j].token.text[0] == u'+') plus = true;
+      terms.push_back(start);
+      terms.push_back(next);
+      term_end = next;
+    }
+    end = term_end;
+    return plus;
+  }
+
+  std::u16string EmitRange(Nodes nodes, size_t b, size_t e) {
+    std::u16string out;
+    Level level;
+    for (size_t i = b; i < e;) i = EmitOne(nodes.subspan(0, e), i, out, level);
+    out += level.limit;
+    return out;
+  }
+
+  std::u16string EmitChain(Nodes nodes, const std::vector<size_t>& terms, const std::vector<char16_t>& ops) {
+    std::u16string result = EmitRange(nodes, terms[0], terms[1]);
+    for (size_t k = 0; k < ops.size(); ++k) {
+      std::u16string operand = EmitRange(nodes, terms[2 * k + 2], terms[2 * k + 3]);
+      if (ops[k] == u'+') {
+        result = u"tb_add(" + result + u", " + operand + u")";
+      } else {
+        result = result + u" - " + operand;
+      }
+    }
+    return result;
+  }
+
+  std::u16string EmitGroup(const Node& node) { return u"(" + Emit(node.kids) + u")"; }
+
+  // convert(type[(n)], expr[, style]).
+  bool EmitConvert(const Node& group, std::u16string& out) {
+    std::vector<std::vector<Node>> args(1);
+    for (const Node& kid : group.kids) {
+      if (IsPunct(kid.token, u',')) {
+        args.emplace_back();
+      } else {
+        args.back().push_back(kid);
+      }
+    }
+    if (args.size() < 2 || args.size() > 3) return false;
+    Nodes type_nodes = args[0];
+    size_t t = SkipBlank(type_nodes, 0);
+    if (t >= type_nodes.size() || type_nodes[t].token.kind != Kind::kIdent) return false;
+    const std::u16string& type = type_nodes[t].token.value;
+    std::u16string length = u"30";
+    size_t g = SkipBlank(type_nodes, t + 1);
+    if (g < type_nodes.size()) {
+      if (!type_nodes[g].group) return false;
+      length = Emit(type_nodes[g].kids);
+      if (Lower(length).find(u"max") != std::u16string::npos) length = u"NULL";
+      if (SkipBlank(type_nodes, g + 1) != type_nodes.size()) return false;
+    }
+    std::u16string expr = Emit(args[1]);
+    std::u16string style = args.size() == 3 ? Emit(args[2]) : u"NULL";
+    if (type == u"varchar" || type == u"nvarchar" || type == u"char" || type == u"nchar" || type == u"text" ||
+        type == u"ntext") {
+      out += u"tb_convert_varchar(" + expr + u", " + style + u", " + length + u")";
+    } else if (type == u"int" || type == u"integer" || type == u"smallint" || type == u"tinyint" ||
+               type == u"bigint" || type == u"bit") {
+      out += u"tb_convert_int(" + expr + u")";
+    } else if (type == u"float" || type == u"real" || type == u"decimal" || type == u"numeric" ||
+               type == u"money") {
+      out += u"CAST(" + expr + u" AS REAL)";
+    } else if (type == u"datetime" || type == u"date" || type == u"smalldatetime") {
+      out += u"(" + expr + u")";
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // Emits the node at i (and whatever construct starts there); returns the index after it.
+  size_t EmitOne(Nodes nodes, size_t i, std::u16string& out, Level& level) {
+    const Node& node = nodes[i];
+    const Token& t = node.token;
+    if (node.group) {
+      out += EmitGroup(node);
+      level.prev.clear();
+      return i + 1;
+    }
+    switch (t.kind) {
+      case Kind::kQuoted:
+        out += QuoteName(t.value);
+        level.prev.clear();
+        return i + 1;
+      case Kind::kVariable:
+        out += t.value == u"@@identity" ? u"last_insert_rowid()" : t.text;
+        level.prev.clear();
+        return i + 1;
+      case Kind::kIdent:
+        break;
+      default:
+        out += t.text;
+        if (!IsBlank(t)) level.prev.clear();
+        return i + 1;
+    }
+    const std::u16string& word = t.value;
+    size_t next = SkipBlank(nodes, i + 1);
+    bool call = next < nodes.size() && nodes[next].group;
+    bool after_dot = i > 0 && IsPunct(nodes[i - 1].token, u'.');
+    if (!after_dot && call) {
+      if (word == u"isnull") {
+        out += u"ifnull" + EmitGroup(nodes[next]);
+        level.prev.clear();
+        return next + 1;
+      }
+      if (word == u"getdate" && nodes[next].kids.empty()) {
+        out += u"datetime('now','localtime')";
+        level.prev.clear();
+        return next + 1;
+      }
+      if (word == u"scope_identity" && nodes[next].kids.empty()) {
+        out += u"tb_scope_identity()";
+        level.prev.clear();
+        return next + 1;
+      }
+      if (word == u"len") {
+        out += u"tb_len" + EmitGroup(nodes[next]);
+        level.prev.clear();
+        return next + 1;
+      }
+      if (word == u"convert") {
+        std::u16string converted;
+        if (EmitConvert(nodes[next], converted)) {
+          out += converted;
+          level.prev.clear();
+          return next + 1;
+        }
+      }
+    }
+    if (!after_dot && !call && (word == u"true" || word == u"false")) {
+      out += QuoteName(t.text);
+      level.prev.clear();
+      return i + 1;
+    }
+    if (word == u"top" && (level.prev == u"select" || level.prev == u"distinct" || level.prev == u"all") &&
+        next < nodes.size() && (nodes[next].token.kind == Kind::kNumber || nodes[next].group)) {
+      level.limit = u" LIMIT " + (nodes[next].group ? EmitGroup(nodes[next]) : nodes[next].token.text);
+      level.prev = u"top";
+      size_t after = next + 1;
+      if (after < nodes.size() && nodes[after].token.kind == Kind::kSpace) ++after;  // one space goes with it
+      return after;
+    }
+    if (word == u"information_schema" && i + 2 < nodes.size() && IsPunct(nodes[i + 1].token, u'.') &&
+        IsWord(nodes[i + 2].token, u"columns")) {
+      out += kColumnsCatalogue;
+      size_t k = SkipBlank(nodes, i + 3);
+      bool alias = k < nodes.size() && (nodes[k].token.kind == Kind::kQuoted ||
+                                        (nodes[k].token.kind == Kind::kIdent &&
+                                         (nodes[k].token.value == u"as" || !Boundaries().count(nodes[k].token.value))));
+      if (!alias) out += u" AS columns";
+      level.prev.clear();
+      return i + 3;
+    }
+    out += t.text;
+    level.prev = word;
+    return i + 1;
+  }
+};
+
+struct Statement {
+  std::vector<Token> tokens;
+};
+
+std::vector<Statement> Split(const std::vector<Token>& tokens) {
+  std::vector<Statement> out(1);
+  int depth = 0;
+  auto first_word = [](const Statement& s) -> std::u16string {
+    for (const Token& t : s.tokens) {
+      if (!IsBlank(t)) return t.kind == Kind::kIdent ? t.value : std::u16string();
+    }
+    return {};
+  };
+  auto has_word = [](const Statement& s, std::u16string_view w) {
+    int d = 0;
+    for (const Token& t : s.tokens) {
+      if (IsPunct(t, u'(')) ++d;
+      if (IsPunct(t, u')')) --d;
+      if (d == 0 && IsWord(t, w)) return true;
+    }
+    return false;
+  };
+  auto last_word = [](const Statement& s) -> const Token* {
+    for (auto it = s.tokens.rbegin(); it != s.tokens.rend(); ++it) {
+      if (!IsBlank(*it)) return &*it;
+    }
+    return nullptr;
+  };
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (IsPunct(t, u'(')) ++depth;
+    if (IsPunct(t, u')')) --depth;
+    if (depth == 0 && IsPunct(t, u';')) {
+      out.emplace_back();
+      continue;
+    }
+    if (depth == 0 && t.kind == Kind::kSpace && t.crlf && i + 1 < tokens.size() &&
+        tokens[i + 1].kind == Kind::kIdent && StatementWords().count(tokens[i + 1].value)) {
+      const std::u16string& next = tokens[i + 1].value;
+      Statement& current = out.back();
+      std::u16string head = first_word(current);
+      const Token* prev = last_word(current);
+      bool continuation = false;
+      if (head.empty()) continuation = true;
+      if (next == u"select") {
+        if (prev && (IsWord(*prev, u"union") || IsWord(*prev, u"all") || IsWord(*prev, u"except") ||
+                     IsWord(*prev, u"intersect"))) {
+          continuation = true;
+        }
+        if (head == u"insert" && !has_word(current, u"values")) continuation = true;
+      }
+      if (next == u"set" && head == u"update" && !has_word(current, u"set")) continuation = true;
+      if (!continuation) {
+        out.emplace_back();
+        continue;
+      }
+    }
+    out.back().tokens.push_back(t);
+  }
+  return out;
+}
+
+bool IsDroppedSet(const std::vector<Token>& tokens) {
+  std::vector<const Token*> words;
+  for (const Token& t : tokens) {
+    if (!IsBlank(t)) words.push_back(&t);
+  }
+  if (words.size() != 3 || !IsWord(*words[0], u"set") || words[1]->kind != Kind::kIdent) return false;
+  static const std::unordered_set<std::u16string> kOptions = {
+      u"nocount", u"ansi_nulls", u"quoted_identifier", u"ansi_warnings", u"ansi_padding", u"concat_null_yields_null"};
+  return kOptions.count(words[1]->value) && (IsWord(*words[2], u"on") || IsWord(*words[2], u"off"));
+}
+
+TranslatedBatch Unchanged(const std::u16string& tsql) {
+  TranslatedBatch batch;
+  batch.translated = false;
+  std::u16string lower = Lower(tsql.substr(0, 16));
+  size_t p = lower.find_first_not_of(u" \t\r\n");
+  batch.statements.push_back({ToUtf8(tsql), p != std::u16string::npos && lower.compare(p, 6, u"insert") == 0});
+  return batch;
+}
+
+}  // namespace
+
+TranslatedBatch TranslateTsql(const std::u16string& tsql) {
+  std::vector<Token> tokens;
+  if (!Tokenize(tsql, tokens)) return Unchanged(tsql);
+  TranslatedBatch batch;
+  for (Statement& statement : Split(tokens)) {
+    bool blank = true;
+    std::u16string head;
+    for (const Token& t : statement.tokens) {
+      if (!IsBlank(t)) {
+        blank = false;
+        head = t.kind == Kind::kIdent ? t.value : std::u16string();
+        break;
+      }
+    }
+    if (blank || IsDroppedSet(statement.tokens)) continue;
+    std::vector<Node> tree;
+    size_t i = 0;
+    if (!BuildTree(statement.tokens, i, tree, false)) return Unchanged(tsql);
+    Emitter emitter;
+    std::u16string text = emitter.Emit(tree);
+    batch.statements.push_back({ToUtf8(text), head == u"insert"});
+  }
+  return batch;
+}
+
+std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql) {
+  constexpr size_t kMaxEntries = 2048;
+  thread_local std::unordered_map<std::u16string, std::shared_ptr<const TranslatedBatch>> cache;
+  auto it = cache.find(tsql);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= kMaxEntries) cache.clear();
+  auto batch = std::make_shared<const TranslatedBatch>(TranslateTsql(tsql));
+  cache.emplace(tsql, batch);
+  return batch;
+}
+
+}  // namespace tarnbeck::data

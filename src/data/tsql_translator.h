@@ -1,0 +1,46 @@
+// The T-SQL translator for the embedded engine: turns the SQL Server statements the library builds
+// into SQLite statements, working on tokens (never inside string literals, bracketed or quoted
+// names, or comments). It handles:
+//   - batches: statements separated by ';' or by CR LF before a statement keyword; every statement
+//     runs, and the rows of the last one that returns rows are the batch's rows;
+//   - SET NOCOUNT ON/OFF (and ANSI_NULLS, QUOTED_IDENTIFIER) dropped;
+//   - isNull(a, b) -> ifnull; getdate() in any letter case -> the local time as 'yyyy-mm-dd hh:mm:ss';
+//     SCOPE_IDENTITY() and @@IDENTITY -> the identity of the batch's own last insert; len(x);
+//   - '+' with T-SQL's rules (text + text concatenates, null gives null, a number with a text that is
+//     not a number is a conversion error) through tb_add;
+//   - convert(varchar[(n)], x[, style]) (style 106: dd Mon yyyy), convert(int, x) and the like;
+//   - SELECT TOP n / TOP (n) -> LIMIT n;
+//   - [bracketed] names -> "quoted" names; N'...' -> '...';
+//   - bare True/False -> quoted names (SQL Server has no such literals: they fail as unknown columns);
+//   - information_schema.columns -> the catalogue of the open database with SQL Server type names.
+// A text the translator cannot read (an unterminated literal, name or comment) is passed on
+// unchanged, so that the engine reports its own error.
+//
+// Thread rules: TranslateTsql is pure; TranslateTsqlCached keeps a per-thread cache by SQL text.
+#ifndef TARNBECK_DATA_TSQL_TRANSLATOR_H_
+#define TARNBECK_DATA_TSQL_TRANSLATOR_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarnbeck::data {
+
+struct TranslatedStatement {
+  std::string sql;  // UTF-8, for sqlite3_prepare
+  bool is_insert = false;
+};
+
+struct TranslatedBatch {
+  std::vector<TranslatedStatement> statements;
+  bool translated = true;  // false: the text was passed on unchanged
+};
+
+TranslatedBatch TranslateTsql(const std::u16string& tsql);
+
+// As TranslateTsql, from a per-thread cache keyed by the exact text (bounded; cleared when full).
+std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql);
+
+}  // namespace tarnbeck::data
+
+#endif  // TARNBECK_DATA_TSQL_TRANSLATOR_H_

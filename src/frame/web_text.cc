@@ -1,0 +1,91 @@
+#include "frame/web_text.h"
+
+#include "frame/general_sql.h"
+#include "frame/module_state.h"
+#include "tarnbeck/convert.h"
+#include "tarnbeck/host_dictionary.h"
+
+namespace tarnbeck::frame {
+
+namespace {
+
+std::u16string TrimSpaces(std::u16string_view text) {
+  size_t b = text.find_first_not_of(u' ');
+  if (b == std::u16string_view::npos) return {};
+  size_t e = text.find_last_not_of(u' ');
+  return std::u16string(text.substr(b, e - b + 1));
+}
+
+// Lower case as the platform's LCase does for the letters the host's texts use.
+std::u16string LowerCase(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) {
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c = static_cast<char16_t>(c + 32);
+  }
+  return out;
+}
+
+bool LabelModeOn() {
+  if (!ToBool(GetWebConfig(u"globalShowLabel", 4))) return false;
+  if (!ToBool(GetWebConfig(u"globalLabelsMyIPOnly", 4))) return true;
+  return TrimSpaces(CurrentModuleState().RemoteHostIP) == TrimSpaces(ToText(GetWebConfig(u"globalLablesIPAddress", 3)));
+}
+
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::u16string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+}
+
+}  // namespace
+
+Variant GetWebText(const std::u16string& area, const std::u16string& label_key, const std::u16string& default_text) {
+  const bool label_mode = LabelModeOn();
+
+  std::shared_ptr<HostDictionary> dictionary = ShowTextDictionary();
+  const std::u16string key = area + label_key + ToText(Variant(CurrentModuleState().TextID));
+  Variant found;
+  if (dictionary->Count() != 0 && dictionary->Exists(key)) {
+    found = dictionary->Item(key);
+    if (found.IsNull()) found = Variant(std::u16string());
+  } else {
+    found = LookupValue(u"SELECT web_text FROM web_text WHERE web_text_area = '" + SqlQuoted(area) +
+                            u"' AND web_text_label = '" + SqlQuoted(label_key) +
+                            u"' AND text_id = " + ToText(Variant(CurrentModuleState().TextID)),
+                        std::u16string());
+  }
+
+  std::u16string result;
+  bool missing = found.IsBoolean() && !found.boolean();
+  std::u16string text = missing ? std::u16string() : ToText(found);
+  if (!missing && text == u"[/BLANK]") {
+    result.clear();
+  } else if (missing || text.empty()) {
+    result = default_text;
+  } else {
+    result = text;
+  }
+  if (!label_mode) return Variant(std::move(result));
+
+  Variant stored = LookupValue(u"SELECT web_text_label FROM web_text WHERE web_text_area = '" + SqlQuoted(area) +
+                                   u"' AND web_text_label = '" + SqlQuoted(label_key) + u"'",
+                               std::u16string());
+  bool absent = stored.IsBoolean() && !stored.boolean();
+  if (absent || LowerCase(ToText(stored)) != LowerCase(label_key)) {
+    ExecuteSql(u"INSERT into web_text (web_text_label, web_text_area, text_id) VALUES ('" + SqlQuoted(label_key) +
+                   u"', '" + SqlQuoted(area) + u"', 1)",
+               std::u16string());
+  }
+  result = u"(" + area + u"/" + label_key + u")" + result;
+  if (result.find(u"[/VAR]") != std::u16string::npos) result += u"<br><b><i> VAR available</i></b>";
+  if (result.find(u"[/VAR1]") != std::u16string::npos) result += u"<br><b><i> VAR1 available</i></b>";
+  if (result.find(u"[/VAR2]") != std::u16string::npos) result += u"<br><b><i> VAR2 available</i></b>";
+  ReplaceAll(result, u"[/VAR]", u"<i>(var)</i><u>[/VAR]</u>");
+  ReplaceAll(result, u"[/VAR1]", u"<i>(var1)</i><u>[/VAR1]</u>");
+  ReplaceAll(result, u"[/VAR2]", u"<i>(var2)</i><u>[/VAR2]</u>");
+  return Variant(std::move(result));
+}
+
+}  // namespace tarnbeck::frame

@@ -1,0 +1,17 @@
+#include "support/database_test.h"
+
+#include "frame/module_state.h"
+
+namespace tarnbeck::testing {
+
+void ResetModuleState() { frame::CurrentModuleState() = frame::ModuleState(); }
+
+void DatabaseTest::SetUp() {
+  ResetModuleState();
+  db_ = std::make_unique<TestDatabase>(demo_);
+  frame::CurrentModuleState().ConnectionString = db_->ConnectionString();
+}
+
+void DatabaseTest::TearDown() { ResetModuleState(); }
+
+}  // namespace tarnbeck::testing

@@ -1,0 +1,79 @@
+#include "support/test_database.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "data/database_init.h"
+#include "data/sqlite_functions.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::testing {
+
+namespace {
+data::SqliteScope test_scope;
+}
+
+TestDatabase::TestDatabase(WithDemo demo) : path_(dir_.File("membership.db")) {
+  data::CreateSqliteDatabase(path_, demo == WithDemo::kYes, false);
+}
+
+TestDatabase::~TestDatabase() {
+  if (db_ != nullptr) sqlite3_close_v2(db_);
+}
+
+std::u16string TestDatabase::ConnectionString() const { return u"Provider=SQLite;Data Source=" + FromUtf8(path_); }
+
+sqlite3* TestDatabase::Handle() {
+  if (db_ == nullptr) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      throw std::runtime_error("cannot open test database " + path_);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    data::RegisterSqliteFunctions(db_, &test_scope);
+  }
+  return db_;
+}
+
+void TestDatabase::Exec(const std::string& sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(Handle(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "error";
+    sqlite3_free(message);
+    throw std::runtime_error("test SQL failed: " + text + " in: " + sql);
+  }
+}
+
+std::vector<std::vector<std::string>> TestDatabase::Rows(const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(Handle(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(std::string("test SQL failed: ") + sqlite3_errmsg(db_) + " in: " + sql);
+  }
+  std::vector<std::vector<std::string>> rows;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      const unsigned char* text = sqlite3_column_text(stmt, i);
+      row.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+    }
+    rows.push_back(std::move(row));
+  }
+  std::string error = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
+  sqlite3_finalize(stmt);
+  if (!error.empty()) throw std::runtime_error("test SQL failed: " + error + " in: " + sql);
+  return rows;
+}
+
+std::optional<std::string> TestDatabase::Scalar(const std::string& sql) {
+  auto rows = Rows(sql);
+  if (rows.empty() || rows[0].empty() || rows[0][0] == "NULL") return std::nullopt;
+  return rows[0][0];
+}
+
+long long TestDatabase::Count(const std::string& sql) {
+  auto value = Scalar(sql);
+  return value ? std::stoll(*value) : 0;
+}
+
+}  // namespace tarnbeck::testing
