@@ -3,16 +3,23 @@
 //
 // Thread rules: used on the thread that created it; it shares the thread's ModuleState with every
 // other object there. Ownership: the host holds it; a HostDictionary handed to it is shared, not copied.
+//
+// Arguments follow the late-bound interface: a parameter taken by non-const reference is one the
+// member may write back; every other one is read only. A `connectionString` argument that is not
+// empty replaces the thread's stored connection string for this and every later call; an empty one
+// means the stored one. Database failures raise an Error unless the member traps them (below).
 #ifndef TARNBECK_ADDRESS_H_
 #define TARNBECK_ADDRESS_H_
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tarnbeck/bound_object.h"
 #include "tarnbeck/export.h"
 #include "tarnbeck/host_dictionary.h"
+#include "tarnbeck/variant.h"
 
 namespace tarnbeck {
 
@@ -34,9 +41,213 @@ class TARNBECK_EXPORT address final : public BoundObject {
   void appDictShowText(std::shared_ptr<HostDictionary>& dictObjDictShowText);
   void appDictWebConfig(std::shared_ptr<HostDictionary>& dictDictWebConfig);
 
+  // ---------------------------------------------------------------------------------------------
+  // Location amendment
+
+  // AmmendLocation(): saves a posted address form for an individual, organisation or contact
+  // (`sfEntityType`). Checks the mandatory fields named by `sfValidator` ("Name,Label|..."): when one
+  // is empty, LastError = "|{label} is a mandatory field." per field and the result is -1. A new
+  // address (`sfEntLocRef` 0) is inserted and `sfEntLocRef` receives the new link reference; an
+  // existing one is updated in place or replaced by a new location and link, as the site settings,
+  // the link's edit right, `OverrideAction` (1 update, 2 replace) and the number of changed details
+  // decide. Result: `sfEntLocRef` at the end; 0 for a check only, an unchanged address, or a trapped
+  // error. With SysDebug on, errors are trapped: LastError = "Description: ...<br>Source: ...<br>Step: n".
+  int32_t AmmendLocation(const std::u16string& sfEntityType, const int32_t& sfSysRef, int32_t& sfEntLocRef,
+                         std::u16string& sfDisplayName, const std::u16string& sfDifferentiator,
+                         const std::u16string& sfAddress1, const std::u16string& sfAddress2,
+                         const std::u16string& sfAddress3, const std::u16string& sfTown,
+                         const std::u16string& sfCounty, const std::u16string& sfPostcode, std::u16string& sfCountry,
+                         const int32_t& sfCRef, std::u16string& sfMain, const int32_t& sfType,
+                         const std::u16string& sfValidator, const bool& sfCheckOnly, bool& sfInvoiceAddress,
+                         const int32_t& sfLinkToIndRef, const int32_t& sfLinkToOrgRef,
+                         const int32_t& sfLinkToContRef, const int32_t& OverrideAction,
+                         const std::u16string& sfComments, const std::u16string& connectionString);
+
+  // ---------------------------------------------------------------------------------------------
+  // Name formatting
+
+  // "Address1, Town, COUNTY" of the parts that are not blank, each trimmed. With SysDebug on, errors
+  // are trapped: LastError = "DisplayAddressName:- {number}: {description}".
+  std::u16string DisplayAddressName(const std::u16string& Address1, const std::u16string& Town,
+                                    const std::u16string& County);
+  // The first character, then every separator (space, ".", "-") with the character after it; the
+  // whole result in upper case once a separator is found. Errors: 6 for over 32,767 characters.
+  Variant GetInitials(const std::u16string& sInput);
+  // The salutation, known-as and label names from the site's templates in app_profile (built-in:
+  // "<Title> <Surname>", "<Forename1>", "<Title> <Surname>"), trimmed. GetKnownAsName reduces
+  // `Forenames` to its first word.
+  Variant GetSalutationName(const std::u16string& Title, const std::u16string& Surname,
+                            const std::u16string& Forenames, const std::u16string& Honour,
+                            const std::u16string& Initials, const std::u16string& connectionString);
+  Variant GetKnownAsName(const std::u16string& Title, const std::u16string& Surname, std::u16string& Forenames,
+                         const std::u16string& Honour, const std::u16string& Initials,
+                         const std::u16string& connectionString);
+  Variant GetLabelName(const std::u16string& Title, const std::u16string& Surname, const std::u16string& Forenames,
+                       const std::u16string& Honour, const std::u16string& Initials,
+                       const std::u16string& connectionString);
+  // `sWord` cut at its first space (an Empty becomes ""); the result is `sWord` as text.
+  // Errors: 94 for Null.
+  std::u16string GetFirstWord(Variant& sWord);
+
+  // ---------------------------------------------------------------------------------------------
+  // Location records
+
+  // InsertIndividualAddress(), InsertContactAddress(), InsertOrganisationAddress(): store a new
+  // location and its owner's link row; the owner's only main address moves to it when `Main` is "Y"
+  // or the owner has none; an individual's or organisation's member row without an invoice address
+  // gets it as invoice and receipt address. Written back: `Display` (built when empty), `Country`
+  // (looked up when `CountryRef` > 0), `Main` ("'Y'" or "Null"), `EditLink` (1 when not 0),
+  // `IsInvoiceAddress` (true when the invoice rule applied). Result: the new location_ref.
+  // LastSql: the link statement. Errors: 5 when the database refuses the location row (nothing else
+  // is written then). With SysDebug on, InsertIndividualAddress traps errors:
+  // LastError = "Description: ...<br>Source: ...<br>Step: n of 6".
+  int32_t InsertIndividualAddress(const int32_t& individualRef, std::u16string& Display,
+                                  const std::u16string& Differentiator, const std::u16string& Address1,
+                                  const std::u16string& Address2, const std::u16string& Address3,
+                                  const std::u16string& Town, const std::u16string& County,
+                                  const std::u16string& Postcode, std::u16string& Country, const int32_t& CountryRef,
+                                  const int32_t& AddressType, const int32_t& Region1, const int16_t& Region2,
+                                  std::u16string& Main, uint8_t& EditLink, bool& IsInvoiceAddress,
+                                  const std::u16string& Comments, const std::u16string& connectionString);
+  int32_t InsertContactAddress(const int32_t& contactRef, std::u16string& Display, const std::u16string& Differentiator,
+                               const std::u16string& Address1, const std::u16string& Address2,
+                               const std::u16string& Address3, const std::u16string& Town,
+                               const std::u16string& County, const std::u16string& Postcode, std::u16string& Country,
+                               const int32_t& CountryRef, const int32_t& AddressType, const int32_t& Region1,
+                               const int16_t& Region2, std::u16string& Main, uint8_t& EditLink,
+                               const std::u16string& Comments, const std::u16string& connectionString);
+  int32_t InsertOrganisationAddress(const int32_t& organisationRef, std::u16string& Display,
+                                    const std::u16string& Differentiator, const std::u16string& Address1,
+                                    const std::u16string& Address2, const std::u16string& Address3,
+                                    const std::u16string& Town, const std::u16string& County,
+                                    const std::u16string& Postcode, std::u16string& Country,
+                                    const int32_t& CountryRef, const int32_t& AddressType, const int32_t& Region1,
+                                    const int16_t& Region2, std::u16string& Main, uint8_t& EditLink,
+                                    bool& IsInvoiceAddress, const std::u16string& Comments,
+                                    const std::u16string& connectionString);
+
+  // CreateIndividualLinkAddress(), CreateContactLinkAddress(), CreateOrganisationLinkAddress():
+  // attach the existing location `LocationRef` to another owner, with the main and invoice rules of
+  // the inserts (the invoice rule sets the invoice address only, and only when the link was stored).
+  // Written back: `Main`, `IsInvoiceAddress`. Result: the new link reference, 0 when the insert failed.
+  // LastSql: the link statement.
+  int32_t CreateIndividualLinkAddress(const int32_t& individualRef, const int32_t& LocationRef,
+                                      const int32_t& AddressType, std::u16string& Main, const uint8_t& EditLink,
+                                      bool& IsInvoiceAddress, const std::u16string& Differentiator,
+                                      const std::u16string& connectionString);
+  int32_t CreateContactLinkAddress(const int32_t& contactRef, const int32_t& LocationRef, const int32_t& AddressType,
+                                   std::u16string& Main, const uint8_t& EditLink, const std::u16string& Differentiator,
+                                   const std::u16string& connectionString);
+  int32_t CreateOrganisationLinkAddress(const int32_t& organisationRef, const int32_t& LocationRef,
+                                        const int32_t& AddressType, std::u16string& Main, const uint8_t& EditLink,
+                                        bool& IsInvoiceAddress, const std::u16string& Differentiator,
+                                        const std::u16string& connectionString);
+
+  // ---------------------------------------------------------------------------------------------
+  // Location updates
+
+  // UpdateIndividualAddress(), UpdateOrganisationAddress(), UpdateContactAddress(): rewrite every
+  // column of the location (an empty argument stores null) and, when the link reference is > 0, the
+  // link row, in one batch. `Main` "Y" moves the owner's main mark to this link; anything else
+  // removes it ("Null", or "'N'" for organisations). Written back: `Display`, `Country`, `Main`.
+  // Result: the location reference. LastSql: the batch (individuals without the member statement).
+  // UpdateContactAddress finds the location from the link row (Errors: 5 when `ContLocRef` names
+  // none) and, with SysDebug on, traps errors: LastError = "{number}: {description}", and "0: " after
+  // a successful run unless OnErrorOnly is on.
+  int32_t UpdateIndividualAddress(const int32_t& LocationRef, const int32_t& IndLocRef, std::u16string& Display,
+                                  const std::u16string& Differentiator, const std::u16string& Address1,
+                                  const std::u16string& Address2, const std::u16string& Address3,
+                                  const std::u16string& Town, const std::u16string& County,
+                                  const std::u16string& Postcode, std::u16string& Country, const int32_t& CountryRef,
+                                  const int32_t& AddressType, const int32_t& Region1, const int16_t& Region2,
+                                  std::u16string& Main, const std::u16string& ValidFrom, const std::u16string& ValidTo,
+                                  const bool& IsInvoiceAddress, const std::u16string& Comments,
+                                  const std::u16string& connectionString);
+  int32_t UpdateContactAddress(const int32_t& ContLocRef, std::u16string& Display, const std::u16string& Differentiator,
+                               const std::u16string& Address1, const std::u16string& Address2,
+                               const std::u16string& Address3, const std::u16string& Town,
+                               const std::u16string& County, const std::u16string& Postcode, std::u16string& Country,
+                               const int32_t& CountryRef, const int32_t& AddressType, const int32_t& Region1,
+                               const int16_t& Region2, std::u16string& Main, const std::u16string& ValidFrom,
+                               const std::u16string& ValidTo, const std::u16string& Comments,
+                               const std::u16string& connectionString);
+  int32_t UpdateOrganisationAddress(const int32_t& LocationRef, const int32_t& OrgLocRef, std::u16string& Display,
+                                    const std::u16string& Differentiator, const std::u16string& Address1,
+                                    const std::u16string& Address2, const std::u16string& Address3,
+                                    const std::u16string& Town, const std::u16string& County,
+                                    const std::u16string& Postcode, std::u16string& Country,
+                                    const int32_t& CountryRef, const int32_t& AddressType, const int32_t& Region1,
+                                    const int16_t& Region2, std::u16string& Main, const std::u16string& ValidFrom,
+                                    const std::u16string& ValidTo, const bool& IsInvoiceAddress,
+                                    const std::u16string& Comments, const std::u16string& connectionString);
+
+  // Gives the edit right of location `LocationRef` to the link row `NewOwnerRef` of kind `EntityType`
+  // ("I...", "O...", "C...") and takes it from every other link; false, changing nothing, when that
+  // link row does not exist. LastSql: the last edit-link statement. With SysDebug on, errors are
+  // trapped: LastError = "{number}: {description}", LastSql the statement that failed.
+  bool ChangeLocationOwner(const int32_t& LocationRef, const int32_t& NewOwnerRef, const std::u16string& EntityType);
+
+  // Ends the validity (valid_to = now) of each link row whose reference is > 0. Result: Empty.
+  Variant InvalidateLocation(const int32_t& sfIndLocRef, const int32_t& sfOrgLocRef, const int32_t& sfContLocRef);
+
+  // ---------------------------------------------------------------------------------------------
+  // People and organisations
+
+  // A new individual with its member row; the initials, known-as, salutation and label names are
+  // derived from the name parts. Written back: `Gender` (from a title such as "Mrs" when empty),
+  // `Forenames` (reduced to its first word when the known-as name is derived). Result: the new
+  // individual_ref, 0 when the insert failed (then no member row). LastSql: the last statement run.
+  int32_t AddIndividual(const std::u16string& Title, std::u16string& Forenames, const std::u16string& Surname,
+                        std::u16string& Gender, const std::u16string& DateOfBirth, const std::u16string& Honours,
+                        const int32_t& Status, const std::u16string& Comments, const std::u16string& PreviousSurname,
+                        const std::u16string& Overseas, const std::u16string& ExlcudeDirectMailing,
+                        const int32_t& IndividualType, const std::u16string& NINumber,
+                        const std::u16string& ConectionString, const std::u16string& Salutation);
+  // A new person-to-organisation contact, keeping one current main contact per organisation and one
+  // main organisation per person. Written back: `DisplayName` (the person's label name when empty),
+  // `MainContact`, `MainOrganisation` (when made "Y"). Result: the new contact_ref, 0 when the insert
+  // failed. LastSql: the insert.
+  int32_t AddContact(const int32_t& organisationRef, const int32_t& individualRef, std::u16string& DisplayName,
+                     const std::u16string& JobTitle, const int32_t& ContactStatus, const int32_t& ContactType,
+                     const std::u16string& ValidFrom, const std::u16string& ValidTo, std::u16string& MainContact,
+                     std::u16string& MainOrganisation, const std::u16string& ExcludeDirectM, const int16_t& Rank,
+                     const std::u16string& connectionString);
+  // A new organisation with its member row. Result: the new organisation_ref, 0 when the insert failed
+  // (then no member row). LastSql: the last statement run.
+  int32_t AddOrganisation(const std::u16string& CompanyName, const std::u16string& TradingName,
+                          const std::u16string& labelname, const int32_t& OrganisationType,
+                          const int32_t& OrganisationStatus, const std::u16string& Comments,
+                          const std::u16string& Overseas, const std::u16string& HeadOffice,
+                          const std::u16string& ExcludeDirectM, const std::u16string& connectionString);
+
+  // ---------------------------------------------------------------------------------------------
+  // Telephone records
+
+  // A new telephone or fax number; a main one ("y"/"Y") clears the main mark of the owner's other
+  // numbers of the same kind first. Result: the new telephone_ref in decimal, "-1" when `Number` was
+  // omitted (nothing done), "False" when the insert failed. LastSql: the insert.
+  std::u16string InsertTelephoneNumber(const int32_t& TeleType, const int32_t& individualRef,
+                                       const int32_t& organisationRef, const std::u16string& STD,
+                                       const std::optional<std::u16string>& Number, const std::u16string& Extension,
+                                       const std::u16string& Main, const std::u16string& ValidFrom,
+                                       const std::u16string& ValidTo, const std::u16string& Comments,
+                                       const std::u16string& connectionString, const int32_t& contactRef);
+  // Rewrites a telephone row; -1 (references, type) and "Blank" (texts) leave a column as it is.
+  // LastSql: the update. Errors: 5 when every column is left as it is.
+  void UpdateTelephoneNumber(const int32_t& TelephoneRef, const int32_t& TeleType, const int32_t& individualRef,
+                             const int32_t& organisationRef, const std::u16string& STD, const std::u16string& Number,
+                             const std::u16string& Extension, const std::u16string& Main,
+                             const std::u16string& ValidFrom, const std::u16string& ValidTo,
+                             const std::u16string& Comments, const std::u16string& connectionString);
+
   const frame::MemberTable& Members() const override;
 
  private:
+  std::u16string TemplateName(std::u16string_view entry, std::u16string_view built_in, const std::u16string& Title,
+                              const std::u16string& Surname, const std::u16string& Forenames,
+                              const std::u16string& Honour, const std::u16string& Initials,
+                              const std::u16string& connectionString);
+
   std::u16string last_sql_;
   std::u16string last_error_;
   // Cleared once the postcode look-up script include has been written.

@@ -1,0 +1,112 @@
+#include "contacts/text_ops.h"
+
+namespace tarnbeck::contacts {
+
+std::u16string TrimSpaces(std::u16string_view text) {
+  size_t begin = text.find_first_not_of(u' ');
+  if (begin == std::u16string_view::npos) {
+    return std::u16string();
+  }
+  size_t end = text.find_last_not_of(u' ');
+  return std::u16string(text.substr(begin, end - begin + 1));
+}
+
+namespace {
+
+// Latin Extended-A pairs the letters as (upper, lower) at (even, odd) code points, except in
+// U+0139..U+0148 and U+0179..U+017E where the upper case is odd.
+bool ExtendedAUpperIsOdd(char16_t c) { return (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E); }
+
+bool ExtendedAPaired(char16_t c) {
+  return c >= 0x100 && c <= 0x17E && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x178;
+}
+
+}  // namespace
+
+char16_t UpperChar(char16_t c) {
+  if (c < 0x80) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+  }
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) {
+    return static_cast<char16_t>(c - 32);
+  }
+  if (c == 0xFF) {
+    return 0x178;
+  }
+  if (ExtendedAPaired(c)) {
+    bool odd = (c & 1) != 0;
+    bool is_lower = ExtendedAUpperIsOdd(c) ? !odd : odd;
+    return is_lower ? static_cast<char16_t>(c - 1) : c;
+  }
+  if (c >= 0x3B1 && c <= 0x3C9) {
+    return c == 0x3C2 ? char16_t{0x3A3} : static_cast<char16_t>(c - 32);
+  }
+  if (c >= 0x430 && c <= 0x44F) {
+    return static_cast<char16_t>(c - 32);
+  }
+  if (c >= 0x450 && c <= 0x45F) {
+    return static_cast<char16_t>(c - 80);
+  }
+  return c;
+}
+
+char16_t LowerChar(char16_t c) {
+  if (c < 0x80) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+  }
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) {
+    return static_cast<char16_t>(c + 32);
+  }
+  if (c == 0x178) {
+    return 0xFF;
+  }
+  if (ExtendedAPaired(c)) {
+    bool odd = (c & 1) != 0;
+    bool is_upper = ExtendedAUpperIsOdd(c) ? odd : !odd;
+    return is_upper ? static_cast<char16_t>(c + 1) : c;
+  }
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) {
+    return static_cast<char16_t>(c + 32);
+  }
+  if (c >= 0x410 && c <= 0x42F) {
+    return static_cast<char16_t>(c + 32);
+  }
+  if (c >= 0x400 && c <= 0x40F) {
+    return static_cast<char16_t>(c + 80);
+  }
+  return c;
+}
+
+std::u16string UpperCase(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) {
+    c = UpperChar(c);
+  }
+  return out;
+}
+
+std::u16string LowerCase(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) {
+    c = LowerChar(c);
+  }
+  return out;
+}
+
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find, std::u16string_view replacement) {
+  if (find.empty()) {
+    return std::u16string(text);
+  }
+  std::u16string out;
+  out.reserve(text.size());
+  size_t from = 0;
+  for (size_t at = text.find(find); at != std::u16string_view::npos; at = text.find(find, from)) {
+    out.append(text.substr(from, at - from));
+    out.append(replacement);
+    from = at + find.size();
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+}  // namespace tarnbeck::contacts

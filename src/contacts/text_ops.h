@@ -1,0 +1,27 @@
+// Text operations of the contact records: trimming of spaces, letter case and replacement, as the
+// platform's Trim, UCase, LCase and Replace do them.
+#ifndef TARNBECK_CONTACTS_TEXT_OPS_H_
+#define TARNBECK_CONTACTS_TEXT_OPS_H_
+
+#include <string>
+#include <string_view>
+
+namespace tarnbeck::contacts {
+
+// `text` without leading and trailing spaces (only U+0020; tabs and line ends stay).
+std::u16string TrimSpaces(std::u16string_view text);
+
+// Upper and lower case, one code unit for one: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic
+// letters change; every other code unit stays.
+char16_t UpperChar(char16_t c);
+char16_t LowerChar(char16_t c);
+std::u16string UpperCase(std::u16string_view text);
+std::u16string LowerCase(std::u16string_view text);
+
+// Every non-overlapping occurrence of `find`, left to right, replaced by `replacement` (which is not
+// searched again). An empty `find` changes nothing.
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find, std::u16string_view replacement);
+
+}  // namespace tarnbeck::contacts
+
+#endif  // TARNBECK_CONTACTS_TEXT_OPS_H_
