@@ -1,14 +1,149 @@
 #include "host/cli.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fstream>
 #include <iostream>
+#include <memory>
+#include <utility>
+
+#include "host/page_script.h"
+
+#ifndef TARNBECK_VERSION
+#error "TARNBECK_VERSION must be defined by the build (the CMake project version)"
+#endif
 
 namespace tarnbeck::host {
+namespace {
+
+struct Command {
+  std::string name;
+  std::string description;
+  CommandSetup setup;
+};
+
+std::vector<Command>& Commands() {
+  static std::vector<Command> commands;
+  return commands;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// tarnbeck run SCRIPT
+
+int RunScript(const std::string& path, CommandStreams& io) {
+  PageScriptOutcome outcome;
+  std::string shown = path;
+  if (path == "-") {
+    shown = "standard input";
+    outcome = RunPageScript(io.in, io.out);
+  } else {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+      io.err << "tarnbeck run: cannot open " << path << ": " << std::strerror(errno) << '\n';
+      return kExitUsage;
+    }
+    outcome = RunPageScript(file, io.out);
+  }
+  if (!outcome.read) {
+    io.err << "tarnbeck run: " << shown << ": " << outcome.message << '\n';
+    return kExitUsage;
+  }
+  // The script was read: what its steps did is in its output, not in the exit code.
+  return kExitOk;
+}
+
+CommandAction SetupRun(CLI::App& command) {
+  auto path = std::make_shared<std::string>();
+  command.add_option("SCRIPT", *path, "the page script (a JSON array of steps), or - for standard input")->required();
+  return [path](CommandStreams& io) { return RunScript(*path, io); };
+}
+
+const CommandRegistration kRun("run", "run a page script, printing one JSON line per step", &SetupRun);
+
+// ---------------------------------------------------------------------------------------------------
+// tarnbeck db init PATH [--demo] [--force]
+
+struct DbInitOptions {
+  std::string path;
+  bool demo = false;
+  bool force = false;
+};
+
+int DbInit(const DbInitOptions& options, CommandStreams& io) {
+  (void)options;
+  io.err << "tarnbeck db init: not available in this build (the database engine is not built in yet)\n";
+  return kExitFailure;
+}
+
+CommandAction SetupDb(CLI::App& command) {
+  command.require_subcommand(1);
+  auto options = std::make_shared<DbInitOptions>();
+  CLI::App* init = command.add_subcommand("init", "create a new embedded database with the schema");
+  init->add_option("PATH", options->path, "the database file to create")->required();
+  init->add_flag("--demo", options->demo, "also load the demo association");
+  init->add_flag("--force", options->force, "replace the file if it exists");
+  return [options, init](CommandStreams& io) {
+    if (init->parsed()) {
+      return DbInit(*options, io);
+    }
+    return kExitUsage;
+  };
+}
+
+const CommandRegistration kDb("db", "manage the membership database", &SetupDb);
+
+}  // namespace
+
+CommandRegistration::CommandRegistration(std::string name, std::string description, CommandSetup setup) {
+  Commands().push_back(Command{std::move(name), std::move(description), setup});
+}
+
+int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  CLI::App app("The tarnbeck command-line host.", "tarnbeck");
+  app.set_version_flag("--version", std::string("tarnbeck ") + TARNBECK_VERSION, "print the version and exit");
+  app.require_subcommand(1);
+
+  std::vector<Command> commands = Commands();
+  std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
+  std::vector<std::pair<CLI::App*, CommandAction>> actions;
+  for (const Command& command : commands) {
+    CLI::App* sub = app.add_subcommand(command.name, command.description);
+    actions.emplace_back(sub, command.setup(*sub));
+  }
+
+  try {
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    int code = app.exit(error, out, err);
+    return code == 0 ? kExitOk : kExitUsage;
+  }
+
+  CommandStreams io{in, out, err};
+  for (auto& [sub, action] : actions) {
+    if (!sub->parsed()) {
+      continue;
+    }
+    try {
+      return action(io);
+    } catch (const std::exception& exception) {
+      err << "tarnbeck " << sub->get_name() << ": " << exception.what() << '\n';
+      return kExitFailure;
+    }
+  }
+  return kExitUsage;
+}
 
 int RunCli(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::cout << "tarnbeck 0.1.0\n";
-  return 0;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    args.emplace_back(argv[i]);
+  }
+  return RunCli(args, std::cin, std::cout, std::cerr);
 }
 
 }  // namespace tarnbeck::host

@@ -1,0 +1,26 @@
+#include "host/db_command.h"
+
+#include "data/database_init.h"
+#include "data/pool.h"
+#include "tarnbeck/error.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::host {
+
+int RunDbInit(const std::string& path, bool demo, bool force, std::ostream& out, std::ostream& err) {
+  if (path.empty()) {
+    err << "tarnbeck db init: a database path is required\n";
+    return 1;
+  }
+  try {
+    data::CreateSqliteDatabase(path, demo, force);
+    data::ClearSessionPool();  // no pooled connection may outlive a replaced file
+  } catch (const Error& e) {
+    err << "tarnbeck db init: error " << e.number() << ": " << ToUtf8(e.description()) << "\n";
+    return 1;
+  }
+  out << "created " << path << (demo ? " (with the demo association)" : "") << "\n";
+  return 0;
+}
+
+}  // namespace tarnbeck::host

@@ -1,0 +1,393 @@
+#include "host/page_script.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <istream>
+#include <iterator>
+#include <ostream>
+#include <string_view>
+
+#include "frame/error_trap.h"
+#include "tarnbeck/catalogue.h"
+#include "tarnbeck/error.h"
+#include "tarnbeck/host_dictionary.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::host {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+constexpr std::array<std::string_view, 4> kVerbs = {"new", "call", "get", "put"};
+// A key every step may carry and the runner ignores.
+constexpr std::string_view kCommentKey = "comment";
+
+[[noreturn]] void Malformed(std::u16string description) {
+  throw Error(err::kInvalidArgument, std::move(description), std::u16string(kPageScriptSource));
+}
+
+std::u16string Decimal(size_t number) { return FromUtf8(std::to_string(number)); }
+std::u16string Quoted(std::string_view text) { return u"'" + FromUtf8(text) + u"'"; }
+
+std::u16string JsonKindText(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null:
+      return u"null";
+    case json::value_t::boolean:
+      return u"a boolean";
+    case json::value_t::string:
+      return u"a string";
+    case json::value_t::array:
+      return u"an array";
+    case json::value_t::object:
+      return u"an object";
+    default:
+      return u"a number";
+  }
+}
+
+// Runs `decode`, putting `context` before the message of an error it raises.
+template <typename Decode>
+auto InContext(const std::u16string& context, Decode&& decode) {
+  try {
+    return decode();
+  } catch (const Error& error) {
+    throw Error(error.number(), context + error.description(), error.source());
+  }
+}
+
+ScriptStep::Verb VerbOf(std::string_view key) {
+  if (key == "new") {
+    return ScriptStep::Verb::kNew;
+  }
+  if (key == "call") {
+    return ScriptStep::Verb::kCall;
+  }
+  return key == "get" ? ScriptStep::Verb::kGet : ScriptStep::Verb::kPut;
+}
+
+// The keys a step of each verb may have besides the verb and "comment".
+std::vector<std::string_view> OtherKeys(ScriptStep::Verb verb) {
+  switch (verb) {
+    case ScriptStep::Verb::kNew:
+      return {"progid", "entries"};
+    case ScriptStep::Verb::kCall:
+    case ScriptStep::Verb::kGet:
+      return {"args"};
+    case ScriptStep::Verb::kPut:
+      return {"args", "value"};
+  }
+  return {};
+}
+
+std::u16string KeyList(std::string_view verb, const std::vector<std::string_view>& others) {
+  std::u16string list = u"\"" + FromUtf8(verb) + u"\"";
+  for (std::string_view key : others) {
+    list += u", \"" + FromUtf8(key) + u"\"";
+  }
+  return list + u", \"comment\"";
+}
+
+const std::string& StringMember(const json& step, std::string_view verb, const char* key) {
+  const json& value = step.at(key);
+  if (!value.is_string()) {
+    Malformed(u"\"" + FromUtf8(key) + u"\" of a " + FromUtf8(verb) + u" step must be a string, not " +
+              JsonKindText(value));
+  }
+  return value.get_ref<const std::string&>();
+}
+
+void ReadTarget(const std::string& target, std::string_view verb, ScriptStep& out) {
+  size_t dot = target.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == target.size()) {
+    Malformed(u"\"" + FromUtf8(verb) + u"\" takes \"NAME.Member\", not " + Quoted(target));
+  }
+  std::string member = target.substr(dot + 1);
+  if (member.find('.') != std::string::npos) {
+    Malformed(u"\"" + FromUtf8(verb) + u"\" takes one object and one member (\"NAME.Member\"), not " + Quoted(target));
+  }
+  out.object_name = target.substr(0, dot);
+  out.member = FromUtf8(member);
+}
+
+void ReadArgs(const json& step, const ObjectResolver& resolve, ScriptStep& out) {
+  auto args = step.find("args");
+  if (args == step.end()) {
+    return;
+  }
+  if (!args->is_array()) {
+    Malformed(u"\"args\" must be an array, not " + JsonKindText(*args));
+  }
+  for (size_t i = 0; i < args->size(); ++i) {
+    out.args.push_back(
+        InContext(u"argument " + Decimal(i + 1) + u": ", [&] { return VariantFromJson((*args)[i], resolve); }));
+  }
+}
+
+ScriptStep ReadStepBody(const json& step, const ObjectResolver& resolve) {
+  if (!step.is_object()) {
+    Malformed(u"a step is a JSON object with one of the verbs \"new\", \"call\", \"get\" or \"put\", not " +
+              JsonKindText(step));
+  }
+  std::vector<std::string_view> verbs;
+  for (std::string_view verb : kVerbs) {
+    if (step.contains(verb)) {
+      verbs.push_back(verb);
+    }
+  }
+  if (verbs.empty()) {
+    Malformed(u"the step has no verb (\"new\", \"call\", \"get\" or \"put\")");
+  }
+  if (verbs.size() > 1) {
+    std::u16string found;
+    for (std::string_view verb : verbs) {
+      found += (found.empty() ? u"\"" : u", \"") + FromUtf8(verb) + u"\"";
+    }
+    Malformed(u"the step has more than one verb: " + found);
+  }
+  const std::string_view verb = verbs.front();
+  ScriptStep out;
+  out.verb = VerbOf(verb);
+  const std::vector<std::string_view> others = OtherKeys(out.verb);
+  for (const auto& [key, unused] : step.items()) {
+    if (key != verb && key != kCommentKey && std::find(others.begin(), others.end(), key) == others.end()) {
+      Malformed(u"unexpected key " + Quoted(key) + u" in a " + FromUtf8(verb) + u" step (its keys are " +
+                KeyList(verb, others) + u")");
+    }
+  }
+
+  if (out.verb == ScriptStep::Verb::kNew) {
+    const std::string& name = StringMember(step, verb, "new");
+    if (name.empty() || name.find('.') != std::string::npos) {
+      Malformed(u"an object name is not empty and has no '.', not " + Quoted(name));
+    }
+    out.object_name = name;
+    if (!step.contains("progid")) {
+      Malformed(u"a new step needs a \"progid\"");
+    }
+    out.member = FromUtf8(StringMember(step, verb, "progid"));
+    auto entries = step.find("entries");
+    if (entries != step.end()) {
+      if (!EqualsIgnoreAsciiCase(out.member, kHostDictionaryProgId)) {
+        Malformed(u"\"entries\" belongs only to a new step of \"host.Dictionary\"");
+      }
+      if (!entries->is_object()) {
+        Malformed(u"\"entries\" must be an object of keys and values, not " + JsonKindText(*entries));
+      }
+      for (const auto& [key, value] : entries->items()) {
+        out.entries.emplace_back(
+            FromUtf8(key), InContext(u"entry " + Quoted(key) + u": ", [&] { return VariantFromJson(value, resolve); }));
+      }
+    }
+    return out;
+  }
+
+  ReadTarget(StringMember(step, verb, verb.data()), verb, out);
+  ReadArgs(step, resolve, out);
+  if (out.verb == ScriptStep::Verb::kPut) {
+    auto value = step.find("value");
+    if (value == step.end()) {
+      Malformed(u"a put step needs a \"value\"");
+    }
+    out.args.push_back(InContext(u"value: ", [&] { return VariantFromJson(*value, resolve); }));
+  }
+  return out;
+}
+
+ordered_json ErrorJson(const Error& error) {
+  ordered_json out;
+  out["number"] = error.number();
+  out["source"] = ToUtf8(error.source());
+  out["description"] = ToUtf8(error.description());
+  return out;
+}
+
+void AppendJson(std::string& out, const ordered_json& value) {
+  if (value.is_object()) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, member] : value.items()) {
+      out += first ? "" : ", ";
+      first = false;
+      out += ordered_json(key).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+      out += ": ";
+      AppendJson(out, member);
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (size_t i = 0; i < value.size(); ++i) {
+      out += i == 0 ? "" : ", ";
+      AppendJson(out, value[i]);
+    }
+    out += ']';
+  } else {
+    out += value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  }
+}
+
+// Drops nlohmann's "[json.exception.parse_error.101] " tag from a message.
+std::string WithoutTag(const char* what) {
+  std::string_view text(what);
+  if (!text.empty() && text.front() == '[') {
+    size_t end = text.find("] ");
+    if (end != std::string_view::npos) {
+      text.remove_prefix(end + 2);
+    }
+  }
+  return std::string(text);
+}
+
+}  // namespace
+
+ScriptStep ReadStep(const json& step, size_t number, const ObjectResolver& resolve) {
+  return InContext(u"step " + Decimal(number) + u": ", [&] { return ReadStepBody(step, resolve); });
+}
+
+bool ParsePageScript(std::string_view text, json& document, std::string& message) {
+  // Which step the parser has reached, to say where a syntax error is.
+  size_t started = 0;
+  bool inside = false;
+  json::parser_callback_t track = [&](int depth, json::parse_event_t event, json&) {
+    if (depth == 1) {
+      switch (event) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start:
+          ++started;
+          inside = true;
+          break;
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+          inside = false;
+          break;
+        case json::parse_event_t::value:
+          ++started;
+          break;
+        default:
+          break;
+      }
+    }
+    return true;
+  };
+  try {
+    document = json::parse(text.begin(), text.end(), track);
+  } catch (const json::exception& error) {
+    message = "the page script is not valid JSON: " + WithoutTag(error.what());
+    if (inside) {
+      message += " (in step " + std::to_string(started) + ")";
+    } else if (started > 0) {
+      message += " (after step " + std::to_string(started) + ")";
+    }
+    return false;
+  }
+  if (!document.is_array()) {
+    message = "the page script must be a JSON array of steps, not " + ToUtf8(JsonKindText(document));
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<Object> PageScriptRunner::Find(const std::string& name) const {
+  auto found = objects_.find(name);
+  return found == objects_.end() ? nullptr : found->second;
+}
+
+Variant PageScriptRunner::Execute(const ScriptStep& step, std::vector<Variant>& args) {
+  if (step.verb == ScriptStep::Verb::kNew) {
+    std::shared_ptr<Object> object;
+    if (EqualsIgnoreAsciiCase(step.member, kHostDictionaryProgId)) {
+      auto dictionary = std::make_shared<MemoryHostDictionary>();
+      for (const auto& [key, value] : step.entries) {
+        dictionary->Set(key, value);
+      }
+      object = std::move(dictionary);
+    } else {
+      object = CreateObject(step.member);
+    }
+    objects_[step.object_name] = object;
+    return Variant(std::move(object));
+  }
+  std::shared_ptr<Object> target = Find(step.object_name);
+  if (!target) {
+    throw Error(err::kObjectRequired,
+                u"no object named " + Quoted(step.object_name) + u" was created by an earlier step",
+                std::u16string(kPageScriptSource));
+  }
+  CallKind kind = step.verb == ScriptStep::Verb::kCall  ? CallKind::kMethod
+                  : step.verb == ScriptStep::Verb::kGet ? CallKind::kPropertyGet
+                                                        : CallKind::kPropertyPut;
+  return CallByName(target, step.member, kind, args);
+}
+
+ordered_json PageScriptRunner::RunStep(const json& step, size_t number) {
+  ordered_json line;
+  line["step"] = number;
+  line["result"] = VariantToJson(Variant());
+  line["args"] = ordered_json::array();
+  line["error"] = nullptr;
+  const std::u16string context = u"step " + Decimal(number) + u": ";
+  std::vector<Variant> args;
+  try {
+    ScriptStep read = ReadStep(step, number, [this](const std::string& name) {
+      std::shared_ptr<Object> object = Find(name);
+      if (!object) {
+        throw Error(err::kObjectRequired, u"no object named " + Quoted(name) + u" was created by an earlier step",
+                    std::u16string(kPageScriptSource));
+      }
+      return object;
+    });
+    args = std::move(read.args);
+    try {
+      line["result"] = VariantToJson(Execute(read, args));
+    } catch (const Error& error) {
+      if (error.source() != kPageScriptSource) {
+        throw;
+      }
+      throw Error(error.number(), context + error.description(), error.source());
+    }
+  } catch (const Error& error) {
+    line["error"] = ErrorJson(error);
+  } catch (const std::exception& exception) {
+    line["error"] = ErrorJson(frame::AsError(exception));
+  } catch (...) {
+    line["error"] = ErrorJson(Error(err::kInternal));
+  }
+  for (const Variant& arg : args) {
+    line["args"].push_back(VariantToJson(arg));
+  }
+  return line;
+}
+
+std::string FormatJsonLine(const ordered_json& value) {
+  std::string out;
+  AppendJson(out, value);
+  return out;
+}
+
+PageScriptOutcome RunPageScript(std::istream& in, std::ostream& out) {
+  PageScriptOutcome outcome;
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    outcome.message = "the page script could not be read";
+    return outcome;
+  }
+  json document;
+  if (!ParsePageScript(text, document, outcome.message)) {
+    return outcome;
+  }
+  outcome.read = true;
+  PageScriptRunner runner;
+  for (const json& step : document) {
+    ++outcome.steps;
+    ordered_json line = runner.RunStep(step, outcome.steps);
+    if (!line["error"].is_null()) {
+      ++outcome.failed;
+    }
+    out << FormatJsonLine(line) << '\n' << std::flush;
+  }
+  return outcome;
+}
+
+}  // namespace tarnbeck::host
