@@ -77,6 +77,5 @@ function(tarnbeck_tests layer)
   tarnbeck_apply_flags(test_${layer})
   gtest_discover_tests(test_${layer}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TARNBECK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARNBECK_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    DISCOVERY_TIMEOUT 60)
 endfunction()

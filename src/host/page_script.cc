@@ -249,9 +249,13 @@ ScriptStep ReadStep(const json& step, size_t number, const ObjectResolver& resol
 bool ParsePageScript(std::string_view text, json& document, std::string& message) {
   // Which step the parser has reached, to say where a syntax error is.
   size_t started = 0;
-  bool inside = false;
+  bool inside = false;     // within a step that is an object or array
+  bool top_open = false;   // the outer array has begun and not ended
   json::parser_callback_t track = [&](int depth, json::parse_event_t event, json&) {
-    if (depth == 1) {
+    if (depth == 0) {
+      if (event == json::parse_event_t::array_start) top_open = true;
+      if (event == json::parse_event_t::array_end) top_open = false;
+    } else if (depth == 1) {
       switch (event) {
         case json::parse_event_t::object_start:
         case json::parse_event_t::array_start:
@@ -274,10 +278,16 @@ bool ParsePageScript(std::string_view text, json& document, std::string& message
   try {
     document = json::parse(text.begin(), text.end(), track);
   } catch (const json::exception& error) {
-    message = "the page script is not valid JSON: " + WithoutTag(error.what());
+    std::string what = WithoutTag(error.what());
+    message = "the page script is not valid JSON: " + what;
+    // A token that does not lex ("last read: ...") is itself the next step when it stands in the
+    // outer array; a misplaced token after a complete step is named as after that step.
+    const bool bad_token = what.find("; last read: ") != std::string::npos;
     if (inside) {
       message += " (in step " + std::to_string(started) + ")";
-    } else if (started > 0) {
+    } else if (top_open && bad_token) {
+      message += " (in step " + std::to_string(started + 1) + ")";
+    } else if (top_open && started > 0) {
       message += " (after step " + std::to_string(started) + ")";
     }
     return false;
@@ -368,8 +378,14 @@ std::string FormatJsonLine(const ordered_json& value) {
 
 PageScriptOutcome RunPageScript(std::istream& in, std::ostream& out) {
   PageScriptOutcome outcome;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
+  std::string text;
+  bool failed = false;
+  try {  // a stream over a directory throws from its buffer instead of setting badbit
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    failed = true;
+  }
+  if (failed || in.bad()) {
     outcome.message = "the page script could not be read";
     return outcome;
   }

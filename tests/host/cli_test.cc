@@ -146,8 +146,7 @@ TEST_F(CliTest, HelpListsTheCommands) {
 
 // The bundled example, run by the built program as a user would.
 TEST(CliProgramTest, RunsTheContextExample) {
-  const char* binary_dir = std::getenv("TARNBECK_BINARY_DIR");
-  ASSERT_NE(binary_dir, nullptr) << "TARNBECK_BINARY_DIR is set by ctest";
+  const char* binary_dir = TARNBECK_BINARY_DIR;
   const std::string program = std::string(binary_dir) + "/tarnbeck";
   ASSERT_TRUE(fs::exists(program)) << program << " is not built (ninja tarnbeck_cli)";
   const std::string example = std::string(TARNBECK_SOURCE_DIR) + "/examples/context.json";
@@ -204,8 +203,7 @@ TEST(CliProgramTest, RunsTheContextExample) {
 }
 
 TEST(CliProgramTest, PrintsItsVersion) {
-  const char* binary_dir = std::getenv("TARNBECK_BINARY_DIR");
-  ASSERT_NE(binary_dir, nullptr);
+  const char* binary_dir = TARNBECK_BINARY_DIR;
   std::string command = "'" + std::string(binary_dir) + "/tarnbeck' --version";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

@@ -317,7 +317,7 @@ TEST_F(PageScriptTest, ErrorsOfCallsAreStepErrorsAndTheScriptGoesOn) {
   ])");
   Lines expected = {
       R"js({"step": 1, "result": {"type": "Empty"}, "args": [], "error": {"number": 429, "source": "tarnbeck", "description": "Cannot create object: no class is registered as 'tarnbeck.NoSuchClass'"}})js",
-      R"js({"step": 2, "result": {"type": "Empty"}, "args": [], "error": {"number": 424, "source": "page script", "description": "step 2: no object named 'x' was created by an earlier step"}})js",
+      R"js({"step": 2, "result": {"type": "Empty"}, "args": [{"type": "String", "value": "y"}], "error": {"number": 424, "source": "page script", "description": "step 2: no object named 'x' was created by an earlier step"}})js",
       R"js({"step": 3, "result": {"type": "Object", "value": "address"}, "args": [], "error": null})js",
       R"js({"step": 4, "result": {"type": "Empty"}, "args": [], "error": {"number": 438, "source": "tarnbeck", "description": "Object doesn't support this property or method: address.NoSuchMember"}})js",
       R"js({"step": 5, "result": {"type": "Empty"}, "args": [], "error": {"number": 438, "source": "tarnbeck", "description": "Object doesn't support this property or method: address.NoSuchProperty"}})js",
