@@ -65,6 +65,7 @@ CREATE TABLE contact (
 );
 CREATE INDEX ix_contact_organisation ON contact (organisation_ref);
 CREATE INDEX ix_contact_individual ON contact (individual_ref);
+CREATE INDEX ix_contact_main ON contact (organisation_ref, main_contact);
 
 CREATE TABLE member (
   member_ref INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -111,6 +112,7 @@ CREATE TABLE individual_loc (
 );
 CREATE INDEX ix_individual_loc_owner ON individual_loc (individual_ref, main_location);
 CREATE INDEX ix_individual_loc_location ON individual_loc (location_ref);
+CREATE INDEX ix_individual_loc_valid ON individual_loc (individual_ref, valid_to);
 
 CREATE TABLE organisation_loc (
   org_loc_ref INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -126,6 +128,7 @@ CREATE TABLE organisation_loc (
 );
 CREATE INDEX ix_organisation_loc_owner ON organisation_loc (organisation_ref, main_location);
 CREATE INDEX ix_organisation_loc_location ON organisation_loc (location_ref);
+CREATE INDEX ix_organisation_loc_valid ON organisation_loc (organisation_ref, valid_to);
 
 CREATE TABLE contact_loc (
   cont_loc_ref INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -141,6 +144,7 @@ CREATE TABLE contact_loc (
 );
 CREATE INDEX ix_contact_loc_owner ON contact_loc (contact_ref, main_location);
 CREATE INDEX ix_contact_loc_location ON contact_loc (location_ref);
+CREATE INDEX ix_contact_loc_valid ON contact_loc (contact_ref, valid_to);
 
 -- Lookup codes --------------------------------------------------------------------------------
 
@@ -196,6 +200,7 @@ CREATE TABLE email (
 CREATE INDEX ix_email_individual ON email (individual_ref);
 CREATE INDEX ix_email_organisation ON email (organisation_ref);
 CREATE INDEX ix_email_address ON email (email_address);
+CREATE INDEX ix_email_contact ON email (contact_ref);
 
 -- Site texts, settings and name templates -----------------------------------------------------
 
