@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-
 #include "platform/codepage1252.h"
 #include "tarnbeck/error.h"
 
@@ -15,17 +14,30 @@ constexpr char16_t kCapitalACircumflex = 0x00C2;  // code-page code 194
 constexpr char16_t kNoBreakSpace = 0x00A0;        // code-page code 160
 constexpr size_t kMaxEncodedLength = 32767;       // positions are counted in a signed 16-bit integer
 
-// What a character below 128 becomes: itself, or its entity. Eight code units each, so that a
+// What a character below 256 becomes: itself, or its entity. Eight code units each, so that a
 // write of the whole slot is one copy and the length says how much of it counts.
 struct AsciiForm {
   char16_t text[8];
   uint8_t length;
 };
 
+// The code-page code of a character from 128 up; Latin-1 letters and signs are their own code.
+inline unsigned HighAnsiCode(char16_t c) { return (c >= 0xA0 && c <= 0xFF) ? c : platform::AnsiCode(c); }
+
+// The entity of a character whose code-page code is `code` (128 to 255).
+std::u16string NumericEntity(unsigned code) {
+  return {u'&',
+          u'#',
+          static_cast<char16_t>(u'0' + code / 100),
+          static_cast<char16_t>(u'0' + code / 10 % 10),
+          static_cast<char16_t>(u'0' + code % 10),
+          u';'};
+}
+
 struct AsciiForms {
-  std::array<AsciiForm, 128> form{};
+  std::array<AsciiForm, 256> form{};
   AsciiForms() {
-    for (unsigned c = 0; c < 128; ++c) {
+    for (unsigned c = 0; c < 256; ++c) {
       std::u16string entity;
       if (c < 32) {
         entity = u"&#" + std::u16string(c >= 10 ? 1 : 0, static_cast<char16_t>(u'0' + c / 10)) +
@@ -38,7 +50,9 @@ struct AsciiForms {
         entity = u"&lt;";
       } else if (c == '>') {
         entity = u"&gt;";
-      } else {
+      } else if (c >= 128 && HighAnsiCode(static_cast<char16_t>(c)) >= 128) {
+        entity = NumericEntity(HighAnsiCode(static_cast<char16_t>(c)));
+      } else {  // plain, or not in the code page: counts as "?", which stays
         entity = std::u16string(1, static_cast<char16_t>(c));
       }
       std::copy(entity.begin(), entity.end(), form[c].text);
@@ -68,40 +82,46 @@ inline bool IsPlain(char16_t c) { return static_cast<char16_t>(c - 32) <= 95 && 
   return block;
 }
 
-[[gnu::always_inline]] inline bool AnyLane(Block lanes) {
-  uint64_t words[4];
-  std::memcpy(words, &lanes, sizeof words);
-  return (words[0] | words[1] | words[2] | words[3]) != 0;
+// The lanes narrowed to one byte each, as two words: a 128-bit value leaves the vector register
+// without a round trip through memory.
+typedef uint8_t NarrowBlock __attribute__((vector_size(16)));
+
+struct LaneWords {
+  uint64_t low, high;
+};
+
+[[gnu::always_inline]] inline LaneWords Narrow(Block lanes) {
+  NarrowBlock narrow = __builtin_convertvector(lanes, NarrowBlock);
+  LaneWords words;
+  std::memcpy(&words, &narrow, sizeof words);
+  return words;
 }
 
-[[gnu::always_inline]] inline size_t CountLanes(Block lanes) {
-  uint64_t words[4];
-  std::memcpy(words, &lanes, sizeof words);
-  return static_cast<size_t>(__builtin_popcountll(words[0]) + __builtin_popcountll(words[1]) +
-                             __builtin_popcountll(words[2]) + __builtin_popcountll(words[3])) /
-         16;
+[[gnu::always_inline]] inline bool AnyLane(LaneWords words) { return (words.low | words.high) != 0; }
+
+// The position of the first set lane. REQUIRES: AnyLane(words).
+[[gnu::always_inline]] inline size_t FirstLane(LaneWords words) {
+  return words.low ? static_cast<size_t>(__builtin_ctzll(words.low)) / 8
+                   : 8 + static_cast<size_t>(__builtin_ctzll(words.high)) / 8;
 }
 
-// How many characters are not plain: each grows by at most five code units.
-[[gnu::target_clones("avx2", "default")]] size_t CountNotPlain(const char16_t* p, size_t n) {
-  size_t count = 0;
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    count += CountLanes(NotPlain(LoadBlock(p + i)));
+// The length of the run of plain characters at the start of [p, end).
+[[gnu::target_clones("avx2", "default")]] size_t PlainPrefix(const char16_t* p, const char16_t* end) {
+  const char16_t* start = p;
+  // Two blocks a step while the text is plain; the block that is not is then found below.
+  while (end - p >= 32 && !AnyLane(Narrow(NotPlain(LoadBlock(p)) | NotPlain(LoadBlock(p + 16))))) p += 32;
+  for (; end - p >= 16; p += 16) {
+    LaneWords lanes = Narrow(NotPlain(LoadBlock(p)));
+    if (AnyLane(lanes)) return static_cast<size_t>(p - start) + FirstLane(lanes);
   }
-  for (; i < n; ++i) {
-    count += IsPlain(p[i]) ? 0 : 1;
-  }
-  return count;
+  while (p < end && IsPlain(*p)) ++p;
+  return static_cast<size_t>(p - start);
 }
-
-// The code-page code of a character from 128 up; Latin-1 letters and signs are their own code.
-inline unsigned HighAnsiCode(char16_t c) { return (c >= 0xA0 && c <= 0xFF) ? c : platform::AnsiCode(c); }
 
 // Writes what the character at `p` becomes; returns past what it consumed (two for the pair).
 inline const char16_t* EncodeOne(const char16_t* p, const char16_t* end, char16_t*& w) {
   char16_t c = *p;
-  if (c < 128) {
+  if (c < 256 && c != kCapitalACircumflex) {
     const AsciiForm& form = kAsciiForms.form[c];
     std::memcpy(w, form.text, sizeof form.text);
     w += form.length;
@@ -111,36 +131,63 @@ inline const char16_t* EncodeOne(const char16_t* p, const char16_t* end, char16_
     *w++ = u' ';
     return p + 2;
   }
+  if (c < 256) {  // the capital A with circumflex alone
+    const AsciiForm& form = kAsciiForms.form[c];
+    std::memcpy(w, form.text, sizeof form.text);
+    w += form.length;
+    return p + 1;
+  }
   unsigned code = HighAnsiCode(c);
   if (code < 128) {  // not in the code page: counts as "?", which stays
     *w++ = c;
   } else {
-    w[0] = u'&';
-    w[1] = u'#';
-    w[2] = static_cast<char16_t>(u'0' + code / 100);
-    w[3] = static_cast<char16_t>(u'0' + code / 10 % 10);
-    w[4] = static_cast<char16_t>(u'0' + code % 10);
-    w[5] = u';';
-    w += 6;
+    std::u16string entity = NumericEntity(code);
+    std::memcpy(w, entity.data(), entity.size() * sizeof(char16_t));
+    w += entity.size();
   }
   return p + 1;
 }
 
-// Encodes [p, end) into `w`, which has room for the result plus eight code units; returns the end
-// of what it wrote. Plain blocks of sixteen are copied whole.
+// One bit a lane, lane i at bit i.
+[[gnu::always_inline]] inline uint32_t LaneBits(LaneWords words) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kGather = 0x0102040810204080ULL;  // byte i of a 0/1 word lands on bit 56 + i
+  return static_cast<uint32_t>(((words.low & kOnes) * kGather) >> 56) |
+         static_cast<uint32_t>(((words.high & kOnes) * kGather) >> 56) << 8;
+}
+
+[[gnu::always_inline]] inline void StoreBlock(char16_t* w, Block block) { std::memcpy(w, &block, sizeof block); }
+
+// Encodes [p, end) into `w`, which has room for the result plus sixteen code units; returns the end
+// of what it wrote. A run of plain characters is one store of a whole block, of which only the run
+// counts; the characters to encode in a block are found from its lane bits without reloading it, so
+// that one run does not wait on the last. While two blocks remain every such store reads inside
+// the text; the rest goes one character at a time.
 [[gnu::target_clones("avx2", "default")]] char16_t* EncodeAll(const char16_t* p, const char16_t* end, char16_t* w) {
-  while (end - p >= 16) {
+  while (end - p >= 32) {
     Block block = LoadBlock(p);
-    if (!AnyLane(NotPlain(block))) {
-      std::memcpy(w, &block, sizeof block);
+    LaneWords lanes = Narrow(NotPlain(block));
+    if (!AnyLane(lanes)) {
+      StoreBlock(w, block);
       w += 16;
       p += 16;
       continue;
     }
-    const char16_t* stop = p + 16;
-    while (p < stop) {
-      p = EncodeOne(p, end, w);
+    const char16_t* run = p;  // start of the plain run not yet written
+    for (uint32_t bits = LaneBits(lanes); bits != 0; bits &= bits - 1) {
+      const char16_t* special = p + __builtin_ctz(bits);
+      if (special < run) continue;  // the second of a pair already taken
+      StoreBlock(w, LoadBlock(run));
+      w += special - run;
+      run = EncodeOne(special, end, w);
     }
+    const char16_t* stop = p + 16;
+    if (run < stop) {
+      StoreBlock(w, LoadBlock(run));
+      w += stop - run;
+      run = stop;
+    }
+    p = run;
   }
   while (p < end) {
     p = EncodeOne(p, end, w);
@@ -170,10 +217,19 @@ std::u16string HtmlEncode(const std::u16string& text) {
     }
   }
 
-  // Room for the worst case of every character that is not plain, and a slot's slack at the end.
-  std::u16string out(text.size() + 5 * CountNotPlain(begin, text.size()) + 8, u'\0');
-  char16_t* written_end = EncodeAll(begin, end, out.data());
-  out.resize(static_cast<size_t>(written_end - out.data()));
+  // Plain text is its own encoding.
+  const size_t plain = PlainPrefix(begin, end);
+  if (plain == text.size()) return text;
+
+  // The worst case is six code units a character; the scratch space grows once per thread.
+  thread_local std::u16string scratch;
+  const size_t room = (text.size() - plain) * 6 + 16;
+  if (scratch.size() < room) scratch.resize(room);
+  char16_t* written_end = EncodeAll(begin + plain, end, scratch.data());
+  std::u16string out;
+  out.reserve(plain + static_cast<size_t>(written_end - scratch.data()));
+  out.append(begin, plain);
+  out.append(scratch.data(), written_end);
   return out;
 }
 

@@ -65,7 +65,7 @@ TEST(HtmlEncode, AgreesWithTheProcedureAsWrittenOnRandomTexts) {
   const std::u16string alphabet = u"aZ0 ~\u007F\"&<>'\t\r\n\u00C2\u00A0\u00E9\u00FF\u0080\u0081\u20AC\u0100\u4E2D\u0152\u009F";
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
-    size_t length = random() % 70;
+    size_t length = random() % 200;
     std::u16string text;
     for (size_t i = 0; i < length; ++i) {
       text += (random() % 4 == 0) ? alphabet[random() % alphabet.size()] : static_cast<char16_t>(u'a' + random() % 26);
