@@ -10,22 +10,42 @@
 namespace tarnbeck {
 namespace {
 
-// Doubles `key` until it has at least `position` characters, then gives the code of character
-// `position` (from 1). Amortised constant time over rising positions.
-// REQUIRES: position >= 1. Errors: 5 for an empty key, which doubling cannot lengthen.
-unsigned KeyCodeAt(std::u16string& key, size_t position) {
-  if (key.size() < position) {
-    if (key.empty()) {
-      Raise(err::kInvalidArgument, u"the key is empty");
-    }
-    do {
-      const size_t size = key.size();
-      key.resize(2 * size);
-      std::copy_n(key.data(), size, key.data() + size);
-    } while (key.size() < position);
+// Doubles `key` until it has at least `position` characters. Doubling a key of length k leaves
+// character p at key[(p - 1) mod k]. REQUIRES: position >= 1. Errors: 5 for an empty key, which
+// doubling cannot lengthen.
+void DoubleKeyTo(std::u16string& key, size_t position) {
+  if (key.size() >= position) return;
+  if (key.empty()) {
+    Raise(err::kInvalidArgument,
+          u"the key is empty: no number of doublings reaches position " + crypto::Decimal(position));
   }
-  return platform::AnsiCode(key[position - 1]);
+  do {
+    const size_t size = key.size();
+    key.resize(2 * size);
+    std::copy_n(key.data(), size, key.data() + size);
+  } while (key.size() < position);
 }
+
+// The key codes of rising positions 1, 2, 3, ... as fGetKeyMod gives them, with the key variable
+// doubled no further than the last position asked for (as position-by-position calls leave it).
+class KeyCodes {
+ public:
+  // REQUIRES: `key` is not empty.
+  explicit KeyCodes(std::u16string& key) : key_(key), codes_(platform::ToAnsi(key)) {}
+
+  // REQUIRES: `position` is one more than the previous call's, starting at 1.
+  unsigned Next(size_t position) {
+    if (position > key_.size()) DoubleKeyTo(key_, position);
+    const unsigned code = static_cast<uint8_t>(codes_[cycle_]);
+    if (++cycle_ == codes_.size()) cycle_ = 0;
+    return code;
+  }
+
+ private:
+  std::u16string& key_;
+  const std::string codes_;  // of the key as given
+  size_t cycle_ = 0;
+};
 
 int HexDigitValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -40,33 +60,37 @@ std::u16string Encoder::fGetKeyMod(int16_t position, std::u16string& key) {
   if (position <= 0) {
     Raise(err::kInvalidArgument, u"the key position must be 1 or more");
   }
-  return crypto::Decimal(KeyCodeAt(key, static_cast<size_t>(position)));
+  DoubleKeyTo(key, static_cast<size_t>(position));
+  return crypto::Decimal(platform::AnsiCode(key[static_cast<size_t>(position) - 1]));
 }
 
 std::u16string Encoder::fMakeHex(const std::u16string& str, std::u16string& sKey) {
   crypto::CheckPositions(str);
-  std::u16string hex;
   if (sKey.empty()) {
-    return hex;
+    return std::u16string();
   }
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  hex.reserve(2 * str.size());
-  for (size_t i = 0; i < str.size(); ++i) {
-    const unsigned sum = platform::AnsiCode(str[i]) + KeyCodeAt(sKey, i + 1);  // 0 to 510
-    if (sum >= 0x100) hex += kDigits[sum >> 8];
-    if (sum >= 0x10) hex += kDigits[(sum >> 4) & 0xF];
-    hex += kDigits[sum & 0xF];
+  const std::string codes = platform::ToAnsi(str);
+  KeyCodes key(sKey);
+  std::u16string hex(3 * codes.size(), u'\0');
+  size_t out = 0;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const unsigned sum = static_cast<uint8_t>(codes[i]) + key.Next(i + 1);  // 0 to 510
+    if (sum >= 0x100) hex[out++] = kDigits[sum >> 8];
+    if (sum >= 0x10) hex[out++] = kDigits[(sum >> 4) & 0xF];
+    hex[out++] = kDigits[sum & 0xF];
   }
+  hex.resize(out);
   return hex;
 }
 
 std::u16string Encoder::fMakeStr(const std::u16string& str, std::u16string& sKey) {
   crypto::CheckPositions(str);
-  std::u16string text;
   if (sKey.empty()) {
-    return text;
+    return std::u16string();
   }
-  text.reserve((str.size() + 1) / 2);
+  KeyCodes key(sKey);
+  std::u16string text((str.size() + 1) / 2, u'\0');
   for (size_t i = 0; i < str.size(); i += 2) {
     int value = 0;
     for (size_t j = i; j < std::min(i + 2, str.size()); ++j) {
@@ -76,22 +100,22 @@ std::u16string Encoder::fMakeStr(const std::u16string& str, std::u16string& sKey
       }
       value = value * 16 + digit;
     }
-    const int code = value - static_cast<int>(KeyCodeAt(sKey, i / 2 + 1));
+    const int code = value - static_cast<int>(key.Next(i / 2 + 1));
     if (code < 0 || code > 255) {
       Raise(err::kInvalidArgument,
             u"the pair at position " + crypto::Decimal(i + 1) + u" less its key code is not a code from 0 to 255");
     }
-    text += platform::AnsiChar(static_cast<uint8_t>(code));
+    text[i / 2] = platform::AnsiChar(static_cast<uint8_t>(code));
   }
   return text;
 }
 
 std::u16string Encoder::fSplitInfo(const std::u16string& str) {
   crypto::CheckPositions(str);
-  std::u16string shuffled;
-  shuffled.reserve(str.size());
-  for (size_t i = 0; i < str.size(); i += 2) shuffled += str[i];
-  for (size_t i = 1; i < str.size(); i += 2) shuffled += str[i];
+  std::u16string shuffled(str.size(), u'\0');
+  size_t out = 0;
+  for (size_t i = 0; i < str.size(); i += 2) shuffled[out++] = str[i];
+  for (size_t i = 1; i < str.size(); i += 2) shuffled[out++] = str[i];
   return shuffled;
 }
 

@@ -1,6 +1,7 @@
 #include "crypto/string_cipher.h"
 
 #include <optional>
+#include <string>
 
 #include "crypto/text_limits.h"
 #include "frame/repeat_key.h"
@@ -13,18 +14,18 @@ namespace {
 
 // +1 to encipher, -1 to decipher.
 std::u16string Shift(std::u16string_view text, std::u16string_view key, int direction) {
-  const std::u16string working_key = frame::RepeatKey(text, key);
-  CheckPositions(text);
-  std::u16string shifted;
-  shifted.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const int code = platform::AnsiCode(text[i]) + direction * platform::AnsiCode(working_key[i]);
+  CheckPositions(text);  // before the working key is built, so a huge text costs nothing
+  const std::string key_codes = platform::ToAnsi(frame::RepeatKey(text, key));
+  const std::string codes = platform::ToAnsi(text);
+  std::u16string shifted(text.size(), u'\0');
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const int code = static_cast<uint8_t>(codes[i]) + direction * static_cast<uint8_t>(key_codes[i]);
     if (code < 0 || code > 255) {
       Raise(err::kInvalidArgument, u"the character at position " + Decimal(i + 1) +
                                        (direction > 0 ? u" cannot be enciphered: its code plus the key code exceeds 255"
                                                       : u" cannot be deciphered: its code is below the key code"));
     }
-    shifted += platform::AnsiChar(static_cast<uint8_t>(code));
+    shifted[i] = platform::AnsiChar(static_cast<uint8_t>(code));
   }
   return shifted;
 }
@@ -37,7 +38,9 @@ std::u16string StringCipherKey() {
     return std::u16string(kDefaultStringCipherKey);
   }
   if (key->empty()) {
-    Raise(err::kInvalidArgument, u"the setting StringCipherKey is empty; set a key or remove the setting");
+    Raise(err::kInvalidArgument,
+          u"the setting StringCipherKey is configured empty; set it to the key the texts were enciphered under, or "
+          u"remove it to use the default");
   }
   return *std::move(key);
 }
