@@ -119,6 +119,8 @@ class TARNBECK_EXPORT Variant {
     type_ = VarType::kEmpty;
     long_ = 0;
   }
+  // The value of a kind that owns nothing (not String, not Object); the type is left to the caller.
+  void CopyScalarFrom(const Variant& other) noexcept;
   void CopyFrom(const Variant& other);
   void MoveFrom(Variant&& other) noexcept;
 

@@ -61,15 +61,8 @@ bool Variant::SameAs(const Variant& other) const {
   return false;
 }
 
-// REQUIRES (both): *this is Empty (Reset() or a fresh constructor ran before).
-void Variant::CopyFrom(const Variant& other) {
+void Variant::CopyScalarFrom(const Variant& other) noexcept {
   switch (other.type_) {
-    case VarType::kString:
-      new (&string_) std::u16string(other.string_);
-      break;
-    case VarType::kObject:
-      new (&object_) std::shared_ptr<Object>(other.object_);
-      break;
     case VarType::kDouble:
     case VarType::kDate:
       double_ = other.double_;
@@ -89,37 +82,31 @@ void Variant::CopyFrom(const Variant& other) {
     case VarType::kMissing:
       long_ = other.long_;
       break;
+    case VarType::kString:
+    case VarType::kObject:
+      break;
+  }
+}
+
+// REQUIRES (both): *this is Empty (Reset() or a fresh constructor ran before).
+void Variant::CopyFrom(const Variant& other) {
+  if (other.type_ == VarType::kString) {
+    new (&string_) std::u16string(other.string_);
+  } else if (other.type_ == VarType::kObject) {
+    new (&object_) std::shared_ptr<Object>(other.object_);
+  } else {
+    CopyScalarFrom(other);
   }
   type_ = other.type_;
 }
 
 void Variant::MoveFrom(Variant&& other) noexcept {
-  switch (other.type_) {
-    case VarType::kString:
-      new (&string_) std::u16string(std::move(other.string_));
-      break;
-    case VarType::kObject:
-      new (&object_) std::shared_ptr<Object>(std::move(other.object_));
-      break;
-    case VarType::kDouble:
-    case VarType::kDate:
-      double_ = other.double_;
-      break;
-    case VarType::kBoolean:
-      boolean_ = other.boolean_;
-      break;
-    case VarType::kByte:
-      byte_ = other.byte_;
-      break;
-    case VarType::kInteger:
-      integer_ = other.integer_;
-      break;
-    case VarType::kLong:
-    case VarType::kEmpty:
-    case VarType::kNull:
-    case VarType::kMissing:
-      long_ = other.long_;
-      break;
+  if (other.type_ == VarType::kString) {
+    new (&string_) std::u16string(std::move(other.string_));
+  } else if (other.type_ == VarType::kObject) {
+    new (&object_) std::shared_ptr<Object>(std::move(other.object_));
+  } else {
+    CopyScalarFrom(other);
   }
   type_ = other.type_;
   other.Reset();
