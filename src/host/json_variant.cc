@@ -20,34 +20,6 @@ constexpr VarType kKinds[] = {VarType::kEmpty,   VarType::kNull,   VarType::kBoo
                               VarType::kInteger, VarType::kLong,   VarType::kDouble,  VarType::kDate,
                               VarType::kString,  VarType::kObject, VarType::kMissing};
 
-[[noreturn]] void Malformed(std::u16string description) {
-  throw Error(err::kInvalidArgument, std::move(description), std::u16string(kPageScriptSource));
-}
-
-std::u16string Quoted(std::string_view text) { return u"'" + FromUtf8(text) + u"'"; }
-
-// How a JSON value is spoken of in a message; never the value itself, which may be large or deep.
-std::u16string JsonKindText(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-      return u"null";
-    case json::value_t::boolean:
-      return u"a boolean";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float:
-      return u"a number";
-    case json::value_t::string:
-      return u"a string";
-    case json::value_t::array:
-      return u"an array";
-    case json::value_t::object:
-      return u"an object";
-    default:
-      return u"an unsupported JSON value";
-  }
-}
-
 std::u16string KindList() {
   std::u16string list;
   for (VarType kind : kKinds) {
@@ -191,6 +163,33 @@ Variant ObjectEncodingFromJson(const json& value, const ObjectResolver& resolve)
 }
 
 }  // namespace
+
+void Malformed(std::u16string description) {
+  throw Error(err::kInvalidArgument, std::move(description), std::u16string(kPageScriptSource));
+}
+
+std::u16string Quoted(std::string_view text) { return u"'" + FromUtf8(text) + u"'"; }
+
+std::u16string JsonKindText(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null:
+      return u"null";
+    case json::value_t::boolean:
+      return u"a boolean";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float:
+      return u"a number";
+    case json::value_t::string:
+      return u"a string";
+    case json::value_t::array:
+      return u"an array";
+    case json::value_t::object:
+      return u"an object";
+    default:
+      return u"an unsupported JSON value";
+  }
+}
 
 bool KindFromName(std::string_view name, VarType& kind) {
   for (VarType candidate : kKinds) {

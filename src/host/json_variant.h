@@ -18,6 +18,14 @@ namespace tarnbeck::host {
 // The source of the errors the page-script runner raises itself.
 inline constexpr std::u16string_view kPageScriptSource = u"page script";
 
+// Raises error 5 with source kPageScriptSource: a script that is not well formed.
+[[noreturn]] void Malformed(std::u16string description);
+// `text` in single quotes, for messages.
+std::u16string Quoted(std::string_view text);
+// How a JSON value is spoken of in a message ("a string", "null", ...); never the value itself,
+// which may be large or deep.
+std::u16string JsonKindText(const nlohmann::json& value);
+
 // The object an earlier step created under `name`. Raises 424 when there is none.
 using ObjectResolver = std::function<std::shared_ptr<Object>(const std::string& name)>;
 

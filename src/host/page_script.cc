@@ -24,29 +24,7 @@ constexpr std::array<std::string_view, 4> kVerbs = {"new", "call", "get", "put"}
 // A key every step may carry and the runner ignores.
 constexpr std::string_view kCommentKey = "comment";
 
-[[noreturn]] void Malformed(std::u16string description) {
-  throw Error(err::kInvalidArgument, std::move(description), std::u16string(kPageScriptSource));
-}
-
 std::u16string Decimal(size_t number) { return FromUtf8(std::to_string(number)); }
-std::u16string Quoted(std::string_view text) { return u"'" + FromUtf8(text) + u"'"; }
-
-std::u16string JsonKindText(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-      return u"null";
-    case json::value_t::boolean:
-      return u"a boolean";
-    case json::value_t::string:
-      return u"a string";
-    case json::value_t::array:
-      return u"an array";
-    case json::value_t::object:
-      return u"an object";
-    default:
-      return u"a number";
-  }
-}
 
 // Runs `decode`, putting `context` before the message of an error it raises.
 template <typename Decode>
@@ -249,8 +227,8 @@ ScriptStep ReadStep(const json& step, size_t number, const ObjectResolver& resol
 bool ParsePageScript(std::string_view text, json& document, std::string& message) {
   // Which step the parser has reached, to say where a syntax error is.
   size_t started = 0;
-  bool inside = false;     // within a step that is an object or array
-  bool top_open = false;   // the outer array has begun and not ended
+  bool inside = false;    // within a step that is an object or array
+  bool top_open = false;  // the outer array has begun and not ended
   json::parser_callback_t track = [&](int depth, json::parse_event_t event, json&) {
     if (depth == 0) {
       if (event == json::parse_event_t::array_start) top_open = true;
