@@ -10,8 +10,13 @@
 //   CodesSubtrahend   subtracted when the sum exceeds 126, 0 to 32767     (default 80)
 // With the defaults every week of the years 2015 to 2099 has a code of four printable characters.
 //
+// The logarithm is std::log10 of the number, written with up to 15 significant digits; a position
+// past the end of that text cuts a shorter (or empty) piece, as the platform's Mid does.
+//
 // Errors: 5 for a setting that is not in its range (the value itself is not repeated), 13 for a
-// modCode argument that is not a number, 94 for a Null one, 5 for a character code outside 0 to 255.
+// modCode argument that is not a number (an empty piece included), 94 for a Null one, 5 for a
+// character code outside 0 to 255, 6 for one outside the 32-bit range; GetCodes raises 5 in the one
+// week whose number is 0 (two-digit year 00, week 1), where the logarithm is undefined.
 // Thread rules: used on the thread that created it; it keeps no state.
 #ifndef TARNBECK_CODES_H_
 #define TARNBECK_CODES_H_

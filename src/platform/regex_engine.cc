@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <locale.h>
+
 #include <cstdlib>
 #include <list>
 #include <optional>
@@ -35,16 +37,16 @@ std::u16string PcreMessage(int code) {
 
 int32_t PatternErrorNumber(int code) {
   switch (code) {
-    case 106:  // missing terminating ] for character class
+    case PCRE2_ERROR_MISSING_SQUARE_BRACKET:
       return kRegexExpectedBracket;
-    case 114:  // missing closing parenthesis
+    case PCRE2_ERROR_MISSING_CLOSING_PARENTHESIS:
       return kRegexExpectedParen;
-    case 108:  // range out of order in character class
-    case 150:  // invalid range in character class
+    case PCRE2_ERROR_CLASS_RANGE_ORDER:
+    case PCRE2_ERROR_CLASS_INVALID_RANGE:
       return kRegexInvalidRange;
-    case 104:  // numbers out of order in {} quantifier
-    case 105:  // number too big in {} quantifier
-    case 109:  // quantifier does not follow a repeatable item
+    case PCRE2_ERROR_QUANTIFIER_OUT_OF_ORDER:
+    case PCRE2_ERROR_QUANTIFIER_TOO_BIG:
+    case PCRE2_ERROR_QUANTIFIER_INVALID:
       return kRegexUnexpectedQuantifier;
     default:
       return kRegexSyntaxError;
@@ -66,6 +68,38 @@ std::u16string_view PatternErrorTitle(int32_t number) {
   }
 }
 
+// Character tables of the "C" locale with the Latin-1 letters (U+00C0 to U+00DE, less U+00D7, and
+// their lower-case forms) added to the case pairs, so that caseless matching folds them as the
+// platform does; the character classes (\w, \d, \s, POSIX) stay ASCII. Built once, kept for the life
+// of the process (compiled patterns refer to them). Null (PCRE2's built-in tables) if they cannot be
+// built.
+const uint8_t* CaseTables() {
+  static const uint8_t* const tables = [] {
+    // The tables are made from the calling thread's ctype locale: make it "C" for the call.
+    locale_t c_locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+    if (c_locale == static_cast<locale_t>(0)) return static_cast<const uint8_t*>(nullptr);
+    locale_t previous = uselocale(c_locale);
+    uint8_t* made = const_cast<uint8_t*>(pcre2_maketables_16(nullptr));
+    uselocale(previous);
+    freelocale(c_locale);
+    // The first 256 bytes map to lower case, the next 256 to the other case.
+    constexpr size_t kLower = 0;
+    constexpr size_t kFlip = 256;
+    if (made == nullptr || made[kLower + 'A'] != 'a' || made[kFlip + 'a'] != 'A' || made[kFlip + 'A'] != 'a') {
+      return static_cast<const uint8_t*>(made);
+    }
+    for (int upper = 0xC0; upper <= 0xDE; ++upper) {
+      if (upper == 0xD7) continue;
+      const int lower = upper + 0x20;
+      made[kLower + upper] = static_cast<uint8_t>(lower);
+      made[kFlip + upper] = static_cast<uint8_t>(lower);
+      made[kFlip + lower] = static_cast<uint8_t>(upper);
+    }
+    return static_cast<const uint8_t*>(made);
+  }();
+  return tables;
+}
+
 struct Compiled {
   pcre2_code_16* code = nullptr;
   bool jit = false;
@@ -79,7 +113,10 @@ class Cache {
     match_context_ = pcre2_match_context_create_16(nullptr);
     match_data_ = pcre2_match_data_create_16(1, nullptr);
     if (compile_context_ == nullptr || match_context_ == nullptr || match_data_ == nullptr) Free();
-    if (compile_context_ != nullptr) pcre2_set_newline_16(compile_context_, PCRE2_NEWLINE_LF);
+    if (compile_context_ != nullptr) {
+      pcre2_set_newline_16(compile_context_, PCRE2_NEWLINE_LF);
+      pcre2_set_character_tables_16(compile_context_, CaseTables());
+    }
     if (match_context_ != nullptr) pcre2_set_heap_limit_16(match_context_, kHeapLimitKiB);
   }
   ~Cache() {
@@ -154,7 +191,7 @@ class Cache {
     Compiled compiled;
     compiled.code = pcre2_compile_16(Units(pattern), pattern.size(), flags, &error, &offset, compile_context_);
     if (compiled.code == nullptr) {
-      if (error == PCRE2_ERROR_NOMEMORY || error == 121 /* heap */) {
+      if (error == PCRE2_ERROR_NOMEMORY || error == PCRE2_ERROR_HEAP_FAILED) {
         Raise(err::kOutOfMemory, u"compiling a regular expression");
       }
       const int32_t number = PatternErrorNumber(error);

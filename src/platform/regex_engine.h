@@ -18,8 +18,10 @@
 //   - a back-reference number above the group count, such as \8 with no 8th group, is an octal or a
 //     literal digit escape on the platform and an error here (octal escapes \0..\377 otherwise agree);
 //   - a quantifier on a look-ahead, such as (?=a)*, is accepted by both but may repeat differently;
-//   - case-insensitive matching folds the letters of code points up to 255 (the ASCII letters and
-//     Latin-1 letters, as PCRE2's default tables give them), while the platform folds all letters.
+//   - case-insensitive matching folds the ASCII letters and the Latin-1 letters U+00C0 to U+00DE
+//     (less U+00D7) with their lower-case forms; the platform folds all letters, so other letters
+//     (U+00FF with U+0178, Greek, Cyrillic, ...) match only in their own case here;
+//   - the platform's Test and Execute differ only in what they return, so a test runs one match.
 // Matching is bounded: a match that needs more than the match limit (setting RegExMatchLimit,
 // default 10,000,000 backtracking steps) or more than 64 MiB of backtracking memory stops with
 // error 28 instead of running on.

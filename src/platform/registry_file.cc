@@ -73,14 +73,36 @@ std::optional<std::u16string> FullRoot(std::u16string_view root) {
   return std::nullopt;
 }
 
-// A key path with its root in full; nullopt when the root is unknown or a name is empty.
-std::optional<std::u16string> NormalPath(std::u16string_view path) {
+// A key path with its root in full; nullopt with the reason in `why` when the root is unknown, a
+// level's name is empty or too long, or there are too many levels.
+std::optional<std::u16string> NormalPath(std::u16string_view path, std::u16string& why) {
   size_t slash = path.find(u'\\');
   std::optional<std::u16string> root = FullRoot(path.substr(0, slash));
-  if (!root) return std::nullopt;
+  if (!root) {
+    why = u"has no known root";
+    return std::nullopt;
+  }
   if (slash == std::u16string_view::npos) return root;
   std::u16string_view rest = path.substr(slash + 1);
-  if (rest.empty() || rest.back() == u'\\' || rest.find(u"\\\\") != std::u16string_view::npos) return std::nullopt;
+  size_t depth = 0;
+  for (std::u16string_view left = rest;;) {
+    size_t next = left.find(u'\\');
+    std::u16string_view name = left.substr(0, next);
+    if (name.empty()) {
+      why = u"has an empty name";
+      return std::nullopt;
+    }
+    if (name.size() > kMaxKeyNameLength) {
+      why = u"has a name longer than 255 characters";
+      return std::nullopt;
+    }
+    if (++depth > kMaxKeyDepth) {
+      why = u"has more than 512 levels";
+      return std::nullopt;
+    }
+    if (next == std::u16string_view::npos) break;
+    left.remove_prefix(next + 1);
+  }
   return *root + u"\\" + std::u16string(rest);
 }
 
@@ -129,8 +151,9 @@ class Parser {
         std::u16string_view inside = line.substr(1, line.size() - 2);
         bool remove = !inside.empty() && inside.front() == u'-';
         if (remove) inside.remove_prefix(1);
-        std::optional<std::u16string> path = NormalPath(inside);
-        if (!path) Fail(u"the key '" + std::u16string(inside) + u"' has no known root or an empty name");
+        std::u16string why;
+        std::optional<std::u16string> path = NormalPath(inside, why);
+        if (!path) Fail(u"the key '" + std::u16string(inside.substr(0, 300)) + u"' " + why);
         if (remove) {
           registry.DeleteKey(*path);
           key.reset();
@@ -235,6 +258,7 @@ class Parser {
       line.remove_prefix(1);
     } else if (line.front() == u'"') {
       name = Quoted(line);
+      if (name.size() > kMaxValueNameLength) Fail(u"a value name is longer than 16383 characters");
     } else {
       Fail(u"not a key, a value or a comment");
     }
@@ -389,58 +413,70 @@ Registry Registry::Parse(std::string_view bytes, std::string_view origin) {
 }
 
 Registry::Key* Registry::FindKey(std::u16string_view path) {
-  auto found = index_.find(Fold(path));
-  return found == index_.end() ? nullptr : &keys_[found->second];
+  auto found = keys_.find(Fold(path));
+  return found == keys_.end() ? nullptr : &found->second;
 }
 
 const Registry::Key* Registry::FindKey(std::u16string_view path) const {
-  auto found = index_.find(Fold(path));
-  return found == index_.end() ? nullptr : &keys_[found->second];
+  auto found = keys_.find(Fold(path));
+  return found == keys_.end() ? nullptr : &found->second;
 }
 
 void Registry::CreateKey(std::u16string_view path) {
-  if (path.empty() || FindKey(path) != nullptr) return;
-  CreateKey(Parent(path));
-  index_.emplace(Fold(path), keys_.size());
-  keys_.push_back(Key{std::u16string(path), {}});
+  // The key and every missing parent, outermost first; iterative, since a path may have many levels.
+  std::vector<std::u16string_view> missing;
+  for (std::u16string_view at = path; !at.empty() && FindKey(at) == nullptr; at = Parent(at)) missing.push_back(at);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    Key key;
+    key.path = std::u16string(*it);
+    key.order = next_order_++;
+    keys_.emplace(Fold(*it), std::move(key));
+  }
 }
 
 void Registry::SetValue(std::u16string_view path, std::u16string_view name, RegValue value) {
   CreateKey(path);
   Key* key = FindKey(path);
-  for (auto& [stored, existing] : key->values) {
-    if (SameName(stored, name)) {
-      existing = std::move(value);
-      return;
-    }
+  std::u16string folded = Fold(name);
+  if (auto found = key->index.find(folded); found != key->index.end()) {
+    key->entries[found->second].value = std::move(value);
+    return;
   }
-  key->values.emplace_back(std::u16string(name), std::move(value));
+  key->index.emplace(std::move(folded), key->entries.size());
+  key->entries.push_back(Entry{std::u16string(name), std::move(value)});
 }
 
 void Registry::DeleteValue(std::u16string_view path, std::u16string_view name) {
-  if (Key* key = FindKey(path)) {
-    std::erase_if(key->values, [&](const auto& entry) { return SameName(entry.first, name); });
-  }
+  Key* key = FindKey(path);
+  if (key == nullptr) return;
+  auto found = key->index.find(Fold(name));
+  if (found == key->index.end()) return;
+  Entry& entry = key->entries[found->second];
+  entry.deleted = true;
+  entry.value = RegValue{};
+  key->index.erase(found);
 }
 
 void Registry::DeleteKey(std::u16string_view path) {
   const std::u16string folded = Fold(path);
+  keys_.erase(folded);
   const std::u16string below = folded + u"\\";
-  std::vector<Key> kept;
-  kept.reserve(keys_.size());
-  for (Key& key : keys_) {
-    std::u16string folded_key = Fold(key.path);
-    if (folded_key != folded && folded_key.compare(0, below.size(), below) != 0) kept.push_back(std::move(key));
-  }
-  keys_ = std::move(kept);
-  index_.clear();
-  for (size_t i = 0; i < keys_.size(); ++i) index_.emplace(Fold(keys_[i].path), i);
+  auto first = keys_.lower_bound(below);
+  auto last = first;
+  while (last != keys_.end() && last->first.starts_with(below)) ++last;
+  keys_.erase(first, last);
 }
 
 void Registry::Merge(const Registry& other) {
-  for (const Key& key : other.keys_) {
-    CreateKey(key.path);
-    for (const auto& [name, value] : key.values) SetValue(key.path, name, value);
+  std::vector<const Key*> keys;
+  keys.reserve(other.keys_.size());
+  for (const auto& [folded, key] : other.keys_) keys.push_back(&key);
+  std::sort(keys.begin(), keys.end(), [](const Key* a, const Key* b) { return a->order < b->order; });
+  for (const Key* key : keys) {
+    CreateKey(key->path);
+    for (const Entry& entry : key->entries) {
+      if (!entry.deleted) SetValue(key->path, entry.name, entry.value);
+    }
   }
 }
 
@@ -449,10 +485,8 @@ bool Registry::HasKey(std::u16string_view path) const { return FindKey(path) != 
 const RegValue* Registry::Find(std::u16string_view path, std::u16string_view name) const {
   const Key* key = FindKey(path);
   if (key == nullptr) return nullptr;
-  for (const auto& [stored, value] : key->values) {
-    if (SameName(stored, name)) return &value;
-  }
-  return nullptr;
+  auto found = key->index.find(Fold(name));
+  return found == key->index.end() ? nullptr : &key->entries[found->second].value;
 }
 
 std::string Registry::Export() const {
@@ -467,9 +501,16 @@ std::string Registry::Export() const {
     }
     return q + u"\"";
   };
-  for (const Key& key : keys_) {
-    std::u16string block = u"\r\n[" + key.path + u"]\r\n";
-    for (const auto& [name, value] : key.values) {
+  std::vector<const Key*> keys;
+  keys.reserve(keys_.size());
+  for (const auto& [folded, key] : keys_) keys.push_back(&key);
+  std::sort(keys.begin(), keys.end(), [](const Key* a, const Key* b) { return a->order < b->order; });
+  for (const Key* key : keys) {
+    std::u16string block = u"\r\n[" + key->path + u"]\r\n";
+    for (const Entry& entry : key->entries) {
+      if (entry.deleted) continue;
+      const std::u16string& name = entry.name;
+      const RegValue& value = entry.value;
       block += name.empty() ? u"@" : quoted(name);
       block += u"=";
       if (value.type == RegType::kSz && value.data.size() % 2 == 0 && value.Text().size() * 2 + 2 == value.data.size()) {

@@ -13,7 +13,8 @@
 //     [-HKEY_CLASSES_ROOT\Some\Key]       removes the key and everything below it
 // with blank lines and ";" comment lines anywhere. Root names may be written in full or short
 // (HKCR, HKLM, HKCU). Key and value names match without regard to case. A file without a byte-order
-// mark is read as UTF-8 when it is valid UTF-8, else as Windows-1252.
+// mark is read as UTF-8 when it is valid UTF-8, else as Windows-1252. The registry's own limits hold:
+// a key name of at most 255 characters per level and 512 levels, a value name of at most 16383.
 #ifndef TARNBECK_PLATFORM_REGISTRY_FILE_H_
 #define TARNBECK_PLATFORM_REGISTRY_FILE_H_
 
@@ -22,12 +23,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
 namespace tarnbeck::platform {
 
 inline constexpr size_t kMaxRegistryFileBytes = size_t{16} << 20;
+inline constexpr size_t kMaxKeyNameLength = 255;
+inline constexpr size_t kMaxKeyDepth = 512;
+inline constexpr size_t kMaxValueNameLength = 16383;
 
 // Value types, numbered as the registry numbers them.
 enum class RegType : uint32_t {
@@ -76,15 +81,24 @@ class Registry {
   size_t key_count() const { return keys_.size(); }
 
  private:
+  struct Entry {
+    std::u16string name;  // as first written
+    RegValue value;
+    bool deleted = false;
+  };
   struct Key {
     std::u16string path;  // as first written
-    std::vector<std::pair<std::u16string, RegValue>> values;
+    uint64_t order = 0;   // creation order, for Export
+    std::vector<Entry> entries;
+    std::unordered_map<std::u16string, size_t> index;  // folded name -> live entry
   };
   Key* FindKey(std::u16string_view path);
   const Key* FindKey(std::u16string_view path) const;
 
-  std::vector<Key> keys_;  // in the order of creation
-  std::unordered_map<std::u16string, size_t> index_;  // folded path -> keys_ index
+  // Folded path -> key. A key's descendants follow it as the range of paths that start with its
+  // folded path and "\", so a removal is one range erase.
+  std::map<std::u16string, Key> keys_;
+  uint64_t next_order_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------
