@@ -1,4 +1,6 @@
-// The late-bound interface of address, in slot order.
+// The late-bound interface of address, in slot order. The form builders (BuildEmail,
+// AddressDropDownList, BuildAddress, BuildGrabDetails, BuildCompany, BuildUser, BuildTelephone) take
+// their slots between these members when the form layer provides them.
 #include "frame/binder.h"
 #include "frame/catalogue_registry.h"
 #include "tarnbeck/address.h"
@@ -23,6 +25,107 @@ const frame::MemberTable& address::Members() const {
           Method<&address::TextID>(u"TextID", {Arg(u"TxtID")}),
           Method<&address::appDictShowText>(u"appDictShowText", {Arg(u"dictObjDictShowText")}),
           Method<&address::appDictWebConfig>(u"appDictWebConfig", {Arg(u"dictDictWebConfig")}),
+          Method<&address::AmmendLocation>(
+              u"AmmendLocation",
+              {Arg(u"sfEntityType"), Arg(u"sfSysRef"), Opt(u"sfEntLocRef"), Opt(u"sfDisplayName"),
+               Opt(u"sfDifferentiator"), Opt(u"sfAddress1"), Opt(u"sfAddress2"), Opt(u"sfAddress3"), Opt(u"sfTown"),
+               Opt(u"sfCounty"), Opt(u"sfPostcode"), Opt(u"sfCountry"), Opt(u"sfCRef"), Opt(u"sfMain", u"N"),
+               Opt(u"sfType"), Opt(u"sfValidator"), Opt(u"sfCheckOnly"), Opt(u"sfInvoiceAddress"),
+               Opt(u"sfLinkToIndRef"), Opt(u"sfLinkToOrgRef"), Opt(u"sfLinkToContRef"), Opt(u"OverrideAction"),
+               Opt(u"sfComments"), Opt(u"connectionString")}),
+          Method<&address::DisplayAddressName>(u"DisplayAddressName",
+                                               {Opt(u"Address1"), Opt(u"Town"), Opt(u"County")}),
+          Method<&address::GetInitials>(u"GetInitials", {Arg(u"sInput")}),
+          Method<&address::GetSalutationName>(u"GetSalutationName",
+                                              {Opt(u"Title"), Opt(u"Surname"), Opt(u"Forenames"), Opt(u"Honour"),
+                                               Opt(u"Initials"), Opt(u"connectionString")}),
+          Method<&address::GetKnownAsName>(u"GetKnownAsName", {Opt(u"Title"), Opt(u"Surname"), Opt(u"Forenames"),
+                                                               Opt(u"Honour"), Opt(u"Initials"),
+                                                               Opt(u"connectionString")}),
+          Method<&address::GetLabelName>(u"GetLabelName", {Opt(u"Title"), Opt(u"Surname"), Opt(u"Forenames"),
+                                                           Opt(u"Honour"), Opt(u"Initials"),
+                                                           Opt(u"connectionString")}),
+          Method<&address::GetFirstWord>(u"GetFirstWord", {Arg(u"sWord")}),
+          Method<&address::InsertIndividualAddress>(
+              u"InsertIndividualAddress",
+              {Arg(u"individualRef"), Opt(u"Display"), Opt(u"Differentiator"), Opt(u"Address1"), Opt(u"Address2"),
+               Opt(u"Address3"), Opt(u"Town"), Opt(u"County"), Opt(u"Postcode"), Opt(u"Country"), Opt(u"CountryRef"),
+               Opt(u"AddressType"), Opt(u"Region1"), Opt(u"Region2"), Opt(u"Main"), Opt(u"EditLink"),
+               Opt(u"IsInvoiceAddress"), Opt(u"Comments"), Opt(u"connectionString")}),
+          Method<&address::CreateIndividualLinkAddress>(
+              u"CreateIndividualLinkAddress",
+              {Arg(u"individualRef"), Arg(u"LocationRef"), Opt(u"AddressType"), Opt(u"Main"), Opt(u"EditLink"),
+               Opt(u"IsInvoiceAddress"), Opt(u"Differentiator"), Opt(u"connectionString")}),
+          Method<&address::AddIndividual>(
+              u"AddIndividual",
+              {Opt(u"Title"), Opt(u"Forenames"), Opt(u"Surname"), Opt(u"Gender"), Opt(u"DateOfBirth"),
+               Opt(u"Honours"), Opt(u"Status"), Opt(u"Comments"), Opt(u"PreviousSurname"), Opt(u"Overseas"),
+               Opt(u"ExlcudeDirectMailing"), Opt(u"IndividualType"), Opt(u"NINumber"), Opt(u"ConectionString"),
+               Opt(u"Salutation")}),
+          Method<&address::AddContact>(
+              u"AddContact",
+              {Arg(u"organisationRef"), Arg(u"individualRef"), Opt(u"DisplayName"), Opt(u"JobTitle"),
+               Opt(u"ContactStatus"), Opt(u"ContactType"), Opt(u"ValidFrom"), Opt(u"ValidTo"), Opt(u"MainContact"),
+               Opt(u"MainOrganisation"), Opt(u"ExcludeDirectM"), Opt(u"Rank"), Opt(u"connectionString")}),
+          Method<&address::AddOrganisation>(
+              u"AddOrganisation",
+              {Arg(u"CompanyName"), Opt(u"TradingName"), Opt(u"labelname"), Opt(u"OrganisationType"),
+               Opt(u"OrganisationStatus"), Opt(u"Comments"), Opt(u"Overseas"), Opt(u"HeadOffice"),
+               Opt(u"ExcludeDirectM"), Opt(u"connectionString")}),
+          Method<&address::InsertContactAddress>(
+              u"InsertContactAddress",
+              {Arg(u"contactRef"), Opt(u"Display"), Opt(u"Differentiator"), Opt(u"Address1"), Opt(u"Address2"),
+               Opt(u"Address3"), Opt(u"Town"), Opt(u"County"), Opt(u"Postcode"), Opt(u"Country"), Opt(u"CountryRef"),
+               Opt(u"AddressType"), Opt(u"Region1"), Opt(u"Region2"), Opt(u"Main"), Opt(u"EditLink"),
+               Opt(u"Comments"), Opt(u"connectionString")}),
+          Method<&address::InsertOrganisationAddress>(
+              u"InsertOrganisationAddress",
+              {Arg(u"organisationRef"), Opt(u"Display"), Opt(u"Differentiator"), Opt(u"Address1"), Opt(u"Address2"),
+               Opt(u"Address3"), Opt(u"Town"), Opt(u"County"), Opt(u"Postcode"), Opt(u"Country"), Opt(u"CountryRef"),
+               Opt(u"AddressType"), Opt(u"Region1"), Opt(u"Region2"), Opt(u"Main"), Opt(u"EditLink"),
+               Opt(u"IsInvoiceAddress"), Opt(u"Comments"), Opt(u"connectionString")}),
+          Method<&address::ChangeLocationOwner>(u"ChangeLocationOwner",
+                                                {Arg(u"LocationRef"), Arg(u"NewOwnerRef"), Arg(u"EntityType")}),
+          Method<&address::CreateContactLinkAddress>(
+              u"CreateContactLinkAddress",
+              {Arg(u"contactRef"), Arg(u"LocationRef"), Opt(u"AddressType"), Opt(u"Main"), Opt(u"EditLink"),
+               Opt(u"Differentiator"), Opt(u"connectionString")}),
+          Method<&address::CreateOrganisationLinkAddress>(
+              u"CreateOrganisationLinkAddress",
+              {Arg(u"organisationRef"), Arg(u"LocationRef"), Opt(u"AddressType"), Opt(u"Main"), Opt(u"EditLink"),
+               Opt(u"IsInvoiceAddress"), Opt(u"Differentiator"), Opt(u"connectionString")}),
+          Method<&address::UpdateIndividualAddress>(
+              u"UpdateIndividualAddress",
+              {Arg(u"LocationRef"), Opt(u"IndLocRef"), Opt(u"Display"), Opt(u"Differentiator"), Opt(u"Address1"),
+               Opt(u"Address2"), Opt(u"Address3"), Opt(u"Town"), Opt(u"County"), Opt(u"Postcode"), Opt(u"Country"),
+               Opt(u"CountryRef"), Opt(u"AddressType"), Opt(u"Region1"), Opt(u"Region2"), Opt(u"Main"),
+               Opt(u"ValidFrom"), Opt(u"ValidTo"), Opt(u"IsInvoiceAddress"), Opt(u"Comments"),
+               Opt(u"connectionString")}),
+          Method<&address::UpdateContactAddress>(
+              u"UpdateContactAddress",
+              {Arg(u"ContLocRef"), Opt(u"Display"), Opt(u"Differentiator"), Opt(u"Address1"), Opt(u"Address2"),
+               Opt(u"Address3"), Opt(u"Town"), Opt(u"County"), Opt(u"Postcode"), Opt(u"Country"), Opt(u"CountryRef"),
+               Opt(u"AddressType"), Opt(u"Region1"), Opt(u"Region2"), Opt(u"Main"), Opt(u"ValidFrom"),
+               Opt(u"ValidTo"), Opt(u"Comments"), Opt(u"connectionString")}),
+          Method<&address::UpdateOrganisationAddress>(
+              u"UpdateOrganisationAddress",
+              {Arg(u"LocationRef"), Opt(u"OrgLocRef"), Opt(u"Display"), Opt(u"Differentiator"), Opt(u"Address1"),
+               Opt(u"Address2"), Opt(u"Address3"), Opt(u"Town"), Opt(u"County"), Opt(u"Postcode"), Opt(u"Country"),
+               Opt(u"CountryRef"), Opt(u"AddressType"), Opt(u"Region1"), Opt(u"Region2"), Opt(u"Main"),
+               Opt(u"ValidFrom"), Opt(u"ValidTo"), Opt(u"IsInvoiceAddress"), Opt(u"Comments"),
+               Opt(u"connectionString")}),
+          Method<&address::InsertTelephoneNumber>(
+              u"InsertTelephoneNumber",
+              {Arg(u"TeleType"), Opt(u"individualRef"), Opt(u"organisationRef"), Opt(u"STD"), Opt(u"Number"),
+               Opt(u"Extension"), Opt(u"Main"), Opt(u"ValidFrom"), Opt(u"ValidTo"), Opt(u"Comments"),
+               Opt(u"connectionString"), Opt(u"contactRef")}),
+          Method<&address::UpdateTelephoneNumber>(
+              u"UpdateTelephoneNumber",
+              {Arg(u"TelephoneRef"), Arg(u"TeleType"), Opt(u"individualRef"), Opt(u"organisationRef"), Opt(u"STD"),
+               Opt(u"Number"), Opt(u"Extension"), Opt(u"Main"), Opt(u"ValidFrom"), Opt(u"ValidTo"),
+               Opt(u"Comments"), Opt(u"connectionString")}),
+          Method<&address::InvalidateLocation>(u"InvalidateLocation",
+                                               {Opt(u"sfIndLocRef"), Opt(u"sfOrgLocRef"), Opt(u"sfContLocRef")}),
       });
   return table;
 }

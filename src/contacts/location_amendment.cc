@@ -21,6 +21,7 @@ using contacts::Decimal;
 using contacts::OwnerKind;
 
 const std::u16string kNoConnection;  // "use the stored connection string"
+const std::u16string kNoValidity;    // an update in place leaves valid_from and valid_to alone
 
 // Action codes.
 constexpr int32_t kUpdateInPlace = 1;
@@ -273,26 +274,24 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
         if (individual) {
           UpdateIndividualAddress(location_ref, sfEntLocRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
                                   sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain,
-                                  kNoConnection, kNoConnection, sfInvoiceAddress, sfComments, kNoConnection);
+                                  kNoValidity, kNoValidity, sfInvoiceAddress, sfComments, kNoConnection);
         } else if (organisation) {
           UpdateOrganisationAddress(location_ref, sfEntLocRef, sfDisplayName, sfDifferentiator, sfAddress1,
                                     sfAddress2, sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0,
-                                    0, sfMain, kNoConnection, kNoConnection, sfInvoiceAddress, sfComments,
+                                    0, sfMain, kNoValidity, kNoValidity, sfInvoiceAddress, sfComments,
                                     kNoConnection);
         } else if (UpdateContactAddress(sfEntLocRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
                                         sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0,
-                                        sfMain, kNoConnection, kNoConnection, sfComments, kNoConnection) == 0) {
+                                        sfMain, kNoValidity, kNoValidity, sfComments, kNoConnection) == 0) {
           return 0;  // the update trapped its own error (LastError holds its report)
         }
       } else {
-        // The new location is stored before the old link is closed, so that a failed insert leaves
-        // the owner's current address in force.
-        new_location = insert_address();
-        if (new_location == 0) {
-          return 0;
-        }
         InvalidateLocation(individual ? sfEntLocRef : 0, organisation ? sfEntLocRef : 0,
                            individual || organisation ? 0 : sfEntLocRef);
+        new_location = insert_address();
+        if (new_location == 0) {
+          return 0;  // the insert trapped its own error (LastError holds its report)
+        }
       }
     }
 

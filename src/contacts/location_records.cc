@@ -95,10 +95,12 @@ std::u16string LocationInsert(const LocationValues& v) {
 }
 
 // The body shared by the three address inserts; `step` is the progress counter of the report.
-int32_t InsertAddress(address& self, const OwnerKind& kind, int& step, int32_t owner_ref, std::u16string& Display,
-                      const std::u16string& Differentiator, const LocationValues& values, std::u16string& Country,
-                      int32_t AddressType, std::u16string& Main, uint8_t& EditLink, bool* IsInvoiceAddress,
-                      const std::u16string& Comments, const std::u16string& connectionString) {
+// `result` receives the new location_ref at counter 5, so that a trapped failure after it still
+// returns the location.
+void InsertAddress(address& self, const OwnerKind& kind, int& step, int32_t& result, int32_t owner_ref,
+                   std::u16string& Display, const std::u16string& Differentiator, const LocationValues& values,
+                   std::u16string& Country, int32_t AddressType, std::u16string& Main, uint8_t& EditLink,
+                   bool* IsInvoiceAddress, const std::u16string& Comments, const std::u16string& connectionString) {
   frame::ApplyConnectionString(connectionString);
   step = 1;
   contacts::RequireRow(kind.owner_table, kind.owner_column, owner_ref);
@@ -129,12 +131,12 @@ int32_t InsertAddress(address& self, const OwnerKind& kind, int& step, int32_t o
       Decimal(EditLink) + u", " + (Comments.empty() ? std::u16string(u"NULL)") : Quoted(Comments) + u")");
   frame::ExecuteSql(link_sql, kNoConnection);
   step = 5;
+  result = location_ref;
   if (IsInvoiceAddress != nullptr) {
     ApplyInvoiceRule(kind, owner_ref, location_ref, /*also_receipt=*/true, *IsInvoiceAddress);
   }
   step = 6;
   self.PutLastSql(link_sql);
-  return location_ref;
 }
 
 int32_t CreateLink(address& self, const OwnerKind& kind, int32_t owner_ref, int32_t LocationRef, int32_t AddressType,
@@ -175,9 +177,8 @@ int32_t address::InsertIndividualAddress(const int32_t& individualRef, std::u16s
       [&] {
         const LocationValues values{Display, Address1, Address2, Address3, Town,   County,
                                     Postcode, Country, CountryRef, Region1, Region2};
-        result = InsertAddress(*this, contacts::kIndividual, step, individualRef, Display, Differentiator,
-                                         values, Country, AddressType, Main, EditLink, &IsInvoiceAddress, Comments,
-                                         connectionString);
+        InsertAddress(*this, contacts::kIndividual, step, result, individualRef, Display, Differentiator, values,
+                      Country, AddressType, Main, EditLink, &IsInvoiceAddress, Comments, connectionString);
       },
       [&](const Error& error) { return frame::StepOfReport(error, step, 6); });
   return result;
@@ -192,10 +193,12 @@ int32_t address::InsertContactAddress(const int32_t& contactRef, std::u16string&
                                       const int16_t& Region2, std::u16string& Main, uint8_t& EditLink,
                                       const std::u16string& Comments, const std::u16string& connectionString) {
   int step = 0;
+  int32_t result = 0;
   const LocationValues values{Display, Address1, Address2, Address3, Town, County, Postcode, Country, CountryRef,
                               Region1, Region2};
-  return InsertAddress(*this, contacts::kContact, step, contactRef, Display, Differentiator, values,
-                                 Country, AddressType, Main, EditLink, nullptr, Comments, connectionString);
+  InsertAddress(*this, contacts::kContact, step, result, contactRef, Display, Differentiator, values, Country,
+                AddressType, Main, EditLink, nullptr, Comments, connectionString);
+  return result;
 }
 
 int32_t address::InsertOrganisationAddress(const int32_t& organisationRef, std::u16string& Display,
@@ -208,11 +211,12 @@ int32_t address::InsertOrganisationAddress(const int32_t& organisationRef, std::
                                            uint8_t& EditLink, bool& IsInvoiceAddress, const std::u16string& Comments,
                                            const std::u16string& connectionString) {
   int step = 0;
+  int32_t result = 0;
   const LocationValues values{Display, Address1, Address2, Address3, Town, County, Postcode, Country, CountryRef,
                               Region1, Region2};
-  return InsertAddress(*this, contacts::kOrganisation, step, organisationRef, Display, Differentiator,
-                                 values, Country, AddressType, Main, EditLink, &IsInvoiceAddress, Comments,
-                                 connectionString);
+  InsertAddress(*this, contacts::kOrganisation, step, result, organisationRef, Display, Differentiator, values,
+                Country, AddressType, Main, EditLink, &IsInvoiceAddress, Comments, connectionString);
+  return result;
 }
 
 int32_t address::CreateIndividualLinkAddress(const int32_t& individualRef, const int32_t& LocationRef,
@@ -221,7 +225,7 @@ int32_t address::CreateIndividualLinkAddress(const int32_t& individualRef, const
                                              const std::u16string& Differentiator,
                                              const std::u16string& connectionString) {
   return CreateLink(*this, contacts::kIndividual, individualRef, LocationRef, AddressType, Main, EditLink,
-                              &IsInvoiceAddress, Differentiator, connectionString);
+                    &IsInvoiceAddress, Differentiator, connectionString);
 }
 
 int32_t address::CreateContactLinkAddress(const int32_t& contactRef, const int32_t& LocationRef,
@@ -229,7 +233,7 @@ int32_t address::CreateContactLinkAddress(const int32_t& contactRef, const int32
                                           const std::u16string& Differentiator,
                                           const std::u16string& connectionString) {
   return CreateLink(*this, contacts::kContact, contactRef, LocationRef, AddressType, Main, EditLink, nullptr,
-                              Differentiator, connectionString);
+                    Differentiator, connectionString);
 }
 
 int32_t address::CreateOrganisationLinkAddress(const int32_t& organisationRef, const int32_t& LocationRef,
@@ -237,8 +241,8 @@ int32_t address::CreateOrganisationLinkAddress(const int32_t& organisationRef, c
                                                const uint8_t& EditLink, bool& IsInvoiceAddress,
                                                const std::u16string& Differentiator,
                                                const std::u16string& connectionString) {
-  return CreateLink(*this, contacts::kOrganisation, organisationRef, LocationRef, AddressType, Main,
-                              EditLink, &IsInvoiceAddress, Differentiator, connectionString);
+  return CreateLink(*this, contacts::kOrganisation, organisationRef, LocationRef, AddressType, Main, EditLink,
+                    &IsInvoiceAddress, Differentiator, connectionString);
 }
 
 }  // namespace tarnbeck

@@ -182,8 +182,8 @@ int32_t address::UpdateIndividualAddress(const int32_t& LocationRef, const int32
   AddressDetails details{Display, Differentiator, Address1, Address2,  Address3, Town,      County,
                          Postcode, Country,       CountryRef, AddressType, Region1, Region2, Main,
                          ValidFrom, ValidTo,      Comments};
-  return UpdateOwnedAddress(*this, contacts::kIndividual, /*last_sql_has_member=*/false, LocationRef, IndLocRef, details, IsInvoiceAddress,
-                            connectionString);
+  return UpdateOwnedAddress(*this, contacts::kIndividual, /*last_sql_has_member=*/false, LocationRef, IndLocRef,
+                            details, IsInvoiceAddress, connectionString);
 }
 
 int32_t address::UpdateOrganisationAddress(const int32_t& LocationRef, const int32_t& OrgLocRef,
@@ -200,8 +200,8 @@ int32_t address::UpdateOrganisationAddress(const int32_t& LocationRef, const int
   AddressDetails details{Display, Differentiator, Address1, Address2,  Address3, Town,      County,
                          Postcode, Country,       CountryRef, AddressType, Region1, Region2, Main,
                          ValidFrom, ValidTo,      Comments};
-  return UpdateOwnedAddress(*this, contacts::kOrganisation, /*last_sql_has_member=*/true, LocationRef, OrgLocRef, details, IsInvoiceAddress,
-                            connectionString);
+  return UpdateOwnedAddress(*this, contacts::kOrganisation, /*last_sql_has_member=*/true, LocationRef, OrgLocRef,
+                            details, IsInvoiceAddress, connectionString);
 }
 
 int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string& Display,
@@ -251,7 +251,8 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
 bool address::ChangeLocationOwner(const int32_t& LocationRef, const int32_t& NewOwnerRef,
                                   const std::u16string& EntityType) {
   bool moved = false;
-  std::u16string sql;
+  std::u16string running;    // the statement being run, left in LastSql when it fails
+  std::u16string last_edit;  // the last edit-link statement run
   frame::ErrorTrap trap;
   trap.Run(
       last_error_,
@@ -262,23 +263,27 @@ bool address::ChangeLocationOwner(const int32_t& LocationRef, const int32_t& New
                                            : kind == u'C' ? &contacts::kContact
                                                           : nullptr;
         const std::u16string new_owner = Decimal(NewOwnerRef);
-        if (owner != nullptr &&
-            contacts::LookupNumber(u"SELECT count(*) FROM " + std::u16string(owner->link_table) + u" WHERE " +
-                                   std::u16string(owner->link_key) + u" = " + new_owner) > 0) {
+        if (owner != nullptr) {
+          running = u"SELECT count(*) FROM " + std::u16string(owner->link_table) + u" WHERE " +
+                    std::u16string(owner->link_key) + u" = " + new_owner;
+        }
+        if (owner != nullptr && contacts::LookupNumber(running) > 0) {
           const std::u16string location = Decimal(LocationRef);
           for (std::u16string_view table : {u"contact_loc", u"organisation_loc", u"individual_loc"}) {
-            sql = u"UPDATE " + std::u16string(table) + u" SET edit_link = 0 WHERE location_ref = " + location;
-            frame::ExecuteSql(sql, kNoConnection);
+            running = u"UPDATE " + std::u16string(table) + u" SET edit_link = 0 WHERE location_ref = " + location;
+            frame::ExecuteSql(running, kNoConnection);
+            last_edit = running;
           }
-          sql = u"UPDATE " + std::u16string(owner->link_table) + u" SET edit_link = 1 WHERE " +
-                std::u16string(owner->link_key) + u" = " + new_owner;
-          frame::ExecuteSql(sql, kNoConnection);
+          running = u"UPDATE " + std::u16string(owner->link_table) + u" SET edit_link = 1 WHERE " +
+                    std::u16string(owner->link_key) + u" = " + new_owner;
+          frame::ExecuteSql(running, kNoConnection);
+          last_edit = running;
           moved = true;
         }
-        last_sql_ = sql;
+        last_sql_ = last_edit;
       },
       [&](const Error& error) {
-        last_sql_ = sql;
+        last_sql_ = running;
         return frame::NumberedReport(error);
       });
   return moved;

@@ -82,6 +82,13 @@ std::u16string address::GetFirstWord(Variant& sWord) {
     sWord = Variant(std::u16string());
   } else if (sWord.IsString()) {
     CutAtFirstSpace(sWord.string());
+  } else if (!sWord.IsNull()) {
+    // Another value is searched in its text form (a date with its time holds a space).
+    std::u16string text = ToText(sWord);
+    if (text.find(u' ') != std::u16string::npos) {
+      CutAtFirstSpace(text);
+      sWord = Variant(std::move(text));
+    }
   }
   return ToText(sWord);
 }
