@@ -43,9 +43,12 @@ class Database {
   }
 
  private:
+  // Called from the constructor only: the destructor will not run, so the handle is closed here.
   [[noreturn]] void Fail(int rc) {
-    throw Error(err::kPathFileAccess, FromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)),
-                std::u16string(kSqliteSource));
+    std::u16string message = FromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw Error(err::kPathFileAccess, std::move(message), std::u16string(kSqliteSource));
   }
 
   sqlite3* db_ = nullptr;

@@ -44,7 +44,9 @@ std::string_view TextOf(sqlite3_value* v) {
   return p ? std::string_view(reinterpret_cast<const char*>(p), n) : std::string_view();
 }
 
-// SQL Server compares texts with trailing spaces ignored, and letter case folded.
+// SQL Server's default collation (case-insensitive, accent-sensitive): texts compare with trailing
+// spaces ignored, first by their letters without case or accents, then, when those are all equal, by
+// the accents. Equal exactly when the case-folded texts are equal, so an index stays consistent.
 int NocaseCompare(void*, int n1, const void* p1, int n2, const void* p2) {
   std::string_view a(static_cast<const char*>(p1), n1);
   std::string_view b(static_cast<const char*>(p2), n2);
@@ -52,25 +54,29 @@ int NocaseCompare(void*, int n1, const void* p1, int n2, const void* p2) {
   while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
   size_t i = 0;
   size_t j = 0;
+  int accents = 0;  // the first difference of accent, decisive only when the letters are all equal
   while (i < a.size() && j < b.size()) {
     unsigned char ca = static_cast<unsigned char>(a[i]);
     unsigned char cb = static_cast<unsigned char>(b[j]);
-    char32_t x;
-    char32_t y;
     if (ca < 0x80 && cb < 0x80) {
       ++i;
       ++j;
-      x = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
-      y = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
-    } else {
-      x = FoldCase(NextCodePoint(a, i));
-      y = FoldCase(NextCodePoint(b, j));
+      char32_t x = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+      char32_t y = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+      if (x != y) return x < y ? -1 : 1;
+      continue;
     }
-    if (x != y) return x < y ? -1 : 1;
+    char32_t x = FoldCase(NextCodePoint(a, i));
+    char32_t y = FoldCase(NextCodePoint(b, j));
+    if (x == y) continue;
+    char32_t bx = BaseLetter(x);
+    char32_t by = BaseLetter(y);
+    if (bx != by) return bx < by ? -1 : 1;
+    if (accents == 0) accents = x < y ? -1 : 1;
   }
   if (i < a.size()) return 1;
   if (j < b.size()) return -1;
-  return 0;
+  return accents;
 }
 
 void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -401,6 +407,19 @@ bool MatchOne(const LikeElement& e, char32_t c) {
 }
 
 }  // namespace
+
+char32_t BaseLetter(char32_t folded) {
+  // Latin-1 0xE0..0xFF and Latin Extended-A 0x100..0x17F, each code point's letter without accent.
+  static constexpr char kLatin1[] = "aaaaaaaceeeeiiiidnooooo\xF7ouuuuy\xFEy";
+  static constexpr char kExtendedA[] =
+      "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiiiiijjkkkllllllllllnnnnnnnnnoooooooorrrrrrsssssssstttttt"
+      "uuuuuuuuuuuuwwyyyzzzzzzs";
+  static_assert(sizeof kLatin1 - 1 == 32 && sizeof kExtendedA - 1 == 128);
+  if (folded == 0xDF) return U's';  // sharp s
+  if (folded >= 0xE0 && folded <= 0xFF) return static_cast<unsigned char>(kLatin1[folded - 0xE0]);
+  if (folded >= 0x100 && folded <= 0x17F) return static_cast<unsigned char>(kExtendedA[folded - 0x100]);
+  return folded;
+}
 
 char32_t FoldCase(char32_t c) {
   if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;

@@ -1,7 +1,8 @@
 // The SQL functions and the collation that make SQLite answer as SQL Server does, registered on every
 // connection the provider opens:
 //   NOCASE collation   replaces SQLite's ASCII-only one: compares with letter case folded for Latin-1
-//                      and the Latin Extended-A, Greek and Cyrillic letters (accents still count)
+//                      and the Latin Extended-A, Greek and Cyrillic letters; accents count, but
+//                      only after the letters (so "Émile" sorts between "Eliot" and "Emma")
 //   like(p, s[, e])    T-SQL LIKE: % _ [set] [^set] [a-z], letter case folded as NOCASE does
 //   tb_add(a, b)       T-SQL '+': null gives null; text + text concatenates; numbers add; a number
 //                      with a text converts the text to a number or fails with SQL Server's message
@@ -30,6 +31,10 @@ int RegisterSqliteFunctions(sqlite3* db, SqliteScope* scope);
 
 // The case folding NOCASE and LIKE use, on one UTF-16 code unit / code point.
 char32_t FoldCase(char32_t c);
+
+// The letter without its accent, for a case-folded Latin-1 or Latin Extended-A letter ('e' for
+// U+00E9); other code points are returned as they are.
+char32_t BaseLetter(char32_t folded);
 
 // T-SQL LIKE of `text` against `pattern` (UTF-8 both), `escape` 0 for none.
 bool TsqlLike(std::string_view pattern, std::string_view text, char32_t escape);

@@ -212,6 +212,7 @@ class SqliteSession final : public Session, public SqliteStatements {
         Return(std::move(cached));
         throw error;
       }
+      if (statement.is_create) created_ = true;
       if (statement.is_insert && sqlite3_changes(db_) > 0) {
         scope_.has_identity = true;
         scope_.identity = sqlite3_last_insert_rowid(db_);
@@ -230,6 +231,16 @@ class SqliteSession final : public Session, public SqliteStatements {
       if (sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     }
     scope_.has_identity = false;
+    if (created_) {
+      // A temporary table, view or trigger of the last step would be seen by the next: such a
+      // connection is closed instead of pooled.
+      created_ = false;
+      sqlite3_stmt* probe = nullptr;
+      bool clean = sqlite3_prepare_v2(db_, "SELECT 1 FROM temp.sqlite_master", -1, &probe, nullptr) == SQLITE_OK &&
+                   sqlite3_step(probe) == SQLITE_DONE;
+      sqlite3_finalize(probe);
+      if (!clean) return false;
+    }
     return sqlite3_next_stmt(db_, nullptr) == nullptr || AllIdleStatementsReset();
   }
 
@@ -329,6 +340,7 @@ class SqliteSession final : public Session, public SqliteStatements {
   dev_t device_;
   ino_t inode_;
   SqliteScope scope_;
+  bool created_ = false;  // a CREATE statement ran since the last Reset
   std::unordered_map<std::string, std::vector<std::unique_ptr<CachedStatement>>> idle_;
   size_t idle_count_ = 0;
 };
@@ -357,12 +369,6 @@ std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& connection_st
   std::optional<std::u16string> source = connection_string.Get(u"Data Source");
   if (!source) source = connection_string.Get(u"DataSource");
   if (!source || source->empty()) RaiseData(dberr::kInvalidArgument, u"the connection string names no Data Source");
-  std::string path = ToUtf8(*source);
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw Error(dberr::kConnectionFailed, u"unable to open database file (" + *source + u")",
-                std::u16string(kSqliteSource));
-  }
   int timeout = kDefaultBusyTimeoutMs;
   if (auto value = connection_string.Get(u"Busy Timeout")) {
     double parsed;
@@ -370,6 +376,12 @@ std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& connection_st
       RaiseData(dberr::kInvalidArgument, u"Busy Timeout");
     }
     timeout = static_cast<int>(parsed);
+  }
+  std::string path = ToUtf8(*source);
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    throw Error(dberr::kConnectionFailed, u"unable to open database file (" + *source + u")",
+                std::u16string(kSqliteSource));
   }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -380,6 +392,9 @@ std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& connection_st
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, timeout);
+  // A "quoted" (or [bracketed]) name that names nothing is an error, as on SQL Server, never a text.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   // Reading the schema proves the file is a database (a stray file fails here, at Open).
   Pragma(db, "PRAGMA journal_mode=WAL");
   Pragma(db, "PRAGMA synchronous=FULL");

@@ -527,7 +527,8 @@ std::vector<Statement> Split(const std::vector<Token>& tokens) {
                      IsWord(*prev, u"intersect"))) {
           continuation = true;
         }
-        if (head == u"insert" && !has_word(current, u"values")) continuation = true;
+        // INSERT ... CR LF SELECT: the rows to insert, unless the insert already has them.
+        if (head == u"insert" && !has_word(current, u"values") && !has_word(current, u"select")) continuation = true;
       }
       if (next == u"set" && head == u"update" && !has_word(current, u"set")) continuation = true;
       if (!continuation) {
@@ -556,7 +557,10 @@ TranslatedBatch Unchanged(const std::u16string& tsql) {
   batch.translated = false;
   std::u16string lower = Lower(tsql.substr(0, 16));
   size_t p = lower.find_first_not_of(u" \t\r\n");
-  batch.statements.push_back({ToUtf8(tsql), p != std::u16string::npos && lower.compare(p, 6, u"insert") == 0});
+  auto starts = [&](std::u16string_view word) {
+    return p != std::u16string::npos && lower.compare(p, word.size(), word) == 0;
+  };
+  batch.statements.push_back({ToUtf8(tsql), starts(u"insert"), starts(u"create")});
   return batch;
 }
 
@@ -582,7 +586,7 @@ TranslatedBatch TranslateTsql(const std::u16string& tsql) {
     if (!BuildTree(statement.tokens, i, tree, false)) return Unchanged(tsql);
     Emitter emitter;
     std::u16string text = emitter.Emit(tree);
-    batch.statements.push_back({ToUtf8(text), head == u"insert"});
+    batch.statements.push_back({ToUtf8(text), head == u"insert", head == u"create"});
   }
   return batch;
 }

@@ -29,6 +29,7 @@ namespace tarnbeck::data {
 struct TranslatedStatement {
   std::string sql;  // UTF-8, for sqlite3_prepare
   bool is_insert = false;
+  bool is_create = false;  // CREATE ...: may make a temporary object that must not outlive the step
 };
 
 struct TranslatedBatch {
