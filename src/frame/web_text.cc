@@ -1,5 +1,6 @@
 #include "frame/web_text.h"
 
+#include "data/sqlite_functions.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
 #include "tarnbeck/convert.h"
@@ -16,12 +17,10 @@ std::u16string TrimSpaces(std::u16string_view text) {
   return std::u16string(text.substr(b, e - b + 1));
 }
 
-// Lower case as the platform's LCase does for the letters the host's texts use.
+// Lower case as the platform's LCase gives it, for the alphabets the data layer folds.
 std::u16string LowerCase(std::u16string_view text) {
   std::u16string out(text);
-  for (char16_t& c : out) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c = static_cast<char16_t>(c + 32);
-  }
+  for (char16_t& c : out) c = static_cast<char16_t>(data::FoldCase(c));
   return out;
 }
 
