@@ -71,7 +71,9 @@ typedef uint16_t Block __attribute__((vector_size(32)));
 // Lanes (all ones) of characters that are not plain: below 32, above 127, " & < >.
 //   c - 32 > 95 (unsigned)  <=>  c < 32 or c > 127;  (c | 4) == '&'  <=>  " or &;  (c | 2) == '>'  <=>  < or >
 [[gnu::always_inline]] inline Block NotPlain(Block c) {
-  return (Block)((c - 32) > 95) | (Block)((c | 4) == u'&') | (Block)((c | 2) == u'>');
+  // Scalars are of the lane type, as clang requires for a vector operand.
+  constexpr uint16_t k32 = 32, k95 = 95, k4 = 4, k2 = 2, kAmp = u'&', kGt = u'>';
+  return (Block)((c - k32) > k95) | (Block)((c | k4) == kAmp) | (Block)((c | k2) == kGt);
 }
 
 inline bool IsPlain(char16_t c) { return static_cast<char16_t>(c - 32) <= 95 && (c | 4) != u'&' && (c | 2) != u'>'; }
