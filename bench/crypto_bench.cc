@@ -59,9 +59,15 @@ void BM_Md5_Text40(benchmark::State& state) {
 }
 BENCHMARK(BM_Md5_Text40);
 
-// fEncrypt takes at most 16383 characters (its hexadecimal text is bounded at 32767).
+// Sizes in characters, 4x apart. fEncrypt takes at most 16383 characters (its hexadecimal text is
+// bounded at 32767), the string cipher at most 32767: 64 Ki characters are refused with error 6.
 void EncoderSizes(benchmark::internal::Benchmark* bench) {
-  for (int64_t n : {1024, 2048, 4096, 8192, 16383}) bench->Arg(n);
+  for (int64_t n : {256, 1024, 4096, 16383}) bench->Arg(n);
+  bench->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+}
+
+void CipherSizes(benchmark::internal::Benchmark* bench) {
+  for (int64_t n : {256, 1024, 4096, 16384, 32767}) bench->Arg(n);
   bench->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 }
 
@@ -73,6 +79,7 @@ void BM_Encoder_fEncrypt(benchmark::State& state) {
     benchmark::DoNotOptimize(encoder.fEncrypt(text, key));
   }
   state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Encoder_fEncrypt)->Apply(EncoderSizes);
 
@@ -86,6 +93,7 @@ void BM_Encoder_fDecrypt(benchmark::State& state) {
     benchmark::DoNotOptimize(encoder.fDecrypt(cipher, key));
   }
   state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Encoder_fDecrypt)->Apply(EncoderSizes);
 
@@ -96,12 +104,9 @@ void BM_decrypt_fEncryptString(benchmark::State& state) {
     benchmark::DoNotOptimize(cipher.fEncryptString(text));
   }
   state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_decrypt_fEncryptString)
-    ->RangeMultiplier(2)
-    ->Range(1024, 16384)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_decrypt_fEncryptString)->Apply(CipherSizes);
 
 void BM_decrypt_fDecryptString(benchmark::State& state) {
   decrypt cipher;
@@ -110,12 +115,9 @@ void BM_decrypt_fDecryptString(benchmark::State& state) {
     benchmark::DoNotOptimize(cipher.fDecryptString(enciphered));
   }
   state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_decrypt_fDecryptString)
-    ->RangeMultiplier(2)
-    ->Range(1024, 16384)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_decrypt_fDecryptString)->Apply(CipherSizes);
 
 }  // namespace
 }  // namespace tarnbeck

@@ -69,6 +69,19 @@ TEST_F(DecryptTest, DefaultKey) {
   EXPECT_EQ(cipher.fDecryptString(u"\u008F").string(), u"?");
 }
 
+// Unset, the key is PurpleLanterns: the same as configuring it, unlike any other key.
+TEST_F(DecryptTest, DefaultKeyIsTheStatedOne) {
+  decrypt cipher;
+  const std::u16string text = u"A text of more than twice fourteen characters.";
+  const std::u16string under_default = cipher.fEncryptString(text).string();
+  SetKey("PurpleLanterns");
+  EXPECT_EQ(cipher.fEncryptString(text).string(), under_default);
+  SetKey("PurpleLantern");
+  EXPECT_NE(cipher.fEncryptString(text).string(), under_default);
+  SetKey("PurpleLanternsX");
+  EXPECT_NE(cipher.fEncryptString(text).string(), under_default);
+}
+
 TEST_F(DecryptTest, EmptyText) {
   decrypt cipher;
   Variant deciphered = cipher.fDecryptString(u"");

@@ -130,6 +130,8 @@ TEST(EncoderHex, FromHexadecimalErrors) {
       {u"G1", err::kTypeMismatch},        {u"1 ", err::kTypeMismatch},    {u"4142-1", err::kTypeMismatch},
       {u"&H", err::kTypeMismatch},        {u"10", err::kInvalidArgument},  // 16 - 65 is below 0
       {u"ACAD00", err::kInvalidArgument},
+      {u"4142G", err::kTypeMismatch},  // a last lone digit that is not one
+      {u" 1", err::kTypeMismatch},     {u"+1", err::kTypeMismatch},     {u"\uFF11\uFF11", err::kTypeMismatch},
   };
   Encoder encoder;
   for (const Case& c : cases) {
@@ -137,6 +139,18 @@ TEST(EncoderHex, FromHexadecimalErrors) {
     std::u16string key = u"A";
     EXPECT_EQ(ErrorNumberOf([&] { encoder.fMakeStr(c.hex, key); }), c.error);
   }
+}
+
+// The key is doubled pair by pair, so a failing pair leaves it doubled only as far as the pairs
+// before it needed.
+TEST(EncoderHex, KeyAfterAFailingPair) {
+  Encoder encoder;
+  std::u16string key = u"A";
+  EXPECT_EQ(testing::ErrorNumberOf([&] { encoder.fMakeStr(u"4142G0", key); }), err::kTypeMismatch);
+  EXPECT_EQ(key, u"AA");
+  key = u"A";
+  EXPECT_EQ(testing::ErrorNumberOf([&] { encoder.fMakeStr(u"41424310", key); }), err::kInvalidArgument);
+  EXPECT_EQ(key, u"AAAA");
 }
 
 TEST(Encoder, EncryptAndDecrypt) {

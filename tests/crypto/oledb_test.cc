@@ -74,6 +74,9 @@ TEST_F(OleDBTest, OrdinaryValuesAsTheyAre) {
       {u"host\\inst", u"web user", u"p=w}!@*?()[]", u"d b",
        u"Driver=SQL Server;server=host\\inst;uid=web user;pwd=p=w}!@*?()[];database=d b;"},
       {u"s\u00E9rveur", u"\u20AC", u"x", u"y", u"Driver=SQL Server;server=s\u00E9rveur;uid=\u20AC;pwd=x;database=y;"},
+      // Quotes, a lone '}', and spaces at either end are not quoted or trimmed.
+      {u"\"srv\"", u"'sa'", u"}", u" d ", u"Driver=SQL Server;server=\"srv\";uid='sa';pwd=};database= d ;"},
+      {u"srv", u"usr", u"\"a\"b'c", u"db", u"Driver=SQL Server;server=srv;uid=usr;pwd=\"a\"b'c;database=db;"},
   };
   OleDB oledb;
   for (Case c : cases) {
