@@ -16,58 +16,85 @@ namespace {
 // Idle sessions kept per connection string; more are closed on release.
 constexpr size_t kMaxIdlePerString = 16;
 
+// What the pool keeps per connection string: the parsed string (parsed once, on first use) and the
+// idle sessions.
+struct PoolEntry {
+  explicit PoolEntry(ConnectionString p, bool pool) : parsed(std::move(p)), pooling(pool) {}
+  const ConnectionString parsed;
+  const bool pooling;
+  std::vector<std::unique_ptr<Session>> idle;  // guarded by Pool::mutex_
+};
+
+bool PoolingWanted(const ConnectionString& parsed) {
+  auto value = parsed.Get(u"Pooling");
+  return !value || !(EqualsIgnoreAsciiCase(*value, u"false") || EqualsIgnoreAsciiCase(*value, u"no") || *value == u"0");
+}
+
 class Pool {
  public:
-  std::unique_ptr<Session> TakeIdle(const std::u16string& key) {
+  // The entry of `key`, made on first use. Errors: those of ConnectionString::Parse (nothing is kept
+  // for a string that does not parse).
+  std::shared_ptr<PoolEntry> EntryFor(const std::u16string& key) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = entries_.find(key);
+      if (it != entries_.end()) return it->second;
+    }
+    ConnectionString parsed = ConnectionString::Parse(key);
+    bool pooling = PoolingWanted(parsed);
+    std::unordered_map<std::u16string, std::shared_ptr<PoolEntry>> dropped;  // closed outside the lock
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = idle_.find(key);
-    if (it == idle_.end() || it->second.empty()) return nullptr;
-    std::unique_ptr<Session> session = std::move(it->second.back());
-    it->second.pop_back();
+    if (entries_.size() >= kMaxStrings) dropped.swap(entries_);
+    auto [it, added] = entries_.try_emplace(key, nullptr);
+    if (added) it->second = std::make_shared<PoolEntry>(std::move(parsed), pooling);
+    return it->second;
+  }
+
+  std::unique_ptr<Session> TakeIdle(PoolEntry* entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (entry->idle.empty()) return nullptr;
+    std::unique_ptr<Session> session = std::move(entry->idle.back());
+    entry->idle.pop_back();
     return session;
   }
 
-  void Return(const std::u16string& key, std::unique_ptr<Session> session) {
-    std::unique_ptr<Session> discard;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto& list = idle_[key];
-      if (list.size() < kMaxIdlePerString) {
-        list.push_back(std::move(session));
-      } else {
-        discard = std::move(session);
-      }
+  void Return(PoolEntry* entry, std::unique_ptr<Session> session) {
+    std::unique_ptr<Session> discard;  // closed outside the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (entry->idle.size() < kMaxIdlePerString) {
+      entry->idle.push_back(std::move(session));
+    } else {
+      discard = std::move(session);
     }
   }
 
   void Clear() {
-    std::unordered_map<std::u16string, std::vector<std::unique_ptr<Session>>> doomed;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      doomed.swap(idle_);
+    std::vector<std::unique_ptr<Session>> doomed;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [key, entry] : entries_) {
+      for (auto& s : entry->idle) doomed.push_back(std::move(s));
+      entry->idle.clear();
     }
   }
 
   size_t IdleCount(const std::u16string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = idle_.find(key);
-    return it == idle_.end() ? 0 : it->second.size();
+    auto it = entries_.find(key);
+    return it == entries_.end() ? 0 : it->second->idle.size();
   }
 
  private:
+  // A process that sees more strings than this starts afresh (leases in use keep their entry).
+  static constexpr size_t kMaxStrings = 256;
+
   std::mutex mutex_;
-  std::unordered_map<std::u16string, std::vector<std::unique_ptr<Session>>> idle_;
+  std::unordered_map<std::u16string, std::shared_ptr<PoolEntry>> entries_;
 };
 
 // Never destroyed: leases released during static destruction still find it.
 Pool& ThePool() {
   static Pool* pool = new Pool();
   return *pool;
-}
-
-bool PoolingWanted(const ConnectionString& parsed) {
-  auto value = parsed.Get(u"Pooling");
-  return !value || !(EqualsIgnoreAsciiCase(*value, u"false") || EqualsIgnoreAsciiCase(*value, u"no") || *value == u"0");
 }
 
 std::unique_ptr<Session> OpenNew(const ConnectionString& parsed) {
@@ -78,16 +105,15 @@ std::unique_ptr<Session> OpenNew(const ConnectionString& parsed) {
 }  // namespace
 
 SessionLease AcquireSession(const std::u16string& connection_string) {
-  ConnectionString parsed = ConnectionString::Parse(connection_string);
-  if (!PoolingWanted(parsed)) return SessionLease(OpenNew(parsed).release());
+  std::shared_ptr<PoolEntry> entry = ThePool().EntryFor(connection_string);
+  if (!entry->pooling) return SessionLease(OpenNew(entry->parsed).release());
   std::unique_ptr<Session> session;
-  while ((session = ThePool().TakeIdle(connection_string)) != nullptr) {
+  while ((session = ThePool().TakeIdle(entry.get())) != nullptr) {
     if (session->StillValid()) break;
     session.reset();  // the database went away or was replaced: close and try the next
   }
-  if (!session) session = OpenNew(parsed);
-  std::u16string key = connection_string;
-  return SessionLease(session.release(), [key = std::move(key)](Session* raw) {
+  if (!session) session = OpenNew(entry->parsed);
+  return SessionLease(session.release(), [entry = std::move(entry)](Session* raw) {
     std::unique_ptr<Session> owned(raw);
     bool reusable = false;
     try {
@@ -95,7 +121,7 @@ SessionLease AcquireSession(const std::u16string& connection_string) {
     } catch (...) {
       reusable = false;
     }
-    if (reusable) ThePool().Return(key, std::move(owned));
+    if (reusable) ThePool().Return(entry.get(), std::move(owned));
   });
 }
 
