@@ -1,12 +1,646 @@
 #include "data/odbc_session.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+
 #include "data/data_errors.h"
+#include "tarnbeck/convert.h"
+#include "tarnbeck/date.h"
 #include "tarnbeck/error.h"
+#include "tarnbeck/text.h"
 
 namespace tarnbeck::data {
 
-std::unique_ptr<Session> OpenOdbcSession(const ConnectionString&) {
-  throw Error(dberr::kConnectionFailed, u"ODBC is not available in this build.", std::u16string(kOdbcSource));
+namespace {
+
+// Longer varchar parameters go as long text (SQL Server's varchar(max)).
+constexpr size_t kMaxVarCharParameter = 8000;
+
+// The process's ODBC environment (ODBC 3 behaviour), made on first use and kept for the process.
+SQLHENV Environment() {
+  static const SQLHENV env = [] {
+    SQLHENV handle = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle))) return SQLHENV{SQL_NULL_HENV};
+    SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    return handle;
+  }();
+  return env;
+}
+
+struct Diagnostics {
+  std::string state;  // of the first record, empty when there is none
+  std::u16string text;
+};
+
+Diagnostics ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+  Diagnostics out;
+  for (SQLSMALLINT record = 1;; ++record) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    std::string message(512, '\0');
+    SQLRETURN rc = SQLGetDiagRec(type, handle, record, state, &native, reinterpret_cast<SQLCHAR*>(message.data()),
+                                 static_cast<SQLSMALLINT>(message.size()), &length);
+    if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
+      message.assign(static_cast<size_t>(length) + 1, '\0');
+      rc = SQLGetDiagRec(type, handle, record, state, &native, reinterpret_cast<SQLCHAR*>(message.data()),
+                         static_cast<SQLSMALLINT>(message.size()), &length);
+    }
+    if (!SQL_SUCCEEDED(rc)) break;
+    message.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)), message.size()));
+    while (!message.empty() && (message.back() == '\0' || message.back() == '\n' || message.back() == '\r')) {
+      message.pop_back();
+    }
+    std::string code(reinterpret_cast<const char*>(state));
+    if (out.state.empty()) out.state = code;
+    if (!out.text.empty()) out.text += u"; ";
+    out.text += FromUtf8(message) + u" (SQLSTATE " + FromUtf8(code) + u")";
+  }
+  return out;
+}
+
+int32_t NumberForState(const std::string& state) {
+  if (state.rfind("08", 0) == 0) return dberr::kConnectionFailed;
+  if (state.rfind("23", 0) == 0) return dberr::kIntegrityViolation;
+  if (state == "HYT00" || state == "HYT01") return dberr::kTimeout;
+  return dberr::kCommandFailed;
+}
+
+Error MakeError(int32_t number, Diagnostics diagnostics, std::u16string_view fallback) {
+  std::u16string text = diagnostics.text.empty() ? std::u16string(fallback) : std::move(diagnostics.text);
+  return Error(number, std::move(text), std::u16string(kOdbcSource));
+}
+
+// One statement handle, freed with its results.
+class Statement {
+ public:
+  explicit Statement(SQLHDBC dbc) {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &handle_))) {
+      handle_ = SQL_NULL_HSTMT;
+      Diagnostics d = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+      int32_t number = NumberForState(d.state);
+      throw MakeError(number, std::move(d), u"cannot allocate an ODBC statement");
+    }
+  }
+  ~Statement() {
+    if (handle_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  SQLHSTMT get() const { return handle_; }
+
+ private:
+  SQLHSTMT handle_ = SQL_NULL_HSTMT;
+};
+
+// How a column's SQL type shapes its values.
+enum class ColumnKind : uint8_t { kText, kInt32, kInt16, kByte, kBit, kInt64, kDouble, kDecimal, kDate };
+
+ColumnKind KindOf(SQLSMALLINT sql_type) {
+  switch (sql_type) {
+    case SQL_INTEGER:
+      return ColumnKind::kInt32;
+    case SQL_SMALLINT:
+      return ColumnKind::kInt16;
+    case SQL_TINYINT:
+      return ColumnKind::kByte;
+    case SQL_BIT:
+      return ColumnKind::kBit;
+    case SQL_BIGINT:
+      return ColumnKind::kInt64;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return ColumnKind::kDouble;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      return ColumnKind::kDecimal;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_DATETIME:
+    case SQL_TIMESTAMP:
+      return ColumnKind::kDate;
+    default:
+      return ColumnKind::kText;
+  }
+}
+
+// An integer as the narrowest of the types that its column promises, as the embedded provider does.
+Variant IntegerValue(int64_t v, ColumnKind kind) {
+  if (kind == ColumnKind::kBit) return Variant(v != 0);
+  if (kind == ColumnKind::kInt16 && v >= INT16_MIN && v <= INT16_MAX) return Variant(static_cast<int16_t>(v));
+  if (kind == ColumnKind::kByte && v >= 0 && v <= 255) return Variant(static_cast<uint8_t>(v));
+  if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
+  return Variant(static_cast<double>(v));
+}
+
+// "yyyy-mm-dd[ hh:mm[:ss[.fff]]]" (the ODBC text form of dates and timestamps).
+bool ParseTimestamp(std::string_view s, Date& out) {
+  auto digits = [&](size_t at, size_t count, int& value) {
+    if (at + count > s.size()) return false;
+    value = 0;
+    for (size_t k = at; k < at + count; ++k) {
+      if (s[k] < '0' || s[k] > '9') return false;
+      value = value * 10 + (s[k] - '0');
+    }
+    return true;
+  };
+  int y, mo, d, h = 0, mi = 0, sec = 0;
+  double fraction = 0;
+  if (!(s.size() >= 10 && s[4] == '-' && s[7] == '-' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d))) {
+    return false;
+  }
+  size_t p = 10;
+  if (p < s.size() && (s[p] == ' ' || s[p] == 'T')) {
+    if (!digits(p + 1, 2, h) || p + 3 >= s.size() || s[p + 3] != ':' || !digits(p + 4, 2, mi)) return false;
+    p += 6;
+    if (p < s.size() && s[p] == ':') {
+      if (!digits(p + 1, 2, sec)) return false;
+      p += 3;
+      if (p < s.size() && s[p] == '.') {
+        double scale = 0.1;
+        for (++p; p < s.size() && s[p] >= '0' && s[p] <= '9'; ++p, scale /= 10) fraction += (s[p] - '0') * scale;
+      }
+    }
+  }
+  if (p != s.size() || !IsValidCalendarDate(y, mo, d) || h > 23 || mi > 59 || sec > 59) return false;
+  Date date = MakeDate(y, mo, d, h, mi, sec);
+  date.serial += (date.serial >= 0 ? fraction : -fraction) / 86400.0;
+  out = date;
+  return true;
+}
+
+class OdbcSession;
+
+// Reads the results of one executed statement.
+class ResultReader {
+ public:
+  ResultReader(OdbcSession& session, SQLHSTMT stmt) : session_(session), stmt_(stmt) {}
+
+  // Reads every result of the statement that returned `rc`; gives the rows of the last one with
+  // columns, or null.
+  std::unique_ptr<BufferedCursor> ReadAll(SQLRETURN rc);
+
+ private:
+  struct Column {
+    ColumnKind kind;
+    SQLSMALLINT scale;
+  };
+
+  std::unique_ptr<BufferedCursor> ReadRows(SQLSMALLINT count);
+  Variant ReadValue(SQLUSMALLINT index, const Column& column);
+  // The text of column `index`, false for NULL.
+  bool ReadText(SQLUSMALLINT index, std::string& out);
+  void Check(SQLRETURN rc);
+
+  OdbcSession& session_;
+  SQLHSTMT stmt_;
+};
+
+class OdbcSession final : public Session {
+ public:
+  OdbcSession(SQLHDBC dbc, bool batches, bool sql_server) : dbc_(dbc), batches_(batches), sql_server_(sql_server) {}
+  ~OdbcSession() override {
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+  }
+
+  std::u16string_view Source() const override { return kOdbcSource; }
+
+  std::unique_ptr<Cursor> Run(const std::u16string& sql) override {
+    std::vector<ProcedureParameter> none;
+    if (batches_) return Execute(sql, none);
+    std::unique_ptr<Cursor> rows;
+    for (const std::u16string& statement : SplitOdbcBatch(sql)) {
+      std::unique_ptr<Cursor> result = Execute(statement, none);
+      if (result) rows = std::move(result);
+    }
+    return rows;
+  }
+
+  std::unique_ptr<Cursor> Call(const std::u16string& name, std::vector<ProcedureParameter>& parameters) override {
+    // The return value's marker comes first in the call escape; the inputs follow in their order.
+    std::vector<ProcedureParameter> ordered;
+    ordered.reserve(parameters.size());
+    const ProcedureParameter* ret = nullptr;
+    for (const ProcedureParameter& p : parameters) {
+      if (p.direction == kParamReturnValue && ret == nullptr) ret = &p;
+    }
+    if (ret != nullptr) ordered.push_back(*ret);
+    for (const ProcedureParameter& p : parameters) {
+      if (p.direction != kParamReturnValue) ordered.push_back(p);
+    }
+    std::unique_ptr<Cursor> rows = Execute(OdbcCallText(name, parameters), ordered);
+    if (ret != nullptr) {
+      for (ProcedureParameter& p : parameters) {
+        if (p.direction == kParamReturnValue) p.value = ordered.front().value;
+      }
+    }
+    return rows;
+  }
+
+  bool Reset() override {
+    if (broken_) return false;
+    if (!sql_server_) return true;
+    try {
+      std::vector<ProcedureParameter> none;
+      Execute(u"IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION", none);  // a transaction the last step left open
+    } catch (const Error&) {
+      return false;
+    }
+    return !broken_;
+  }
+
+  bool StillValid() override {
+    if (broken_) return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    SQLRETURN rc = SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return !SQL_SUCCEEDED(rc) || dead == SQL_CD_FALSE;
+  }
+
+  std::unique_ptr<Cursor> Execute(const std::u16string& sql, std::vector<ProcedureParameter>& parameters);
+
+  // The error of `stmt`'s last call; a connection failure also retires this session.
+  Error StatementError(SQLHSTMT stmt) {
+    Diagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt);
+    if (d.state.rfind("08", 0) == 0) broken_ = true;
+    int32_t number = NumberForState(d.state);
+    return MakeError(number, std::move(d), u"the ODBC driver reported a failure without a diagnostic");
+  }
+
+ private:
+  SQLHDBC dbc_;
+  bool batches_;
+  bool sql_server_;
+  bool broken_ = false;
+};
+
+void ResultReader::Check(SQLRETURN rc) {
+  if (!SQL_SUCCEEDED(rc)) throw session_.StatementError(stmt_);
+}
+
+std::unique_ptr<BufferedCursor> ResultReader::ReadAll(SQLRETURN rc) {
+  std::unique_ptr<BufferedCursor> rows;
+  for (;;) {
+    if (rc != SQL_NO_DATA) {
+      Check(rc);
+      SQLSMALLINT columns = 0;
+      Check(SQLNumResultCols(stmt_, &columns));
+      if (columns > 0) rows = ReadRows(columns);
+    }
+    rc = SQLMoreResults(stmt_);
+    if (rc == SQL_NO_DATA) break;
+  }
+  return rows;
+}
+
+std::unique_ptr<BufferedCursor> ResultReader::ReadRows(SQLSMALLINT count) {
+  std::vector<std::u16string> names;
+  std::vector<Column> columns;
+  for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
+    std::string name(256, '\0');
+    SQLSMALLINT length = 0, type = 0, scale = 0, nullable = 0;
+    SQLULEN size = 0;
+    SQLRETURN rc = SQLDescribeCol(stmt_, i, reinterpret_cast<SQLCHAR*>(name.data()),
+                                  static_cast<SQLSMALLINT>(name.size()), &length, &type, &size, &scale, &nullable);
+    Check(rc);
+    if (length >= static_cast<SQLSMALLINT>(name.size())) {
+      name.assign(static_cast<size_t>(length) + 1, '\0');
+      Check(SQLDescribeCol(stmt_, i, reinterpret_cast<SQLCHAR*>(name.data()), static_cast<SQLSMALLINT>(name.size()),
+                           &length, &type, &size, &scale, &nullable));
+    }
+    name.resize(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)));
+    names.push_back(FromUtf8(name));
+    columns.push_back(Column{KindOf(type), scale});
+  }
+  auto rows = std::make_unique<BufferedCursor>(std::move(names));
+  for (;;) {
+    SQLRETURN rc = SQLFetch(stmt_);
+    if (rc == SQL_NO_DATA) break;
+    Check(rc);
+    std::vector<Variant> row;
+    row.reserve(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) row.push_back(ReadValue(static_cast<SQLUSMALLINT>(i + 1), columns[i]));
+    rows->AddRow(std::move(row));
+  }
+  return rows;
+}
+
+bool ResultReader::ReadText(SQLUSMALLINT index, std::string& out) {
+  out.clear();
+  char buffer[4096];
+  for (;;) {
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(stmt_, index, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+    if (rc == SQL_NO_DATA) return true;  // the last piece was read by the call before
+    Check(rc);
+    if (indicator == SQL_NULL_DATA) return false;
+    if (rc == SQL_SUCCESS || (indicator != SQL_NO_TOTAL && indicator < static_cast<SQLLEN>(sizeof buffer))) {
+      out.append(buffer, static_cast<size_t>(indicator));
+      return true;
+    }
+    out.append(buffer, sizeof buffer - 1);  // a full piece, without its terminating zero
+  }
+}
+
+Variant ResultReader::ReadValue(SQLUSMALLINT index, const Column& column) {
+  SQLLEN indicator = 0;
+  switch (column.kind) {
+    case ColumnKind::kInt32:
+    case ColumnKind::kInt16:
+    case ColumnKind::kByte:
+    case ColumnKind::kBit:
+    case ColumnKind::kInt64: {
+      SQLBIGINT value = 0;
+      Check(SQLGetData(stmt_, index, SQL_C_SBIGINT, &value, sizeof value, &indicator));
+      if (indicator == SQL_NULL_DATA) return Variant::Null();
+      return IntegerValue(value, column.kind);
+    }
+    case ColumnKind::kDouble: {
+      double value = 0;
+      Check(SQLGetData(stmt_, index, SQL_C_DOUBLE, &value, sizeof value, &indicator));
+      if (indicator == SQL_NULL_DATA) return Variant::Null();
+      return Variant(value);
+    }
+    case ColumnKind::kDecimal: {
+      std::string text;
+      if (!ReadText(index, text)) return Variant::Null();
+      double value = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (ec != std::errc() || end != text.data() + text.size()) return Variant(FromUtf8(text));
+      if (std::floor(value) == value && value >= INT32_MIN && value <= INT32_MAX) {
+        return Variant(static_cast<int32_t>(value));  // SCOPE_IDENTITY() is numeric(38, 0)
+      }
+      return Variant(value);
+    }
+    case ColumnKind::kDate: {
+      std::string text;
+      if (!ReadText(index, text)) return Variant::Null();
+      Date date;
+      if (ParseTimestamp(text, date)) return Variant(date);
+      return Variant(FromUtf8(text));
+    }
+    case ColumnKind::kText:
+      break;
+  }
+  std::string text;
+  if (!ReadText(index, text)) return Variant::Null();
+  return Variant(FromUtf8(text));
+}
+
+// The buffer of one bound parameter; it must stay in place until the statement's results are read.
+struct BoundParameter {
+  SQLINTEGER integer = 0;
+  double number = 0;
+  unsigned char bit = 0;
+  std::string text;
+  SQLLEN indicator = 0;
+};
+
+std::string DateText(Date date) {
+  DateParts p = SplitDate(date);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                p.second);
+  return buffer;
+}
+
+// Binds `p` as the input marker `position` of `stmt`, its value held in `b`.
+SQLRETURN BindInput(SQLHSTMT stmt, SQLUSMALLINT position, const ProcedureParameter& p, BoundParameter& b) {
+  const Variant& v = p.value;
+  const bool null = v.IsNull() || v.IsEmpty() || v.IsMissing();
+  auto bind_integer = [&] {
+    if (null) b.indicator = SQL_NULL_DATA;
+    return SQLBindParameter(stmt, position, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &b.integer, 0,
+                            &b.indicator);
+  };
+  auto bind_bit = [&] {
+    if (null) b.indicator = SQL_NULL_DATA;
+    return SQLBindParameter(stmt, position, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &b.bit, 0, &b.indicator);
+  };
+  auto bind_text = [&](SQLSMALLINT sql_type, SQLULEN column_size) {
+    b.indicator = null ? SQL_NULL_DATA : static_cast<SQLLEN>(b.text.size());
+    return SQLBindParameter(stmt, position, SQL_PARAM_INPUT, SQL_C_CHAR, sql_type, std::max<SQLULEN>(column_size, 1),
+                            0, b.text.data(), static_cast<SQLLEN>(b.text.size()), &b.indicator);
+  };
+  auto bind_varchar = [&] {
+    std::u16string text = null ? std::u16string() : ToText(v);
+    if (p.size > 0 && text.size() > static_cast<size_t>(p.size)) text.resize(static_cast<size_t>(p.size));
+    b.text = ToUtf8(text);
+    size_t column_size = std::max(static_cast<size_t>(std::max(p.size, 0)), text.size());
+    return bind_text(column_size > kMaxVarCharParameter ? SQL_LONGVARCHAR : SQL_VARCHAR, column_size);
+  };
+  try {
+    switch (p.type) {
+      case kParamInteger:
+        if (!null) b.integer = ToInt32(v);
+        return bind_integer();
+      case kParamBoolean:
+        if (!null) b.bit = ToBool(v) ? 1 : 0;
+        return bind_bit();
+      case kParamVarChar:
+        return bind_varchar();
+      default:
+        break;
+    }
+    // Any other parameter type goes by the value's own type.
+    switch (v.type()) {
+      case VarType::kBoolean:
+        b.bit = v.boolean() ? 1 : 0;
+        return bind_bit();
+      case VarType::kByte:
+      case VarType::kInteger:
+      case VarType::kLong:
+        b.integer = ToInt32(v);
+        return bind_integer();
+      case VarType::kDouble:
+        b.number = v.double_value();
+        return SQLBindParameter(stmt, position, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.number, 0,
+                                &b.indicator);
+      case VarType::kDate:
+        b.text = DateText(v.date());
+        return bind_text(SQL_TYPE_TIMESTAMP, 19);
+      default:
+        return bind_varchar();
+    }
+  } catch (const Error&) {
+    RaiseData(dberr::kWrongType, p.name);
+  }
+}
+
+std::unique_ptr<Cursor> OdbcSession::Execute(const std::u16string& sql, std::vector<ProcedureParameter>& parameters) {
+  Statement statement(dbc_);
+  SQLHSTMT stmt = statement.get();
+  std::vector<BoundParameter> bound(parameters.size());
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const ProcedureParameter& p = parameters[i];
+    const auto position = static_cast<SQLUSMALLINT>(i + 1);
+    SQLRETURN rc;
+    if (p.direction == kParamReturnValue) {
+      rc = SQLBindParameter(stmt, position, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &bound[i].integer, 0,
+                            &bound[i].indicator);
+    } else {
+      rc = BindInput(stmt, position, p, bound[i]);
+    }
+    if (!SQL_SUCCEEDED(rc)) throw StatementError(stmt);
+  }
+  std::string text = ToUtf8(sql);
+  SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+  if (rc == SQL_NEED_DATA) {
+    throw Error(dberr::kCommandFailed, u"the ODBC driver asked for data at execution", std::u16string(kOdbcSource));
+  }
+  ResultReader reader(*this, stmt);
+  std::unique_ptr<Cursor> rows = reader.ReadAll(rc);
+  // Output values are complete once every result has been read.
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].direction != kParamReturnValue) continue;
+    parameters[i].value = bound[i].indicator == SQL_NULL_DATA ? Variant::Null() : Variant(bound[i].integer);
+  }
+  return rows;
+}
+
+// The string handed to the driver: the caller's, with the client character set this provider speaks.
+std::string DriverConnectionText(const ConnectionString& connection_string) {
+  std::u16string text = connection_string.text();
+  if (!connection_string.Get(u"ClientCharset")) {
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.pop_back();
+    if (!text.empty() && text.back() != u';') text += u';';
+    text += u"ClientCharset=UTF-8";
+  }
+  return ToUtf8(text);
+}
+
+std::string InfoText(SQLHDBC dbc, SQLUSMALLINT info) {
+  char buffer[256] = {};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(dbc, info, buffer, sizeof buffer, &length))) return {};
+  return std::string(buffer);
+}
+
+}  // namespace
+
+std::unique_ptr<Session> OpenOdbcSession(const ConnectionString& connection_string) {
+  SQLHENV env = Environment();
+  if (env == SQL_NULL_HENV) {
+    throw Error(dberr::kConnectionFailed, u"the ODBC driver manager could not make an environment",
+                std::u16string(kOdbcSource));
+  }
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+    throw MakeError(dberr::kConnectionFailed, ReadDiagnostics(SQL_HANDLE_ENV, env),
+                    u"the ODBC driver manager could not make a connection");
+  }
+  if (auto timeout = connection_string.Get(u"Connect Timeout")) {
+    double seconds;
+    if (!ParseNumber(*timeout, seconds) || seconds < 0 || seconds > 86400) {
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+      RaiseData(dberr::kInvalidArgument, u"Connect Timeout");
+    }
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(seconds)), 0);
+  }
+  std::string text = DriverConnectionText(connection_string);
+  SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                  static_cast<SQLSMALLINT>(std::min<size_t>(text.size(), INT16_MAX)), nullptr, 0,
+                                  nullptr, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) {
+    Error error = MakeError(dberr::kConnectionFailed, ReadDiagnostics(SQL_HANDLE_DBC, dbc),
+                            u"the ODBC driver could not connect");
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    throw error;
+  }
+  SQLUINTEGER batch_support = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_BATCH_SUPPORT, &batch_support, sizeof batch_support, nullptr))) {
+    batch_support = 0;
+  }
+  bool sql_server = InfoText(dbc, SQL_DBMS_NAME).find("SQL Server") != std::string::npos;
+  return std::make_unique<OdbcSession>(dbc, batch_support != 0, sql_server);
+}
+
+std::unique_ptr<Cursor> RunOdbcStatement(Session& session, const std::u16string& sql,
+                                         std::vector<ProcedureParameter>& parameters) {
+  auto* odbc = dynamic_cast<OdbcSession*>(&session);
+  if (odbc == nullptr) RaiseData(dberr::kInvalidArgument, u"not an ODBC session");
+  return odbc->Execute(sql, parameters);
+}
+
+std::u16string OdbcCallText(const std::u16string& name, const std::vector<ProcedureParameter>& parameters) {
+  bool has_return = false;
+  size_t inputs = 0;
+  for (const ProcedureParameter& p : parameters) {
+    if (p.direction == kParamReturnValue) {
+      has_return = true;
+    } else {
+      ++inputs;
+    }
+  }
+  std::u16string text = has_return ? u"{? = call " : u"{call ";
+  text += name;
+  if (inputs > 0) {
+    text += u'(';
+    for (size_t i = 0; i < inputs; ++i) text += i == 0 ? u"?" : u", ?";
+    text += u')';
+  }
+  text += u'}';
+  return text;
+}
+
+std::vector<std::u16string> SplitOdbcBatch(const std::u16string& batch) {
+  std::vector<std::u16string> statements;
+  std::u16string current;
+  bool substance = false;  // the piece holds more than blanks and comments
+  auto flush = [&] {
+    if (substance) statements.push_back(current);
+    current.clear();
+    substance = false;
+  };
+  const size_t n = batch.size();
+  size_t i = 0;
+  while (i < n) {
+    char16_t c = batch[i];
+    if (c == u';') {
+      flush();
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    if (c == u'\'' || c == u'"' || c == u'[') {
+      char16_t close = c == u'[' ? u']' : c;
+      end = i + 1;
+      for (;;) {
+        size_t at = batch.find(close, end);
+        if (at == std::u16string::npos) {
+          end = n;
+          break;
+        }
+        end = at + 1;
+        if (end < n && batch[end] == close) {  // a doubled closer stays inside
+          ++end;
+          continue;
+        }
+        break;
+      }
+      substance = true;
+    } else if (c == u'-' && i + 1 < n && batch[i + 1] == u'-') {
+      size_t at = batch.find(u'\n', i);
+      end = at == std::u16string::npos ? n : at + 1;
+    } else if (c == u'/' && i + 1 < n && batch[i + 1] == u'*') {
+      size_t at = batch.find(u"*/", i + 2);
+      end = at == std::u16string::npos ? n : at + 2;
+    } else if (!(c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')) {
+      substance = true;
+    }
+    current.append(batch, i, end - i);
+    i = end;
+  }
+  flush();
+  return statements;
 }
 
 }  // namespace tarnbeck::data
