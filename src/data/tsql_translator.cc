@@ -177,7 +177,12 @@ struct Node {
 
 using Nodes = std::span<const Node>;
 
-bool BuildTree(std::span<const Token> tokens, size_t& i, std::vector<Node>& out, bool inner) {
+// Deeper nesting than the engine takes (its expression depth limit is 1000) is not translated, which
+// also bounds the recursion here and in the emitter.
+constexpr int kMaxDepth = 1000;
+
+bool BuildTree(std::span<const Token> tokens, size_t& i, std::vector<Node>& out, bool inner, int depth = 0) {
+  if (depth > kMaxDepth) return false;
   while (i < tokens.size()) {
     const Token& t = tokens[i];
     if (IsPunct(t, u')')) {
@@ -189,7 +194,7 @@ bool BuildTree(std::span<const Token> tokens, size_t& i, std::vector<Node>& out,
     ++i;
     if (IsPunct(t, u'(')) {
       node.group = true;
-      if (!BuildTree(tokens, i, node.kids, true)) return false;
+      if (!BuildTree(tokens, i, node.kids, true, depth + 1)) return false;
     }
     out.push_back(std::move(node));
   }

@@ -243,6 +243,10 @@ TEST(TsqlTranslator, TranslatesOnTokensOnly) {
     EXPECT_EQ(out, c.out);
   }
   EXPECT_FALSE(TranslateTsql(u"SELECT 'never closed").translated);
+  // Nesting deeper than the engine takes goes to the engine as it is.
+  std::u16string deep = u"SELECT " + std::u16string(5000, u'(') + u"1" + std::u16string(5000, u')');
+  EXPECT_FALSE(TranslateTsql(deep).translated);
+  EXPECT_TRUE(TranslateTsql(u"SELECT " + std::u16string(200, u'(') + u"'a' + 'b'" + std::u16string(200, u')')).translated);
 }
 
 TEST(TsqlTranslator, CachesBySqlText) {
