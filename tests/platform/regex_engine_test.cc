@@ -1,0 +1,142 @@
+// The regular-expression engine: the platform's syntax and behaviour where PCRE2 has options for
+// them, the platform's error numbers for invalid patterns, the match limit, and the pattern cache.
+#include "platform/regex_engine.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "tarnbeck/error.h"
+#include "tarnbeck/settings.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::platform {
+namespace {
+
+TEST(RegexTest, SyntaxAndBehaviour) {
+  struct Case {
+    std::u16string pattern, text;
+    bool ignore_case, multi_line, expected;
+  };
+  const Case cases[] = {
+      {u"ab", u"xxABxx", true, false, true},
+      {u"ab", u"xxABxx", false, false, false},
+      {u"^ab$", u"xxABxx", true, false, false},
+      {u"", u"", false, false, true},
+      {u"\\d", u"\u0663", false, false, false},          // digits and word characters are ASCII
+      {u"\\w", u"\u00E9", false, false, false},
+      {u"\\s", u"\v\f", false, false, true},
+      {u"\\u0041\\x42", u"AB", false, false, true},
+      {u"\\u00e9", u"\u00C9", true, false, true},
+      {u"[]", u"anything", false, false, false},         // the empty class matches nothing
+      {u"^[^]$", u"\n", false, false, true},             // and its complement anything
+      {u"(a)?\\1b", u"b", false, false, true},           // an unset group matches the empty text
+      {u"^.$", u"\n", false, false, false},              // "." stops at a line feed only
+      {u"^.$", u"\r", false, false, true},
+      {u"a$", u"a\n", false, false, false},              // "$" is the very end
+      {u"a$", u"a\nb", false, true, true},               // or each line's end when multi-line
+      {u"^b", u"a\nb", false, true, true},
+      {u"caf\u00C9", u"CAF\u00E9", true, false, true},   // Latin-1 letters fold
+      {u"[\u00E0-\u00E9]", u"\u00C8", true, false, true},
+      {u"\u03C9", u"\u03A9", true, false, false},        // other letters do not (a known difference)
+      {u"\\ud83d", u"\U0001F600", false, false, true},   // a surrogate pair is two units
+      {u"a{", u"a{", false, false, true},                // a brace that opens no count is a letter
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.pattern) + " on " + ToUtf8(c.text));
+    EXPECT_EQ(RegexTest(c.pattern, c.text, RegexOptions{c.ignore_case, c.multi_line}), c.expected);
+  }
+}
+
+TEST(RegexTest, InvalidPatternsRaiseThePlatformsNumbers) {
+  struct Case {
+    std::u16string pattern;
+    int32_t number;
+    std::u16string title;
+  };
+  const Case cases[] = {
+      {u"(ab", kRegexExpectedParen, u"Expected ')' in regular expression"},
+      {u"[ab", kRegexExpectedBracket, u"Expected ']' in regular expression"},
+      {u"[z-a]", kRegexInvalidRange, u"Invalid range in character set"},
+      {u"*a", kRegexUnexpectedQuantifier, u"Unexpected quantifier"},
+      {u"a{3,1}", kRegexUnexpectedQuantifier, u"Unexpected quantifier"},
+      {u"ab)", kRegexSyntaxError, u"Syntax error in regular expression"},
+      {u"a\\", kRegexSyntaxError, u"Syntax error in regular expression"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.pattern));
+    try {
+      RegexTest(c.pattern, u"ab");
+      ADD_FAILURE() << "compiled";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), c.number);
+      EXPECT_EQ(error.description().rfind(c.title + u": ", 0), 0u) << ToUtf8(error.description());
+      EXPECT_NE(error.description().find(u" at offset "), std::u16string::npos);
+    }
+  }
+}
+
+// A pattern that backtracks exponentially ends with error 28 instead of running on.
+TEST(RegexTest, RunawayPatternsStopAtTheMatchLimit) {
+  const std::u16string text = std::u16string(40, u'a') + u"!";
+  for (const std::u16string& pattern : {std::u16string(u"^(a+)+$"), std::u16string(u"^(a|aa)*$"),
+                                        std::u16string(u"^(\\w+\\s?)*$")}) {
+    SCOPED_TRACE(ToUtf8(pattern));
+    try {
+      RegexTest(pattern, text, RegexOptions{true, false});
+      ADD_FAILURE() << "matched or failed without reaching the limit";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), kRegexTooComplex);
+      EXPECT_NE(error.description().find(u"Out of stack space"), std::u16string::npos);
+    }
+  }
+  // A well-behaved pattern on a long text is not stopped.
+  EXPECT_TRUE(RegexTest(u"b$", std::u16string(200000, u'a') + u"b"));
+}
+
+TEST(RegexTest, MatchLimitSetting) {
+  ::setenv("TARNBECK_REG_EX_MATCH_LIMIT", "50", 1);
+  ReloadSettings();
+  EXPECT_EQ(RegexMatchLimit(), 50u);
+  ClearRegexCache();
+  try {
+    RegexTest(u"^(a|b)*$", std::u16string(200, u'a') + u"!");
+    ADD_FAILURE() << "no limit";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), kRegexTooComplex);
+  }
+  for (const char* bad : {"0", "-5", "many", "4000000001"}) {
+    SCOPED_TRACE(bad);
+    ::setenv("TARNBECK_REG_EX_MATCH_LIMIT", bad, 1);
+    ReloadSettings();
+    try {
+      RegexMatchLimit();
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), err::kInvalidArgument);
+      EXPECT_NE(error.description().find(u"RegExMatchLimit"), std::u16string::npos);
+    }
+  }
+  ::unsetenv("TARNBECK_REG_EX_MATCH_LIMIT");
+  ReloadSettings();
+  EXPECT_EQ(RegexMatchLimit(), 10'000'000u);
+}
+
+// The cache keeps answers right when patterns are evicted and when options differ.
+TEST(RegexTest, CachedPatternsKeepTheirOptions) {
+  ClearRegexCache();
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 150; ++i) {
+      const std::u16string pattern = u"^p" + FromUtf8(std::to_string(i)) + u"$";
+      const std::u16string text = u"P" + FromUtf8(std::to_string(i));
+      ASSERT_TRUE(RegexTest(pattern, text, RegexOptions{true, false}));
+      ASSERT_FALSE(RegexTest(pattern, text, RegexOptions{false, false}));
+    }
+  }
+  // A failed compile is not cached as a pattern.
+  EXPECT_THROW(RegexTest(u"(", u""), Error);
+  EXPECT_THROW(RegexTest(u"(", u""), Error);
+}
+
+}  // namespace
+}  // namespace tarnbeck::platform
