@@ -63,43 +63,54 @@ struct AsciiForms {
 
 const AsciiForms kAsciiForms;
 
-// Sixteen code units; compiled to AVX2 or SSE2 by the clones below. The helpers taking blocks are
-// always inlined, so the note about the vector calling convention does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// Sixteen code units; compiled to AVX2 or SSE2 by the clones below. No block is passed to or
+// returned from a function (clang refuses that for the SSE2 clone, inlined or not): the helpers
+// take the text's address and give scalars.
 typedef uint16_t Block __attribute__((vector_size(32)));
-
-// Lanes (all ones) of characters that are not plain: below 32, above 127, " & < >.
-//   c - 32 > 95 (unsigned)  <=>  c < 32 or c > 127;  (c | 4) == '&'  <=>  " or &;  (c | 2) == '>'  <=>  < or >
-[[gnu::always_inline]] inline Block NotPlain(Block c) {
-  // Scalars are of the lane type, as clang requires for a vector operand.
-  constexpr uint16_t k32 = 32, k95 = 95, k4 = 4, k2 = 2, kAmp = u'&', kGt = u'>';
-  return (Block)((c - k32) > k95) | (Block)((c | k4) == kAmp) | (Block)((c | k2) == kGt);
-}
-
-inline bool IsPlain(char16_t c) { return static_cast<char16_t>(c - 32) <= 95 && (c | 4) != u'&' && (c | 2) != u'>'; }
-
-[[gnu::always_inline]] inline Block LoadBlock(const char16_t* p) {
-  Block block;
-  std::memcpy(&block, p, sizeof block);
-  return block;
-}
-
-// The lanes narrowed to one byte each, as two words: a 128-bit value leaves the vector register
-// without a round trip through memory.
+// A block's lanes narrowed to one byte each: a 128-bit value leaves the vector register without a
+// round trip through memory.
 typedef uint8_t NarrowBlock __attribute__((vector_size(16)));
 
 struct LaneWords {
   uint64_t low, high;
 };
 
-[[gnu::always_inline]] inline LaneWords Narrow(Block lanes) {
-  NarrowBlock narrow = __builtin_convertvector(lanes, NarrowBlock);
+// Lanes (all ones) of characters that are not plain: below 32, above 127, " & < >.
+//   c - 32 > 95 (unsigned)  <=>  c < 32 or c > 127;  (c | 4) == '&'  <=>  " or &;  (c | 2) == '>'  <=>  < or >
+// Scalars are of the lane type, as clang requires for a vector operand.
+#define TARNBECK_NOT_PLAIN(c)                                                                    \
+  ((Block)(((c)-uint16_t{32}) > uint16_t{95}) | (Block)(((c) | uint16_t{4}) == uint16_t{u'&'}) | \
+   (Block)(((c) | uint16_t{2}) == uint16_t{u'>'}))
+
+// The not-plain lanes of the sixteen characters at `p`, narrowed.
+[[gnu::always_inline]] inline LaneWords NotPlainLanes(const char16_t* p) {
+  Block c;
+  std::memcpy(&c, p, sizeof c);
+  NarrowBlock narrow = __builtin_convertvector(TARNBECK_NOT_PLAIN(c), NarrowBlock);
   LaneWords words;
   std::memcpy(&words, &narrow, sizeof words);
   return words;
 }
 
+// Whether any of the thirty-two characters at `p` is not plain.
+[[gnu::always_inline]] inline bool AnyNotPlainIn32(const char16_t* p) {
+  Block a, b;
+  std::memcpy(&a, p, sizeof a);
+  std::memcpy(&b, p + 16, sizeof b);
+  NarrowBlock narrow = __builtin_convertvector(TARNBECK_NOT_PLAIN(a) | TARNBECK_NOT_PLAIN(b), NarrowBlock);
+  LaneWords words;
+  std::memcpy(&words, &narrow, sizeof words);
+  return (words.low | words.high) != 0;
+}
+
+#undef TARNBECK_NOT_PLAIN
+
+inline bool IsPlain(char16_t c) { return static_cast<char16_t>(c - 32) <= 95 && (c | 4) != u'&' && (c | 2) != u'>'; }
+
 [[gnu::always_inline]] inline bool AnyLane(LaneWords words) { return (words.low | words.high) != 0; }
+
+// Sixteen code units from `p` to `w`.
+[[gnu::always_inline]] inline void CopyBlock(char16_t* w, const char16_t* p) { std::memcpy(w, p, sizeof(Block)); }
 
 // The position of the first set lane. REQUIRES: AnyLane(words).
 [[gnu::always_inline]] inline size_t FirstLane(LaneWords words) {
@@ -111,9 +122,9 @@ struct LaneWords {
 [[gnu::target_clones("avx2", "default")]] size_t PlainPrefix(const char16_t* p, const char16_t* end) {
   const char16_t* start = p;
   // Two blocks a step while the text is plain; the block that is not is then found below.
-  while (end - p >= 32 && !AnyLane(Narrow(NotPlain(LoadBlock(p)) | NotPlain(LoadBlock(p + 16))))) p += 32;
+  while (end - p >= 32 && !AnyNotPlainIn32(p)) p += 32;
   for (; end - p >= 16; p += 16) {
-    LaneWords lanes = Narrow(NotPlain(LoadBlock(p)));
+    LaneWords lanes = NotPlainLanes(p);
     if (AnyLane(lanes)) return static_cast<size_t>(p - start) + FirstLane(lanes);
   }
   while (p < end && IsPlain(*p)) ++p;
@@ -123,17 +134,11 @@ struct LaneWords {
 // Writes what the character at `p` becomes; returns past what it consumed (two for the pair).
 inline const char16_t* EncodeOne(const char16_t* p, const char16_t* end, char16_t*& w) {
   char16_t c = *p;
-  if (c < 256 && c != kCapitalACircumflex) {
-    const AsciiForm& form = kAsciiForms.form[c];
-    std::memcpy(w, form.text, sizeof form.text);
-    w += form.length;
-    return p + 1;
-  }
   if (c == kCapitalACircumflex && p + 1 != end && p[1] == kNoBreakSpace) {
     *w++ = u' ';
     return p + 2;
   }
-  if (c < 256) {  // the capital A with circumflex alone
+  if (c < 256) {
     const AsciiForm& form = kAsciiForms.form[c];
     std::memcpy(w, form.text, sizeof form.text);
     w += form.length;
@@ -158,8 +163,6 @@ inline const char16_t* EncodeOne(const char16_t* p, const char16_t* end, char16_
          static_cast<uint32_t>(((words.high & kOnes) * kGather) >> 56) << 8;
 }
 
-[[gnu::always_inline]] inline void StoreBlock(char16_t* w, Block block) { std::memcpy(w, &block, sizeof block); }
-
 // Encodes [p, end) into `w`, which has room for the result plus sixteen code units; returns the end
 // of what it wrote. A run of plain characters is one store of a whole block, of which only the run
 // counts; the characters to encode in a block are found from its lane bits without reloading it, so
@@ -167,10 +170,9 @@ inline const char16_t* EncodeOne(const char16_t* p, const char16_t* end, char16_
 // the text; the rest goes one character at a time.
 [[gnu::target_clones("avx2", "default")]] char16_t* EncodeAll(const char16_t* p, const char16_t* end, char16_t* w) {
   while (end - p >= 32) {
-    Block block = LoadBlock(p);
-    LaneWords lanes = Narrow(NotPlain(block));
+    LaneWords lanes = NotPlainLanes(p);
     if (!AnyLane(lanes)) {
-      StoreBlock(w, block);
+      CopyBlock(w, p);
       w += 16;
       p += 16;
       continue;
@@ -179,13 +181,13 @@ inline const char16_t* EncodeOne(const char16_t* p, const char16_t* end, char16_
     for (uint32_t bits = LaneBits(lanes); bits != 0; bits &= bits - 1) {
       const char16_t* special = p + __builtin_ctz(bits);
       if (special < run) continue;  // the second of a pair already taken
-      StoreBlock(w, LoadBlock(run));
+      CopyBlock(w, run);
       w += special - run;
       run = EncodeOne(special, end, w);
     }
     const char16_t* stop = p + 16;
     if (run < stop) {
-      StoreBlock(w, LoadBlock(run));
+      CopyBlock(w, run);
       w += stop - run;
       run = stop;
     }
