@@ -51,7 +51,9 @@ class TARNBECK_EXPORT address final : public BoundObject {
   // existing one is updated in place or replaced by a new location and link, as the site settings,
   // the link's edit right, `OverrideAction` (1 update, 2 replace) and the number of changed details
   // decide. Result: `sfEntLocRef` at the end; 0 for a check only, an unchanged address, or a trapped
-  // error. With SysDebug on, errors are trapped: LastError = "Description: ...<br>Source: ...<br>Step: n".
+  // error. Errors: 5 when `sfEntLocRef` names no link row of the owner `sfSysRef`; those of the insert
+  // and update members it calls. With SysDebug on, errors are trapped:
+  // LastError = "Description: ...<br>Source: ...<br>Step: n".
   int32_t AmmendLocation(const std::u16string& sfEntityType, const int32_t& sfSysRef, int32_t& sfEntLocRef,
                          std::u16string& sfDisplayName, const std::u16string& sfDifferentiator,
                          const std::u16string& sfAddress1, const std::u16string& sfAddress2,
@@ -98,9 +100,11 @@ class TARNBECK_EXPORT address final : public BoundObject {
   // gets it as invoice and receipt address. Written back: `Display` (built when empty), `Country`
   // (looked up when `CountryRef` > 0), `Main` ("'Y'" or "Null"), `EditLink` (1 when not 0),
   // `IsInvoiceAddress` (true when the invoice rule applied). Result: the new location_ref.
-  // LastSql: the link statement. Errors: 5 when the database refuses the location row (nothing else
-  // is written then). With SysDebug on, InsertIndividualAddress traps errors:
-  // LastError = "Description: ...<br>Source: ...<br>Step: n of 6".
+  // LastSql: the link statement. Errors: 5 when the owner reference names no row; -2147217900 when
+  // the database refuses the location row (LastSql is then the location insert; no link row, main
+  // mark or invoice address is written). With SysDebug on, InsertIndividualAddress traps errors:
+  // LastError = "Description: ...<br>Source: ...<br>Step: n of 6", and returns 0, or the new
+  // location_ref when the failure came after the link row was stored.
   int32_t InsertIndividualAddress(const int32_t& individualRef, std::u16string& Display,
                                   const std::u16string& Differentiator, const std::u16string& Address1,
                                   const std::u16string& Address2, const std::u16string& Address3,
@@ -130,7 +134,7 @@ class TARNBECK_EXPORT address final : public BoundObject {
   // attach the existing location `LocationRef` to another owner, with the main and invoice rules of
   // the inserts (the invoice rule sets the invoice address only, and only when the link was stored).
   // Written back: `Main`, `IsInvoiceAddress`. Result: the new link reference, 0 when the insert failed.
-  // LastSql: the link statement.
+  // LastSql: the link statement. Errors: 5 when the owner or the location names no row.
   int32_t CreateIndividualLinkAddress(const int32_t& individualRef, const int32_t& LocationRef,
                                       const int32_t& AddressType, std::u16string& Main, const uint8_t& EditLink,
                                       bool& IsInvoiceAddress, const std::u16string& Differentiator,
@@ -151,6 +155,7 @@ class TARNBECK_EXPORT address final : public BoundObject {
   // link row, in one batch. `Main` "Y" moves the owner's main mark to this link; anything else
   // removes it ("Null", or "'N'" for organisations). Written back: `Display`, `Country`, `Main`.
   // Result: the location reference. LastSql: the batch (individuals without the member statement).
+  // Errors: 5 when the location or a link reference > 0 names no row (nothing is written).
   // UpdateContactAddress finds the location from the link row (Errors: 5 when `ContLocRef` names
   // none) and, with SysDebug on, traps errors: LastError = "{number}: {description}", and "0: " after
   // a successful run unless OnErrorOnly is on.
@@ -195,7 +200,8 @@ class TARNBECK_EXPORT address final : public BoundObject {
 
   // A new individual with its member row; the initials, known-as, salutation and label names are
   // derived from the name parts. Written back: `Gender` (from a title such as "Mrs" when empty),
-  // `Forenames` (reduced to its first word when the known-as name is derived). Result: the new
+  // `Forenames` (reduced to its first word when the known-as name is derived). A title gives a gender
+  // only when it is one of the known titles as a whole ("Mr", "Mrs.", ...). Result: the new
   // individual_ref, 0 when the insert failed (then no member row). LastSql: the last statement run.
   int32_t AddIndividual(const std::u16string& Title, std::u16string& Forenames, const std::u16string& Surname,
                         std::u16string& Gender, const std::u16string& DateOfBirth, const std::u16string& Honours,
@@ -206,7 +212,7 @@ class TARNBECK_EXPORT address final : public BoundObject {
   // A new person-to-organisation contact, keeping one current main contact per organisation and one
   // main organisation per person. Written back: `DisplayName` (the person's label name when empty),
   // `MainContact`, `MainOrganisation` (when made "Y"). Result: the new contact_ref, 0 when the insert
-  // failed. LastSql: the insert.
+  // failed. LastSql: the insert. Errors: 5 when either reference names no row (nothing is written).
   int32_t AddContact(const int32_t& organisationRef, const int32_t& individualRef, std::u16string& DisplayName,
                      const std::u16string& JobTitle, const int32_t& ContactStatus, const int32_t& ContactType,
                      const std::u16string& ValidFrom, const std::u16string& ValidTo, std::u16string& MainContact,
@@ -225,7 +231,8 @@ class TARNBECK_EXPORT address final : public BoundObject {
 
   // A new telephone or fax number; a main one ("y"/"Y") clears the main mark of the owner's other
   // numbers of the same kind first. Result: the new telephone_ref in decimal, "-1" when `Number` was
-  // omitted (nothing done), "False" when the insert failed. LastSql: the insert.
+  // omitted (nothing done), "False" when the insert failed. LastSql: the insert. Errors: 5 when an
+  // owner reference > 0 names no row.
   std::u16string InsertTelephoneNumber(const int32_t& TeleType, const int32_t& individualRef,
                                        const int32_t& organisationRef, const std::u16string& STD,
                                        const std::optional<std::u16string>& Number, const std::u16string& Extension,
@@ -233,7 +240,8 @@ class TARNBECK_EXPORT address final : public BoundObject {
                                        const std::u16string& ValidTo, const std::u16string& Comments,
                                        const std::u16string& connectionString, const int32_t& contactRef);
   // Rewrites a telephone row; -1 (references, type) and "Blank" (texts) leave a column as it is.
-  // LastSql: the update. Errors: 5 when every column is left as it is.
+  // LastSql: the update. Errors: 5 when every column is left as it is, or when `TelephoneRef` or an
+  // owner reference > 0 names no row.
   void UpdateTelephoneNumber(const int32_t& TelephoneRef, const int32_t& TeleType, const int32_t& individualRef,
                              const int32_t& organisationRef, const std::u16string& STD, const std::u16string& Number,
                              const std::u16string& Extension, const std::u16string& Main,
