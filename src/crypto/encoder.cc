@@ -1,6 +1,8 @@
 #include "tarnbeck/encoder.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "crypto/text_limits.h"
 #include "frame/binder.h"
@@ -47,12 +49,20 @@ class KeyCodes {
   size_t cycle_ = 0;
 };
 
-int HexDigitValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
+// The value of each hexadecimal digit, -1 for every other code below 256. A table, not comparisons:
+// the digits of enciphered text alternate between numerals and letters at random.
+constexpr std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (int c = 0; c < 10; ++c) values['0' + c] = static_cast<int8_t>(c);
+  for (int c = 0; c < 6; ++c) {
+    values['A' + c] = static_cast<int8_t>(10 + c);
+    values['a' + c] = static_cast<int8_t>(10 + c);
+  }
+  return values;
+}();
+
+int HexDigitValue(char16_t c) { return c < kHexValues.size() ? kHexValues[c] : -1; }
 
 }  // namespace
 
