@@ -44,7 +44,8 @@ class BenchDatabase {
     sqlite3* db = Open();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES (?, ?, 1, ?)",
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES (?, ?, 1, ?)",
                        -1, &insert, nullptr);
     for (int i = 0; i < kTextRows; ++i) {
       std::string area = i % 2 ? "General" : "Lookup";

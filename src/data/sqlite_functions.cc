@@ -140,8 +140,8 @@ bool ParseReal(std::string_view s, double& out) {
 }
 
 void ConversionFailed(sqlite3_context* ctx, std::string_view text, const char* type) {
-  std::string message = "Conversion failed when converting the varchar value '" + std::string(text) +
-                        "' to data type " + type + ".";
+  std::string message =
+      "Conversion failed when converting the varchar value '" + std::string(text) + "' to data type " + type + ".";
   sqlite3_result_error(ctx, message.c_str(), -1);
 }
 

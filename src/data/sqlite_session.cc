@@ -291,8 +291,8 @@ class SqliteSession final : public Session, public SqliteStatements {
     }
     auto cached = std::make_unique<CachedStatement>();
     cached->sql = sql;
-    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                &cached->stmt, nullptr);
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &cached->stmt,
+                                nullptr);
     if (rc != SQLITE_OK) throw SqliteError(db_, rc);
     if (cached->stmt == nullptr) {  // only a comment
       rc = sqlite3_prepare_v3(db_, "SELECT 1 WHERE 0", -1, 0, &cached->stmt, nullptr);

@@ -151,20 +151,19 @@ bool IsBlank(const Token& t) { return t.kind == Kind::kSpace || t.kind == Kind::
 // Words that never start or continue an operand.
 const std::unordered_set<std::u16string>& Boundaries() {
   static const auto* set = new std::unordered_set<std::u16string>{
-      u"select", u"from",   u"where",   u"and",     u"or",      u"not",    u"on",     u"as",     u"set",
-      u"values", u"like",   u"in",      u"is",      u"between", u"then",   u"else",   u"when",   u"end",
-      u"order",  u"group",  u"by",      u"having",  u"union",   u"all",    u"join",   u"inner",  u"left",
-      u"right",  u"outer",  u"cross",   u"full",    u"into",    u"asc",    u"desc",   u"escape", u"top",
-      u"distinct", u"exists", u"insert", u"update", u"delete",  u"limit",  u"offset", u"collate", u"with",
-      u"exec",   u"execute", u"declare", u"begin",  u"if",      u"while",  u"return", u"glob",   u"any",
-      u"some",   u"except", u"intersect", u"case"};
+      u"select", u"from",   u"where",  u"and",     u"or",     u"not",    u"on",        u"as",      u"set",    u"values",
+      u"like",   u"in",     u"is",     u"between", u"then",   u"else",   u"when",      u"end",     u"order",  u"group",
+      u"by",     u"having", u"union",  u"all",     u"join",   u"inner",  u"left",      u"right",   u"outer",  u"cross",
+      u"full",   u"into",   u"asc",    u"desc",    u"escape", u"top",    u"distinct",  u"exists",  u"insert", u"update",
+      u"delete", u"limit",  u"offset", u"collate", u"with",   u"exec",   u"execute",   u"declare", u"begin",  u"if",
+      u"while",  u"return", u"glob",   u"any",     u"some",   u"except", u"intersect", u"case"};
   return *set;
 }
 
 const std::unordered_set<std::u16string>& StatementWords() {
   static const auto* set = new std::unordered_set<std::u16string>{
-      u"select", u"insert", u"update", u"delete", u"set",    u"declare", u"exec",  u"execute", u"if",
-      u"begin",  u"create", u"drop",   u"alter",  u"truncate", u"print", u"return"};
+      u"select", u"insert", u"update", u"delete", u"set",   u"declare",  u"exec",  u"execute",
+      u"if",     u"begin",  u"create", u"drop",   u"alter", u"truncate", u"print", u"return"};
   return *set;
 }
 
@@ -257,8 +256,8 @@ class Emitter {
   // call group, a group, or CASE ... END. Returns the index after it, or 0 when there is none.
   static size_t ParsePrimary(Nodes nodes, size_t i) {
     i = SkipBlank(nodes, i);
-    while (i < nodes.size() && (IsPunct(nodes[i].token, u'-') || IsPunct(nodes[i].token, u'+') ||
-                                IsPunct(nodes[i].token, u'~'))) {
+    while (i < nodes.size() &&
+           (IsPunct(nodes[i].token, u'-') || IsPunct(nodes[i].token, u'+') || IsPunct(nodes[i].token, u'~'))) {
       i = SkipBlank(nodes, i + 1);
     }
     if (i >= nodes.size()) return 0;
@@ -380,11 +379,10 @@ class Emitter {
     if (type == u"varchar" || type == u"nvarchar" || type == u"char" || type == u"nchar" || type == u"text" ||
         type == u"ntext") {
       out += u"tb_convert_varchar(" + expr + u", " + style + u", " + length + u")";
-    } else if (type == u"int" || type == u"integer" || type == u"smallint" || type == u"tinyint" ||
-               type == u"bigint" || type == u"bit") {
+    } else if (type == u"int" || type == u"integer" || type == u"smallint" || type == u"tinyint" || type == u"bigint" ||
+               type == u"bit") {
       out += u"tb_convert_int(" + expr + u")";
-    } else if (type == u"float" || type == u"real" || type == u"decimal" || type == u"numeric" ||
-               type == u"money") {
+    } else if (type == u"float" || type == u"real" || type == u"decimal" || type == u"numeric" || type == u"money") {
       out += u"CAST(" + expr + u" AS REAL)";
     } else if (type == u"datetime" || type == u"date" || type == u"smalldatetime") {
       out += u"(" + expr + u")";
@@ -519,8 +517,8 @@ std::vector<Statement> Split(const std::vector<Token>& tokens) {
       out.emplace_back();
       continue;
     }
-    if (depth == 0 && t.kind == Kind::kSpace && t.crlf && i + 1 < tokens.size() &&
-        tokens[i + 1].kind == Kind::kIdent && StatementWords().count(tokens[i + 1].value)) {
+    if (depth == 0 && t.kind == Kind::kSpace && t.crlf && i + 1 < tokens.size() && tokens[i + 1].kind == Kind::kIdent &&
+        StatementWords().count(tokens[i + 1].value)) {
       const std::u16string& next = tokens[i + 1].value;
       Statement& current = out.back();
       std::u16string head = first_word(current);

@@ -51,8 +51,8 @@ Variant GetWebText(const std::u16string& area, const std::u16string& label_key, 
     if (found.IsNull()) found = Variant(std::u16string());
   } else {
     found = LookupValue(u"SELECT web_text FROM web_text WHERE web_text_area = '" + SqlQuoted(area) +
-                            u"' AND web_text_label = '" + SqlQuoted(label_key) +
-                            u"' AND text_id = " + ToText(Variant(CurrentModuleState().TextID)),
+                            u"' AND web_text_label = '" + SqlQuoted(label_key) + u"' AND text_id = " +
+                            ToText(Variant(CurrentModuleState().TextID)),
                         std::u16string());
   }
 

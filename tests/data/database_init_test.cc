@@ -2,12 +2,11 @@
 // association), never over an existing file unless asked, and never a half-made file.
 #include "data/database_init.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "data/embedded_sql.h"
 #include "support/query_rows.h"

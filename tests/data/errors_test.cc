@@ -1,12 +1,11 @@
 // The failures of the data layer: bad connection strings, missing or foreign files, a database locked
 // past the busy timeout, and failing statements, each with its number, source and the engine's
 // message, and each leaving the database as it was before the failing statement.
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "data/connection.h"
 #include "data/recordset.h"
@@ -139,10 +138,10 @@ TEST_F(StatementErrors, AFailingStatementChangesNothing) {
 }
 
 TEST_F(StatementErrors, ABatchKeepsTheStatementsBeforeTheFailingOne) {
-  Failure f = Run(
-      u"UPDATE web_config SET setting = 'x' WHERE global_config = 'a'\r\n"
-      u"UPDATE web_config SET setting = 1 + 'y' WHERE global_config = 'b'\r\n"
-      u"UPDATE web_config SET setting = 'z' WHERE global_config = 'c'");
+  Failure f =
+      Run(u"UPDATE web_config SET setting = 'x' WHERE global_config = 'a'\r\n"
+          u"UPDATE web_config SET setting = 1 + 'y' WHERE global_config = 'b'\r\n"
+          u"UPDATE web_config SET setting = 'z' WHERE global_config = 'c'");
   EXPECT_EQ(f.description, "Conversion failed when converting the varchar value 'y' to data type int.");
   EXPECT_EQ(Settings(), (std::vector<std::vector<std::string>>{{"a", "x"}, {"b", "2"}, {"c", "three"}}));
 }

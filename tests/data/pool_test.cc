@@ -114,9 +114,10 @@ TEST_F(PoolTest, IdentityBelongsToTheBatch) {
   Recordset ra;
   ra.Open(u"INSERT INTO individual (surname) VALUES ('a')\r\nSELECT SCOPE_IDENTITY() as IDENT", a);
   Recordset rb;
-  rb.Open(u"INSERT INTO individual (surname) VALUES ('b')\r\nINSERT INTO individual (surname) VALUES "
-          u"('c')\r\nSELECT SCOPE_IDENTITY() as IDENT",
-          b);
+  rb.Open(
+      u"INSERT INTO individual (surname) VALUES ('b')\r\nINSERT INTO individual (surname) VALUES "
+      u"('c')\r\nSELECT SCOPE_IDENTITY() as IDENT",
+      b);
   EXPECT_EQ(testing::Tagged(ra.Value(u"IDENT")), "L:1");
   EXPECT_EQ(testing::Tagged(rb.Value(u"IDENT")), "L:3");
 }

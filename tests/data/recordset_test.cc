@@ -43,8 +43,8 @@ TEST_F(RecordsetTest, ReadsRowsInOrderByPositionAndName) {
   Connection connection;
   connection.Open(cs(), u"", u"", -1);
   Recordset rows;
-  rows.Open(u"SELECT individual_ref, surname, date_of_birth FROM individual ORDER BY surname DESC", connection, -1,
-            -1, -1);
+  rows.Open(u"SELECT individual_ref, surname, date_of_birth FROM individual ORDER BY surname DESC", connection, -1, -1,
+            -1);
   ASSERT_TRUE(rows.IsOpen());
   EXPECT_EQ(rows.fields().Count(), 3);
   EXPECT_EQ(rows.fields().Item(1).Name(), u"surname");
@@ -69,14 +69,16 @@ TEST_F(RecordsetTest, ReadsRowsInOrderByPositionAndName) {
 }
 
 TEST_F(RecordsetTest, ValuesAreTypedByTheDeclaredColumnType) {
-  db().Exec("INSERT INTO report_parameter (report_parameter_ref, parameter_user_defined, parameter_public, "
-            "parameter_value) VALUES (1, 1, 0, '12')");
+  db().Exec(
+      "INSERT INTO report_parameter (report_parameter_ref, parameter_user_defined, parameter_public, "
+      "parameter_value) VALUES (1, 1, 0, '12')");
   Connection connection;
   connection.Open(cs());
   Recordset rows;
-  rows.Open(u"SELECT c.rank, l.edit_link, p.parameter_user_defined, p.parameter_public, p.parameter_value, 2.5, "
-            u"3000000000 FROM contact c, individual_loc l, report_parameter p",
-            connection);
+  rows.Open(
+      u"SELECT c.rank, l.edit_link, p.parameter_user_defined, p.parameter_public, p.parameter_value, 2.5, "
+      u"3000000000 FROM contact c, individual_loc l, report_parameter p",
+      connection);
   std::vector<std::string> values;
   for (int i = 0; i < rows.fields().Count(); ++i) values.push_back(Tagged(rows.Value(i)));
   EXPECT_EQ(values, (std::vector<std::string>{"I:7", "Y:1", "B:True", "B:False", "S:12", "D:2.5", "D:3000000000"}));
@@ -182,8 +184,8 @@ TEST_F(RecordsetTest, StoredProcedureWithParametersAndReturnValue) {
                    " " + Tagged(rows.Value(u"ParameterDefaultValue")) + " " + Tagged(rows.Value(u"ParameterPrompt")) +
                    " " + Tagged(rows.Value(u"ParameterValueType")));
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"L:2 S:Region S:North S:Region L:0",
-                                            "L:1 S:From S:01/01/2024 S:From date L:7"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"L:2 S:Region S:North S:Region L:0", "L:1 S:From S:01/01/2024 S:From date L:7"}));
   rows.Close();
 
   // Cross-reference row, then the page instance's stored parameters.
@@ -235,14 +237,14 @@ TEST_F(RecordsetTest, PageInstanceProceduresRoundTrip) {
   auto in_text = [](const char16_t* name, const char16_t* v) {
     return Command::CreateParameter(name, kParamVarChar, kParamInput, 255, Variant(std::u16string(v)));
   };
-  Variant page = call(u"usp_insertNewPageInstance",
-                      {Command::CreateParameter(u"ReturnParamID", kParamInteger, kParamReturnValue, 0),
-                       in_int(u"ReportRef", 1), in_text(u"PageName", u"First"), in_int(u"PageReportRef", 1),
-                       in_text(u"ContextUser", u"me")});
+  Variant page =
+      call(u"usp_insertNewPageInstance",
+           {Command::CreateParameter(u"ReturnParamID", kParamInteger, kParamReturnValue, 0), in_int(u"ReportRef", 1),
+            in_text(u"PageName", u"First"), in_int(u"PageReportRef", 1), in_text(u"ContextUser", u"me")});
   EXPECT_EQ(Tagged(page), "L:1");
-  call(u"usp_updateReportPageInstance", {in_int(u"ReportPageInstanceRef", 1), in_text(u"PageName", u"Renamed"),
-                                         in_int(u"PageReportRef", 3), in_int(u"PageReportStatus", 2),
-                                         in_text(u"ContextUser", u"me")});
+  call(u"usp_updateReportPageInstance",
+       {in_int(u"ReportPageInstanceRef", 1), in_text(u"PageName", u"Renamed"), in_int(u"PageReportRef", 3),
+        in_int(u"PageReportStatus", 2), in_text(u"ContextUser", u"me")});
   Command get;
   get.SetActiveConnection(connection);
   get.SetCommandType(kCmdStoredProc);

@@ -143,7 +143,8 @@ TEST_F(TranslatorTest, StatementShapesGiveTheirRows) {
       // typed values: dates from datetime columns, smallint, tinyint, bit
       {u"SELECT date_of_birth FROM individual WHERE individual_ref = 1", {{"T:05/03/1980"}}},
       // literals and comments are never rewritten
-      {u"SELECT 'isNull(a, b) + getdate() [x] TOP 1 SET NOCOUNT ON' -- getdate()\r\n", {{"S:isNull(a, b) + getdate() [x] TOP 1 SET NOCOUNT ON"}}},
+      {u"SELECT 'isNull(a, b) + getdate() [x] TOP 1 SET NOCOUNT ON' -- getdate()\r\n",
+       {{"S:isNull(a, b) + getdate() [x] TOP 1 SET NOCOUNT ON"}}},
       {u"SELECT N'it''s', 'a' /* + 'b' */ + 'c'", {{"S:it's", "S:ac"}}},
       // batches: SET NOCOUNT ON dropped, statements separated by CR LF only, the rows of the last
       {u"SET NOCOUNT ON\r\nUPDATE lookup SET lookup_full_desc = 'Tel' WHERE lookup_ref = 10\r\nSELECT "
@@ -246,7 +247,8 @@ TEST(TsqlTranslator, TranslatesOnTokensOnly) {
   // Nesting deeper than the engine takes goes to the engine as it is.
   std::u16string deep = u"SELECT " + std::u16string(5000, u'(') + u"1" + std::u16string(5000, u')');
   EXPECT_FALSE(TranslateTsql(deep).translated);
-  EXPECT_TRUE(TranslateTsql(u"SELECT " + std::u16string(200, u'(') + u"'a' + 'b'" + std::u16string(200, u')')).translated);
+  EXPECT_TRUE(
+      TranslateTsql(u"SELECT " + std::u16string(200, u'(') + u"'a' + 'b'" + std::u16string(200, u')')).translated);
 }
 
 TEST(TsqlTranslator, CachesBySqlText) {

@@ -111,16 +111,16 @@ TEST_F(GeneralSqlTest, LookupValueAndLookupTextOfEveryKindOfFirstValue) {
     const char* value;  // LookupValue
     const char* text;   // LookupText
   } cases[] = {
-      {u"SELECT surname FROM individual WHERE individual_ref = 99", "B:False", "S:"},     // no row
-      {u"SELECT surname FROM individual WHERE individual_ref = 1", "B:False", "S:"},      // NULL
-      {u"SELECT forenames FROM individual WHERE individual_ref = 1", "B:False", "S:"},    // ""
-      {u"SELECT known_as FROM individual WHERE individual_ref = 1", "B:False", "S:"},     // spaces only
-      {u"SELECT salutation FROM individual WHERE individual_ref = 1", "S:x", "S:x"},      // " x "
-      {u"SELECT type FROM individual WHERE individual_ref = 1", "S:12", "S:12"},          // a number
+      {u"SELECT surname FROM individual WHERE individual_ref = 99", "B:False", "S:"},   // no row
+      {u"SELECT surname FROM individual WHERE individual_ref = 1", "B:False", "S:"},    // NULL
+      {u"SELECT forenames FROM individual WHERE individual_ref = 1", "B:False", "S:"},  // ""
+      {u"SELECT known_as FROM individual WHERE individual_ref = 1", "B:False", "S:"},   // spaces only
+      {u"SELECT salutation FROM individual WHERE individual_ref = 1", "S:x", "S:x"},    // " x "
+      {u"SELECT type FROM individual WHERE individual_ref = 1", "S:12", "S:12"},        // a number
       {u"SELECT count(*) FROM individual", "S:2", "S:2"},
       {u"SELECT 2.5", "S:2.5", "S:2.5"},
       {u"SELECT forenames FROM individual WHERE individual_ref = 2", "S:\ttab\t", "S:\ttab\t"},  // tabs stay
-      {u"SELECT parameter_user_defined, 7 FROM report_parameter", "S:True", "S:True"},          // bit
+      {u"SELECT parameter_user_defined, 7 FROM report_parameter", "S:True", "S:True"},           // bit
       {u"SELECT parameter_public FROM report_parameter", "S:False", "S:False"},
       {u"SELECT date_of_birth FROM individual WHERE individual_ref = 1", "S:05/03/1980", "S:05/03/1980"},
       {u"SELECT date_of_birth FROM individual WHERE individual_ref = 2", "S:31/12/1999 23:59:58",
@@ -144,12 +144,14 @@ TEST_F(GeneralSqlTest, LookupValueAndLookupTextOfEveryKindOfFirstValue) {
 }
 
 TEST_F(GeneralSqlTest, InsertAndGetIdentity) {
-  Variant first = InsertAndGetIdentity(u"INSERT INTO web_text (web_text_area, web_text_label, text_id) VALUES ('a', "
-                                       u"'b', 1)",
-                                       u"");
-  Variant second = InsertAndGetIdentity(u"INSERT INTO web_text (web_text_area, web_text_label, text_id) VALUES ('a', "
-                                        u"'c', 1)",
-                                        u"");
+  Variant first = InsertAndGetIdentity(
+      u"INSERT INTO web_text (web_text_area, web_text_label, text_id) VALUES ('a', "
+      u"'b', 1)",
+      u"");
+  Variant second = InsertAndGetIdentity(
+      u"INSERT INTO web_text (web_text_area, web_text_label, text_id) VALUES ('a', "
+      u"'c', 1)",
+      u"");
   EXPECT_EQ(Tagged(first), "L:1");
   EXPECT_EQ(Tagged(second), "L:2");
   EXPECT_EQ(db().Rows("SELECT web_text_ref, web_text_label FROM web_text ORDER BY 1"),
@@ -215,13 +217,23 @@ TEST_F(GeneralSqlTest, GetWebConfigFromTheTable) {
     int16_t kind;
     const char* result;
   } cases[] = {
-      {u"globalNumber", 1, "I:42"},   {u"globalNumber", 3, "S:42"},          {u"globalNumber", 0, "S:42"},
-      {u"globalDate", 2, "T:31/01/2024"}, {u"globalText", 3, "S:hello"},   {u"globalBool", 4, "B:True"},
-      {u"globalZero", 4, "B:False"},  {u"globalNumber", 4, "B:True"},        {u"O'Neil", 3, "S:quoted"},
+      {u"globalNumber", 1, "I:42"},
+      {u"globalNumber", 3, "S:42"},
+      {u"globalNumber", 0, "S:42"},
+      {u"globalDate", 2, "T:31/01/2024"},
+      {u"globalText", 3, "S:hello"},
+      {u"globalBool", 4, "B:True"},
+      {u"globalZero", 4, "B:False"},
+      {u"globalNumber", 4, "B:True"},
+      {u"O'Neil", 3, "S:quoted"},
       {u"GLOBALTEXT", 3, "S:hello"},  // names compare without regard to case
       // missing or blank: false, converted
-      {u"globalMissing", 1, "I:0"},   {u"globalMissing", 2, "T:00:00:00"},   {u"globalMissing", 3, "S:"},
-      {u"globalMissing", 4, "B:False"}, {u"globalMissing", 9, "B:False"},    {u"globalBlank", 3, "S:"},
+      {u"globalMissing", 1, "I:0"},
+      {u"globalMissing", 2, "T:00:00:00"},
+      {u"globalMissing", 3, "S:"},
+      {u"globalMissing", 4, "B:False"},
+      {u"globalMissing", 9, "B:False"},
+      {u"globalBlank", 3, "S:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.name) + " kind " + std::to_string(c.kind));

@@ -146,8 +146,9 @@ TEST_F(WebTextTest, LabelModeForOneAddressOnly) {
 }
 
 TEST_F(WebTextTest, LabelModeSettingsFromTheTable) {
-  db().Exec("INSERT INTO web_config (global_config, setting) VALUES ('globalShowLabel', '-1'), "
-            "('globalLabelsMyIPOnly', 'False')");
+  db().Exec(
+      "INSERT INTO web_config (global_config, setting) VALUES ('globalShowLabel', '-1'), "
+      "('globalLabelsMyIPOnly', 'False')");
   EXPECT_EQ(Text(u"General", u"Title", u""), u"(General/Title)Your title");
 }
 
