@@ -76,10 +76,12 @@ void CreateSqliteDatabase(const std::string& path, bool demo, bool replace) {
     {
       Database db(temporary);
       db.Exec("PRAGMA journal_mode=DELETE; BEGIN;", {});
-      for (const EmbeddedSqlFile& file : EmbeddedSqlFiles()) {
-        bool schema = file.name.rfind("sqlite/", 0) == 0;
-        bool demo_file = file.name.rfind("demo/", 0) == 0;
-        if (schema || (demo && demo_file)) db.Exec(file.text, file.name);
+      // The schema files first (in name order), then the demo files, which fill the schema's tables.
+      for (std::string_view folder : {std::string_view("sqlite/"), std::string_view("demo/")}) {
+        if (folder == "demo/" && !demo) break;
+        for (const EmbeddedSqlFile& file : EmbeddedSqlFiles()) {
+          if (file.name.rfind(folder, 0) == 0) db.Exec(file.text, file.name);
+        }
       }
       db.Exec("COMMIT; PRAGMA journal_mode=WAL;", {});
     }

@@ -68,8 +68,9 @@ TEST(DatabaseInit, DemoDatabaseOpens) {
   testing::TempDir dir;
   const std::string path = dir.File("demo.db");
   CreateSqliteDatabase(path, true, false);
-  EXPECT_EQ(QueryRows(u"SELECT count(*) FROM sqlite_master WHERE name = 'individual'", ConnectionStringFor(path)),
-            (Rows{{"L:1"}}));
+  // The demo files run after the schema and fill its tables.
+  EXPECT_EQ(QueryRows(u"SELECT count(*) > 0 FROM individual", ConnectionStringFor(path)), (Rows{{"L:1"}}));
+  EXPECT_EQ(QueryRows(u"SELECT count(*) > 0 FROM lookup_type", ConnectionStringFor(path)), (Rows{{"L:1"}}));
 }
 
 TEST(DatabaseInit, AnUnwritablePlaceLeavesNothing) {
