@@ -129,9 +129,8 @@ TEST(EncoderHex, FromHexadecimalErrors) {
   } cases[] = {
       {u"G1", err::kTypeMismatch},        {u"1 ", err::kTypeMismatch},    {u"4142-1", err::kTypeMismatch},
       {u"&H", err::kTypeMismatch},        {u"10", err::kInvalidArgument},  // 16 - 65 is below 0
-      {u"ACAD00", err::kInvalidArgument},
-      {u"4142G", err::kTypeMismatch},  // a last lone digit that is not one
-      {u" 1", err::kTypeMismatch},     {u"+1", err::kTypeMismatch},     {u"\uFF11\uFF11", err::kTypeMismatch},
+      {u"ACAD00", err::kInvalidArgument}, {u"4142G", err::kTypeMismatch},  // a last lone digit that is not one
+      {u" 1", err::kTypeMismatch},        {u"+1", err::kTypeMismatch},    {u"\uFF11\uFF11", err::kTypeMismatch},
   };
   Encoder encoder;
   for (const Case& c : cases) {

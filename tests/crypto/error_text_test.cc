@@ -135,8 +135,7 @@ TEST_F(ErrorTextTest, NoSecretInAnyMessage) {
     for (bool encrypt : {true, false}) {
       std::u16string variable = password;
       raised.push_back(RaisedBy([&] { direct.fAssembleString(u"srv", u"usr", variable, u"db", encrypt); }));
-      std::vector<Variant> args{Variant(u"srv"), Variant(u"usr"), Variant(password), Variant(u"db"),
-                                Variant(encrypt)};
+      std::vector<Variant> args{Variant(u"srv"), Variant(u"usr"), Variant(password), Variant(u"db"), Variant(encrypt)};
       raised.push_back(RaisedBy([&] { testing::CallMethod(oledb, u"fAssembleString", args); }));
       if (!encrypt && !nul) {
         EXPECT_EQ(raised.end()[-2].number, 0);
