@@ -595,13 +595,22 @@ TranslatedBatch TranslateTsql(const std::u16string& tsql) {
 }
 
 std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql) {
+  // Bounded by entries and by the text held (one-off statements, such as inserts with their values
+  // written in, would otherwise pile up); when full it starts afresh.
   constexpr size_t kMaxEntries = 2048;
+  constexpr size_t kMaxUnits = size_t{2} << 20;
   thread_local std::unordered_map<std::u16string, std::shared_ptr<const TranslatedBatch>> cache;
+  thread_local size_t units = 0;
   auto it = cache.find(tsql);
   if (it != cache.end()) return it->second;
-  if (cache.size() >= kMaxEntries) cache.clear();
   auto batch = std::make_shared<const TranslatedBatch>(TranslateTsql(tsql));
+  if (tsql.size() > kMaxUnits / 8) return batch;  // too big to keep
+  if (cache.size() >= kMaxEntries || units + tsql.size() > kMaxUnits) {
+    cache.clear();
+    units = 0;
+  }
   cache.emplace(tsql, batch);
+  units += tsql.size();
   return batch;
 }
 
