@@ -7,6 +7,14 @@
 // resolves to the shared object that holds the library (its in-process server), whose version text
 // is the library's version. Versions of other files come from the version resource of PE files.
 //
+// Lookups as the Windows functions make them: texts pass through the ANSI code page (Windows-1252;
+// other characters become "?"), registry values through a 1024-character buffer (longer ones, and
+// values that are no text, read as empty), class identifiers under CLSID\{...}\InprocServer32 and
+// \LocalServer32 (a local server wins). The version text is the FileVersion of the string table
+// named by the first translation entry, up to its first zero and at most 255 characters; a file
+// without a translation entry, or without FileVersion in that table, gives the empty string. A
+// registered value is used exactly as a path, so one with quotes or switches finds no file.
+//
 // Errors: 75 when the registry file cannot be read or is malformed (with the line). Absent keys and
 // files without version resource give the empty string.
 // Thread rules: used on the thread that created it; it keeps no state.
