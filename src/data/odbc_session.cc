@@ -427,8 +427,8 @@ SQLRETURN BindInput(SQLHSTMT stmt, SQLUSMALLINT position, const ProcedureParamet
   };
   auto bind_text = [&](SQLSMALLINT sql_type, SQLULEN column_size) {
     b.indicator = null ? SQL_NULL_DATA : static_cast<SQLLEN>(b.text.size());
-    return SQLBindParameter(stmt, position, SQL_PARAM_INPUT, SQL_C_CHAR, sql_type, std::max<SQLULEN>(column_size, 1),
-                            0, b.text.data(), static_cast<SQLLEN>(b.text.size()), &b.indicator);
+    return SQLBindParameter(stmt, position, SQL_PARAM_INPUT, SQL_C_CHAR, sql_type, std::max<SQLULEN>(column_size, 1), 0,
+                            b.text.data(), static_cast<SQLLEN>(b.text.size()), &b.indicator);
   };
   auto bind_varchar = [&] {
     std::u16string text = null ? std::u16string() : ToText(v);
@@ -550,8 +550,8 @@ std::unique_ptr<Session> OpenOdbcSession(const ConnectionString& connection_stri
                                   static_cast<SQLSMALLINT>(std::min<size_t>(text.size(), INT16_MAX)), nullptr, 0,
                                   nullptr, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
-    Error error = MakeError(dberr::kConnectionFailed, ReadDiagnostics(SQL_HANDLE_DBC, dbc),
-                            u"the ODBC driver could not connect");
+    Error error =
+        MakeError(dberr::kConnectionFailed, ReadDiagnostics(SQL_HANDLE_DBC, dbc), u"the ODBC driver could not connect");
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     throw error;
   }

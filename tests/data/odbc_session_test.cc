@@ -59,8 +59,8 @@ class OdbcSessionTest : public ::testing::Test {
 
 // Compares type and value.
 void ExpectSame(const Variant& actual, const Variant& expected) {
-  ASSERT_EQ(actual.type(), expected.type()) << ToUtf8(TypeName(actual.type())) << " vs "
-                                            << ToUtf8(TypeName(expected.type()));
+  ASSERT_EQ(actual.type(), expected.type())
+      << ToUtf8(TypeName(actual.type())) << " vs " << ToUtf8(TypeName(expected.type()));
   switch (expected.type()) {
     case VarType::kNull:
       break;
@@ -105,9 +105,10 @@ TEST_F(OdbcSessionTest, ColumnsComeBackTypedByTheirDeclaredType) {
   EXPECT_EQ(cursor->ColumnName(7), u"v");
   auto rows = Rows(std::move(cursor));
   ASSERT_EQ(rows.size(), 2u);
-  const std::vector<Variant> first = {Variant(int32_t{1}), Variant(int32_t{-70000}), Variant(int16_t{12}),
-                                      Variant(uint8_t{200}), Variant(true), Variant(MakeDate(2024, 1, 31, 13, 45, 10)),
-                                      Variant(2.5), Variant(u"h\u00e9\u20ac \u6f22")};
+  const std::vector<Variant> first = {Variant(int32_t{1}),  Variant(int32_t{-70000}),
+                                      Variant(int16_t{12}), Variant(uint8_t{200}),
+                                      Variant(true),        Variant(MakeDate(2024, 1, 31, 13, 45, 10)),
+                                      Variant(2.5),         Variant(u"h\u00e9\u20ac \u6f22")};
   for (size_t i = 0; i < first.size(); ++i) {
     SCOPED_TRACE(i);
     ExpectSame(rows[0][i], first[i]);
@@ -179,8 +180,9 @@ TEST_F(OdbcSessionTest, FailingStatementRaisesTheDriverDiagnosticAndStopsTheBatc
 
 TEST_F(OdbcSessionTest, ParametersBindByPositionAndType) {
   auto session = Open();
-  session->Run(u"CREATE TABLE p (id INTEGER PRIMARY KEY AUTOINCREMENT, i int, b bit, s varchar(255), d datetime, "
-               u"r float, t varchar(255))");
+  session->Run(
+      u"CREATE TABLE p (id INTEGER PRIMARY KEY AUTOINCREMENT, i int, b bit, s varchar(255), d datetime, "
+      u"r float, t varchar(255))");
   struct Case {
     const char* label;
     std::vector<ProcedureParameter> parameters;
@@ -312,9 +314,8 @@ TEST_F(OdbcSessionTest, ConnectFailuresCarryTheDriverManagerDiagnostic) {
   EXPECT_EQ(ToUtf8(dsn.description()),
             "[unixODBC][Driver Manager]Data source name not found and no default driver specified (SQLSTATE IM002)");
 
-  Error timeout = ErrorOf([&] {
-    OpenOdbcSession(ConnectionString::Parse(ConnectionText() + u";Connect Timeout=soon"));
-  });
+  Error timeout =
+      ErrorOf([&] { OpenOdbcSession(ConnectionString::Parse(ConnectionText() + u";Connect Timeout=soon")); });
   EXPECT_EQ(timeout.number(), dberr::kInvalidArgument);
 }
 
