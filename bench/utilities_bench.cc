@@ -23,7 +23,8 @@ std::u16string Address() {
   return address;
 }
 std::u16string Sentence() {
-  std::u16string text = u"Please write to the membership office @ the usual address before the end of the month, thank you.";
+  std::u16string text =
+      u"Please write to the membership office @ the usual address before the end of the month, thank you.";
   text.resize(100, u'.');
   return text;
 }

@@ -23,7 +23,10 @@ void Check(bool condition) {
 
 std::string Read(const std::string& file, const std::string& section, const std::string& key) {
   char buffer[2048];
-  uint32_t count = tarnbeck::platform::GetPrivateProfileString(section, key, "\x01" "default", buffer, sizeof(buffer), file);
+  uint32_t count = tarnbeck::platform::GetPrivateProfileString(section, key,
+                                                               "\x01"
+                                                               "default",
+                                                               buffer, sizeof(buffer), file);
   return std::string(buffer, count);
 }
 
@@ -81,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   tarnbeck::platform::WritePrivateProfileString(section, key, std::nullopt, file);
-  Check(Read(file, section, key) == "\x01" "default");
+  Check(Read(file, section, key) ==
+        "\x01"
+        "default");
   return 0;
 }

@@ -1,9 +1,8 @@
 #include "platform/regex_engine.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <locale.h>
+#include <pcre2.h>
 
 #include <cstdlib>
 #include <list>

@@ -41,12 +41,12 @@ struct RegexOptions {
 };
 
 // Error numbers of the platform's regular-expression object.
-inline constexpr int32_t kRegexSyntaxError = 5017;         // Syntax error in regular expression
+inline constexpr int32_t kRegexSyntaxError = 5017;           // Syntax error in regular expression
 inline constexpr int32_t kRegexUnexpectedQuantifier = 5018;  // Unexpected quantifier
-inline constexpr int32_t kRegexExpectedBracket = 5019;     // Expected ']' in regular expression
-inline constexpr int32_t kRegexExpectedParen = 5020;       // Expected ')' in regular expression
-inline constexpr int32_t kRegexInvalidRange = 5021;        // Invalid range in character set
-inline constexpr int32_t kRegexTooComplex = 28;            // Out of stack space
+inline constexpr int32_t kRegexExpectedBracket = 5019;       // Expected ']' in regular expression
+inline constexpr int32_t kRegexExpectedParen = 5020;         // Expected ')' in regular expression
+inline constexpr int32_t kRegexInvalidRange = 5021;          // Invalid range in character set
+inline constexpr int32_t kRegexTooComplex = 28;              // Out of stack space
 
 // True when `pattern` matches somewhere in `text`. Compiled patterns are cached per thread (the 64
 // most recently used pattern and option pairs).

@@ -28,11 +28,16 @@ char16_t FoldChar(char16_t c) {
   if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
   switch (c) {
-    case 0x0160: return 0x0161;
-    case 0x0152: return 0x0153;
-    case 0x017D: return 0x017E;
-    case 0x0178: return 0x00FF;
-    default: return c;
+    case 0x0160:
+      return 0x0161;
+    case 0x0152:
+      return 0x0153;
+    case 0x017D:
+      return 0x017E;
+    case 0x0178:
+      return 0x00FF;
+    default:
+      return c;
   }
 }
 
@@ -61,11 +66,16 @@ std::u16string_view Trim(std::u16string_view text) {
 // Full root names of the short forms.
 std::optional<std::u16string> FullRoot(std::u16string_view root) {
   static constexpr std::pair<std::u16string_view, std::u16string_view> kRoots[] = {
-      {u"HKEY_CLASSES_ROOT", u"HKEY_CLASSES_ROOT"}, {u"HKCR", u"HKEY_CLASSES_ROOT"},
-      {u"HKEY_CURRENT_USER", u"HKEY_CURRENT_USER"}, {u"HKCU", u"HKEY_CURRENT_USER"},
-      {u"HKEY_LOCAL_MACHINE", u"HKEY_LOCAL_MACHINE"}, {u"HKLM", u"HKEY_LOCAL_MACHINE"},
-      {u"HKEY_USERS", u"HKEY_USERS"}, {u"HKU", u"HKEY_USERS"},
-      {u"HKEY_CURRENT_CONFIG", u"HKEY_CURRENT_CONFIG"}, {u"HKCC", u"HKEY_CURRENT_CONFIG"},
+      {u"HKEY_CLASSES_ROOT", u"HKEY_CLASSES_ROOT"},
+      {u"HKCR", u"HKEY_CLASSES_ROOT"},
+      {u"HKEY_CURRENT_USER", u"HKEY_CURRENT_USER"},
+      {u"HKCU", u"HKEY_CURRENT_USER"},
+      {u"HKEY_LOCAL_MACHINE", u"HKEY_LOCAL_MACHINE"},
+      {u"HKLM", u"HKEY_LOCAL_MACHINE"},
+      {u"HKEY_USERS", u"HKEY_USERS"},
+      {u"HKU", u"HKEY_USERS"},
+      {u"HKEY_CURRENT_CONFIG", u"HKEY_CURRENT_CONFIG"},
+      {u"HKCC", u"HKEY_CURRENT_CONFIG"},
   };
   for (const auto& [name, full] : kRoots) {
     if (SameName(root, name)) return std::u16string(full);
@@ -287,8 +297,9 @@ class Parser {
       }
       if (n == 0 || n > 8) Fail(u"a dword value needs one to eight hexadecimal digits");
       RequireEnd(digits.substr(n));
-      RegValue value{RegType::kDword, {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
-                                       static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(number >> 24)}};
+      RegValue value{RegType::kDword,
+                     {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
+                      static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(number >> 24)}};
       registry.SetValue(key, name, std::move(value));
       return;
     }
@@ -513,10 +524,12 @@ std::string Registry::Export() const {
       const RegValue& value = entry.value;
       block += name.empty() ? u"@" : quoted(name);
       block += u"=";
-      if (value.type == RegType::kSz && value.data.size() % 2 == 0 && value.Text().size() * 2 + 2 == value.data.size()) {
+      if (value.type == RegType::kSz && value.data.size() % 2 == 0 &&
+          value.Text().size() * 2 + 2 == value.data.size()) {
         block += quoted(value.Text());
       } else if (value.type == RegType::kDword && value.data.size() == 4) {
-        uint32_t number = value.data[0] | value.data[1] << 8 | value.data[2] << 16 | static_cast<uint32_t>(value.data[3]) << 24;
+        uint32_t number =
+            value.data[0] | value.data[1] << 8 | value.data[2] << 16 | static_cast<uint32_t>(value.data[3]) << 24;
         char digits[9];
         std::snprintf(digits, sizeof(digits), "%08x", number);
         block += u"dword:" + FromUtf8(digits);
@@ -617,7 +630,8 @@ long RegQueryValueEx(const RegKeyHandle& key, std::string_view name, RegType* ty
   std::string bytes;
   if (value->type == RegType::kSz || value->type == RegType::kExpandSz || value->type == RegType::kMultiSz) {
     std::u16string wide;
-    for (size_t i = 0; i + 1 < value->data.size(); i += 2) wide += static_cast<char16_t>(value->data[i] | value->data[i + 1] << 8);
+    for (size_t i = 0; i + 1 < value->data.size(); i += 2)
+      wide += static_cast<char16_t>(value->data[i] | value->data[i + 1] << 8);
     bytes = ToAnsi(wide);
     if (bytes.empty() || bytes.back() != '\0') bytes += '\0';
   } else {

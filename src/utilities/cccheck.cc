@@ -60,10 +60,9 @@ int16_t ExpiryNumber(const std::u16string& text, std::u16string_view what) {
   try {
     return ToInt16(Variant(text));
   } catch (const Error& error) {
-    throw Error(error.number(), std::u16string(Error::StandardMessage(error.number())) + u": the expiry " +
-                                    std::u16string(what) +
-                                    (error.number() == err::kOverflow ? u" is outside the 16-bit range"
-                                                                      : u" is not a number"));
+    throw Error(error.number(),
+                std::u16string(Error::StandardMessage(error.number())) + u": the expiry " + std::u16string(what) +
+                    (error.number() == err::kOverflow ? u" is outside the 16-bit range" : u" is not a number"));
   }
 }
 
@@ -146,9 +145,9 @@ std::u16string cccheck::fCheckCC(std::u16string ccnumber, std::u16string cctype,
 const frame::MemberTable& cccheck::Members() const {
   static const frame::MemberTable table(
       u"cccheck", {
-                      frame::Method<&cccheck::fCheckCC>(u"fCheckCC", {frame::ByVal(frame::Arg(u"ccnumber")),
-                                                                      frame::ByVal(frame::Arg(u"cctype")),
-                                                                      frame::Arg(u"Exp_Month"), frame::Arg(u"Exp_Year")}),
+                      frame::Method<&cccheck::fCheckCC>(
+                          u"fCheckCC", {frame::ByVal(frame::Arg(u"ccnumber")), frame::ByVal(frame::Arg(u"cctype")),
+                                        frame::Arg(u"Exp_Month"), frame::Arg(u"Exp_Year")}),
                   });
   return table;
 }

@@ -21,8 +21,8 @@ namespace {
 std::optional<int32_t> WholeSetting(std::string_view name, std::u16string_view text, int32_t low, int32_t high) {
   size_t first = text.find_first_not_of(u" \t");
   size_t last = text.find_last_not_of(u" \t");
-  std::u16string_view digits = first == std::u16string_view::npos ? std::u16string_view()
-                                                                   : text.substr(first, last - first + 1);
+  std::u16string_view digits =
+      first == std::u16string_view::npos ? std::u16string_view() : text.substr(first, last - first + 1);
   int64_t value = 0;
   bool ok = !digits.empty() && digits.size() <= 10;
   for (char16_t c : digits) {
@@ -71,7 +71,8 @@ Variant AddAmount(const Variant& value, int32_t amount) {
       return Variant(value.double_value() + amount);
     case VarType::kDate: {
       const double serial = value.date().serial + amount;
-      if (!(serial >= kMinDateSerial && serial <= kMaxDateSerial)) Raise(err::kOverflow, u"the code is out of the date range");
+      if (!(serial >= kMinDateSerial && serial <= kMaxDateSerial))
+        Raise(err::kOverflow, u"the code is out of the date range");
       return Variant(Date{serial});
     }
     case VarType::kString: {
@@ -88,11 +89,16 @@ Variant AddAmount(const Variant& value, int32_t amount) {
 
 double Numeric(const Variant& value) {
   switch (value.type()) {
-    case VarType::kInteger: return value.integer();
-    case VarType::kLong: return value.long_value();
-    case VarType::kDouble: return value.double_value();
-    case VarType::kDate: return value.date().serial;
-    default: return 0;
+    case VarType::kInteger:
+      return value.integer();
+    case VarType::kLong:
+      return value.long_value();
+    case VarType::kDouble:
+      return value.double_value();
+    case VarType::kDate:
+      return value.date().serial;
+    default:
+      return 0;
   }
 }
 
@@ -109,7 +115,8 @@ CodeSettings CurrentCodeSettings() {
     for (size_t i = 0; i < settings.positions.size(); ++i) {
       size_t comma = rest.find(u',');
       if ((comma == std::u16string_view::npos) != (i + 1 == settings.positions.size())) {
-        Raise(err::kInvalidArgument, u"the setting CodesPositions must be four positions from 3 to 15, separated by ','");
+        Raise(err::kInvalidArgument,
+              u"the setting CodesPositions must be four positions from 3 to 15, separated by ','");
       }
       settings.positions[i] = *WholeSetting("CodesPositions", rest.substr(0, comma), 3, 15);
       if (comma != std::u16string_view::npos) rest.remove_prefix(comma + 1);

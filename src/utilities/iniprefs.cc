@@ -24,10 +24,9 @@ void InIPrefs::ProfileSaveItem(const std::u16string& lpSectionName, const std::u
 std::u16string InIPrefs::ProfileGetItem(const std::u16string& lpSectionName, const std::u16string& lpKeyName,
                                         const std::u16string& defaultValue, const std::u16string& inifile) {
   std::array<char, kValueBuffer> buffer;
-  const uint32_t count =
-      platform::GetPrivateProfileString(platform::ToAnsi(lpSectionName), platform::ToAnsi(lpKeyName),
-                                        platform::ToAnsi(defaultValue), buffer.data(), kValueBuffer,
-                                        platform::ToAnsi(inifile));
+  const uint32_t count = platform::GetPrivateProfileString(platform::ToAnsi(lpSectionName), platform::ToAnsi(lpKeyName),
+                                                           platform::ToAnsi(defaultValue), buffer.data(), kValueBuffer,
+                                                           platform::ToAnsi(inifile));
   if (count == 0) return std::u16string();
   return platform::FromAnsi(std::string_view(buffer.data(), count));
 }

@@ -42,8 +42,7 @@ std::u16string MakeOrderId(const std::u16string& temp_name, Date now) {
 std::u16string orderNumber::GetOrderId() { return utilities::MakeOrderId(platform::TempName(), Now()); }
 
 const frame::MemberTable& orderNumber::Members() const {
-  static const frame::MemberTable table(u"orderNumber",
-                                        {frame::Method<&orderNumber::GetOrderId>(u"GetOrderId", {})});
+  static const frame::MemberTable table(u"orderNumber", {frame::Method<&orderNumber::GetOrderId>(u"GetOrderId", {})});
   return table;
 }
 

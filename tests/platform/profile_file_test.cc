@@ -2,6 +2,7 @@
 // lines concerned, and the refusals of names and files that cannot be used.
 #include "platform/profile_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "tarnbeck/error.h"
@@ -178,7 +177,8 @@ TEST(ProfileWrite, ChangesOnlyTheLinesConcerned) {
        head + mail_rest + paths + "Log=on\r\n" + "[mail]\r\n" + "\r\n[New]\r\na=1\r\n"},
       {"remove sections with every line up to the next section", "MAIL", std::nullopt, std::nullopt,
        "; settings of the site\r\n" + paths + "Log=on\r\n" + "[New]\r\na=1\r\n"},
-      {"an empty value is a value", "Paths", "Root", "", "; settings of the site\r\n[Paths]\r\nRoot=\r\nLog=on\r\n[New]\r\na=1\r\n"},
+      {"an empty value is a value", "Paths", "Root", "",
+       "; settings of the site\r\n[Paths]\r\nRoot=\r\nLog=on\r\n[New]\r\na=1\r\n"},
   };
   WriteAll(file, kSample);
   for (const Step& step : steps) {
@@ -235,8 +235,8 @@ TEST(ProfileWrite, RefusesWhatCouldNotBeReadBack) {
     std::optional<std::string> key, value;
   };
   const Case cases[] = {
-      {"a]b", "k", "v"}, {"a\nb", "k", "v"}, {"s", "a=b", "v"}, {"s", "[k", "v"}, {"s", ";k", "v"},
-      {"s", "k\r", "v"}, {"s", "k", "line\nbreak"}, {"s", "k", "cr\rreturn"},
+      {"a]b", "k", "v"}, {"a\nb", "k", "v"}, {"s", "a=b", "v"},         {"s", "[k", "v"},
+      {"s", ";k", "v"},  {"s", "k\r", "v"},  {"s", "k", "line\nbreak"}, {"s", "k", "cr\rreturn"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section + "/" + c.key.value_or("-") + "/" + c.value.value_or("-"));

@@ -2,9 +2,8 @@
 // them, the platform's error numbers for invalid patterns, the match limit, and the pattern cache.
 #include "platform/regex_engine.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "tarnbeck/error.h"
 #include "tarnbeck/settings.h"
@@ -23,24 +22,24 @@ TEST(RegexTest, SyntaxAndBehaviour) {
       {u"ab", u"xxABxx", false, false, false},
       {u"^ab$", u"xxABxx", true, false, false},
       {u"", u"", false, false, true},
-      {u"\\d", u"\u0663", false, false, false},          // digits and word characters are ASCII
+      {u"\\d", u"\u0663", false, false, false},  // digits and word characters are ASCII
       {u"\\w", u"\u00E9", false, false, false},
       {u"\\s", u"\v\f", false, false, true},
       {u"\\u0041\\x42", u"AB", false, false, true},
       {u"\\u00e9", u"\u00C9", true, false, true},
-      {u"[]", u"anything", false, false, false},         // the empty class matches nothing
-      {u"^[^]$", u"\n", false, false, true},             // and its complement anything
-      {u"(a)?\\1b", u"b", false, false, true},           // an unset group matches the empty text
-      {u"^.$", u"\n", false, false, false},              // "." stops at a line feed only
+      {u"[]", u"anything", false, false, false},  // the empty class matches nothing
+      {u"^[^]$", u"\n", false, false, true},      // and its complement anything
+      {u"(a)?\\1b", u"b", false, false, true},    // an unset group matches the empty text
+      {u"^.$", u"\n", false, false, false},       // "." stops at a line feed only
       {u"^.$", u"\r", false, false, true},
-      {u"a$", u"a\n", false, false, false},              // "$" is the very end
-      {u"a$", u"a\nb", false, true, true},               // or each line's end when multi-line
+      {u"a$", u"a\n", false, false, false},  // "$" is the very end
+      {u"a$", u"a\nb", false, true, true},   // or each line's end when multi-line
       {u"^b", u"a\nb", false, true, true},
-      {u"caf\u00C9", u"CAF\u00E9", true, false, true},   // Latin-1 letters fold
+      {u"caf\u00C9", u"CAF\u00E9", true, false, true},  // Latin-1 letters fold
       {u"[\u00E0-\u00E9]", u"\u00C8", true, false, true},
-      {u"\u03C9", u"\u03A9", true, false, false},        // other letters do not (a known difference)
-      {u"\\ud83d", u"\U0001F600", false, false, true},   // a surrogate pair is two units
-      {u"a{", u"a{", false, false, true},                // a brace that opens no count is a letter
+      {u"\u03C9", u"\u03A9", true, false, false},       // other letters do not (a known difference)
+      {u"\\ud83d", u"\U0001F600", false, false, true},  // a surrogate pair is two units
+      {u"a{", u"a{", false, false, true},               // a brace that opens no count is a letter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.pattern) + " on " + ToUtf8(c.text));
@@ -79,8 +78,8 @@ TEST(RegexTest, InvalidPatternsRaiseThePlatformsNumbers) {
 // A pattern that backtracks exponentially ends with error 28 instead of running on.
 TEST(RegexTest, RunawayPatternsStopAtTheMatchLimit) {
   const std::u16string text = std::u16string(40, u'a') + u"!";
-  for (const std::u16string& pattern : {std::u16string(u"^(a+)+$"), std::u16string(u"^(a|aa)*$"),
-                                        std::u16string(u"^(\\w+\\s?)*$")}) {
+  for (const std::u16string& pattern :
+       {std::u16string(u"^(a+)+$"), std::u16string(u"^(a|aa)*$"), std::u16string(u"^(\\w+\\s?)*$")}) {
     SCOPED_TRACE(ToUtf8(pattern));
     try {
       RegexTest(pattern, text, RegexOptions{true, false});

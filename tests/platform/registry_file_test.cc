@@ -3,10 +3,10 @@
 // setting RegistryFile.
 #include "platform/registry_file.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "tarnbeck/error.h"
@@ -118,11 +118,13 @@ TEST(RegistryParse, MalformedFilesNameTheLine) {
       {header + "[HKCR\\A]\r\nplain\r\n", u"line 3: not a key, a value or a comment"},
       {header + "[-HKCR\\A]\r\n@=\"x\"\r\n", u"line 3: a value follows a removed key"},
       {header + "[HKCR\\" + std::string(256, 'k') + "]\r\n", u"has a name longer than 255 characters"},
-      {header + "[HKCR" + [] {
-         std::string deep;
-         for (int i = 0; i < 513; ++i) deep += "\\k";
-         return deep;
-       }() + "]\r\n",
+      {header + "[HKCR" +
+           [] {
+             std::string deep;
+             for (int i = 0; i < 513; ++i) deep += "\\k";
+             return deep;
+           }() +
+           "]\r\n",
        u"has more than 512 levels"},
       {header + "[HKCR\\A]\r\n\"" + std::string(16384, 'n') + "\"=\"x\"\r\n", u"a value name is longer than 16383"},
   };
@@ -176,7 +178,8 @@ TEST_F(RegistryFunctions, OpenAndQueryOverTheFile) {
 
   WriteAll(path_, ToUtf8(u"Windows Registry Editor Version 5.00\r\n"
                          u"[HKEY_CLASSES_ROOT\\A]\r\n@=\"caf\u00E9 \u03A9\"\r\n\"Long\"=\"" +
-                         std::u16string(1100, u'x') + u"\"\r\n"
+                         std::u16string(1100, u'x') +
+                         u"\"\r\n"
                          u"[HKEY_CURRENT_USER\\Software\\Classes\\User.Only]\r\n@=\"user\"\r\n"
                          u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Machine.Only]\r\n@=\"machine\"\r\n"));
   // Code-page text with its terminating zero; characters the code page lacks become "?".

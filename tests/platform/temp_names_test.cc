@@ -1,6 +1,7 @@
 // Temporary names and atomic file replacement, including a writer killed at random moments.
 #include "platform/temp_names.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,8 +14,6 @@
 #include <sstream>
 #include <thread>
 #include <unordered_set>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "tarnbeck/text.h"

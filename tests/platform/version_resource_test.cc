@@ -2,11 +2,11 @@
 // or lie about their offsets (read from exact-size heap copies, so a read past the end is caught).
 #include "platform/version_resource.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <random>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "tarnbeck/text.h"
@@ -38,10 +38,11 @@ class VersionResourceTest : public ::testing::Test {
 };
 
 TEST_F(VersionResourceTest, BlocksOfAFileBuiltByWindres) {
-  const std::string path = Build(
-      "basic", testing::VersionScript(testing::StringTable("040904B0", "      VALUE \"FileVersion\", \"1.2.3.4\"\n"
-                                                                       "      VALUE \"ProductName\", \"Tarnbeck test\"\n"),
-                                      testing::Translation("0x409, 1200, 0x407, 1252")));
+  const std::string path =
+      Build("basic", testing::VersionScript(testing::StringTable("040904B0",
+                                                                 "      VALUE \"FileVersion\", \"1.2.3.4\"\n"
+                                                                 "      VALUE \"ProductName\", \"Tarnbeck test\"\n"),
+                                            testing::Translation("0x409, 1200, 0x407, 1252")));
   ASSERT_FALSE(path.empty());
   std::optional<std::vector<uint8_t>> resource = ReadVersionResource(path);
   ASSERT_TRUE(resource.has_value());
@@ -80,9 +81,9 @@ TEST_F(VersionResourceTest, FilesWithoutAVersionResource) {
 // offsets and counts lie: never a read outside the copy (the sanitizer build checks), and a resource
 // found is well formed enough to query.
 TEST_F(VersionResourceTest, TruncatedAndLyingFilesStayInBounds) {
-  const std::string path = Build(
-      "victim", testing::VersionScript(testing::StringTable("040904B0", "      VALUE \"FileVersion\", \"9.8\"\n"),
-                                       testing::Translation("0x409, 1200")));
+  const std::string path =
+      Build("victim", testing::VersionScript(testing::StringTable("040904B0", "      VALUE \"FileVersion\", \"9.8\"\n"),
+                                             testing::Translation("0x409, 1200")));
   ASSERT_FALSE(path.empty());
   const std::vector<uint8_t> image = ReadBytes(path);
   ASSERT_TRUE(ExtractVersionResource(image).has_value());

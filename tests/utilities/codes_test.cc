@@ -24,14 +24,11 @@ TEST(WeeklyCode, WeeksStartOnSundayAndWeekOneHoldsTheFirstOfJanuary) {
     int year, month, day, week;
   };
   const Case cases[] = {
-      {2026, 1, 1, 1},    // a Thursday
-      {2026, 1, 3, 1},    // Saturday
-      {2026, 1, 4, 2},    // Sunday
-      {2025, 12, 31, 53},
-      {2023, 1, 1, 1},    // a Sunday
-      {2023, 1, 7, 1},
-      {2023, 1, 8, 2},
-      {2000, 12, 31, 54},  // leap year from a Saturday
+      {2026, 1, 1, 1},                                          // a Thursday
+      {2026, 1, 3, 1},                                          // Saturday
+      {2026, 1, 4, 2},                                          // Sunday
+      {2025, 12, 31, 53}, {2023, 1, 1, 1},                      // a Sunday
+      {2023, 1, 7, 1},    {2023, 1, 8, 2}, {2000, 12, 31, 54},  // leap year from a Saturday
       {2026, 6, 15, 25},
   };
   for (const Case& c : cases) {
@@ -92,9 +89,9 @@ TEST(WeeklyCode, DeploymentValuesComeFromSettings) {
     const char* value;
   };
   const Case bad[] = {
-      {"CodesMultiplier", "0"},   {"CodesMultiplier", "seven"}, {"CodesMultiplier", "99999999999"},
-      {"CodesPositions", "5,9,3"}, {"CodesPositions", "5,9,3,7,1"}, {"CodesPositions", "2,9,3,7"},
-      {"CodesPositions", "5,,3,7"}, {"CodesAddend", "127"},       {"CodesSubtrahend", "-1"},
+      {"CodesMultiplier", "0"},     {"CodesMultiplier", "seven"},    {"CodesMultiplier", "99999999999"},
+      {"CodesPositions", "5,9,3"},  {"CodesPositions", "5,9,3,7,1"}, {"CodesPositions", "2,9,3,7"},
+      {"CodesPositions", "5,,3,7"}, {"CodesAddend", "127"},          {"CodesSubtrahend", "-1"},
   };
   for (const Case& c : bad) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);

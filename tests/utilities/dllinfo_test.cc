@@ -4,6 +4,7 @@
 #include "tarnbeck/dllinfo.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <regex>
 #include <span>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "tarnbeck/text.h"
@@ -62,13 +61,12 @@ std::string RegistryText(const std::vector<Registration>& registrations) {
 
 class DllInfoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    registry_ = std::make_unique<ScopedSetting>("RegistryFile", dir_.File("classes.reg"));
-  }
+  void SetUp() override { registry_ = std::make_unique<ScopedSetting>("RegistryFile", dir_.File("classes.reg")); }
 
   std::string Dll(const std::string& name, const std::string& string_blocks, const std::string& translation) {
     std::string error;
-    std::string path = testing::BuildPeDll(dir_.path(), name, testing::VersionScript(string_blocks, translation), error);
+    std::string path =
+        testing::BuildPeDll(dir_.path(), name, testing::VersionScript(string_blocks, translation), error);
     EXPECT_FALSE(path.empty()) << error;
     return path;
   }
@@ -87,23 +85,24 @@ TEST_F(DllInfoTest, PathsAndVersionsOfRegisteredServers) {
   using testing::StringTable;
   using testing::Translation;
   const std::string file_version = "      VALUE \"FileVersion\", \"";
-  const std::string inproc = Dll("inproc", StringTable("040904B0", file_version + "1.2.3.4\"\n"), Translation("0x409, 1200"));
+  const std::string inproc =
+      Dll("inproc", StringTable("040904B0", file_version + "1.2.3.4\"\n"), Translation("0x409, 1200"));
   const std::string local = Dll("local", StringTable("040904B0", file_version + "5.6\"\n"), Translation("0x409, 1200"));
   // The code page of UTF-8 (0xFDE9, above 0x7FFF) still forms the key 0409FDE9.
   const std::string utf8 = Dll("utf8", StringTable("0409FDE9", file_version + "8.0\"\n"), Translation("0x409, 65001"));
   // Two translations: the first one's table gives the text.
-  const std::string two = Dll("two",
-                              StringTable("040704E4", file_version + "de\"\n") +
-                                  StringTable("040904B0", file_version + "en\"\n"),
-                              Translation("0x407, 1252, 0x409, 1200"));
+  const std::string two =
+      Dll("two", StringTable("040704E4", file_version + "de\"\n") + StringTable("040904B0", file_version + "en\"\n"),
+          Translation("0x407, 1252, 0x409, 1200"));
   const std::string none = Dll("none", StringTable("040904B0", file_version + "1.0\"\n"), "");
   const std::string other = Dll("other", StringTable("040904B0", file_version + "1.0\"\n"), Translation("0x407, 1200"));
-  const std::string no_text = Dll("notext", StringTable("040904B0", "      VALUE \"ProductName\", \"x\"\n"),
-                                  Translation("0x409, 1200"));
-  const std::string long_text = Dll("long", StringTable("040904B0", file_version + std::string(300, '9') + "\"\n"),
-                                    Translation("0x409, 1200"));
-  const std::string foreign = Dll("foreign", StringTable("040904B0", "      VALUE \"FileVersion\", L\"7 \\x03a9 caf\\x00e9\"\n"),
-                                  Translation("0x409, 1200"));
+  const std::string no_text =
+      Dll("notext", StringTable("040904B0", "      VALUE \"ProductName\", \"x\"\n"), Translation("0x409, 1200"));
+  const std::string long_text =
+      Dll("long", StringTable("040904B0", file_version + std::string(300, '9') + "\"\n"), Translation("0x409, 1200"));
+  const std::string foreign =
+      Dll("foreign", StringTable("040904B0", "      VALUE \"FileVersion\", L\"7 \\x03a9 caf\\x00e9\"\n"),
+          Translation("0x409, 1200"));
   ASSERT_FALSE(HasFailure());
   Register({
       {"Test.Inproc", "{11111111-0000-0000-0000-000000000001}", inproc, ""},
@@ -160,7 +159,8 @@ TEST_F(DllInfoTest, RegistryValuesPastTheBufferAreEmpty) {
 }
 
 TEST_F(DllInfoTest, AMalformedRegistryFileIsAnError) {
-  std::ofstream(dir_.File("classes.reg")) << "Windows Registry Editor Version 5.00\r\n[HKEY_CLASSES_ROOT\\A]\r\n@=oops\r\n";
+  std::ofstream(dir_.File("classes.reg"))
+      << "Windows Registry Editor Version 5.00\r\n[HKEY_CLASSES_ROOT\\A]\r\n@=oops\r\n";
   std::optional<Error> error = ErrorOf([&] { Path(u"Word.Application"); });
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->number(), err::kPathFileAccess);
@@ -185,8 +185,9 @@ TEST_F(DllInfoTest, TheLibrarysOwnClassesNameItsFileAndVersion) {
   EXPECT_EQ(ToUtf8(Path(u"TARNBECK.DLLINFO")), own);
   EXPECT_EQ(utilities::OwnClassId(u"tarnbeck.dllInfo"), utilities::OwnClassId(u"Tarnbeck.DllInfo"));
   EXPECT_NE(utilities::OwnClassId(u"tarnbeck.dllInfo"), utilities::OwnClassId(u"tarnbeck.cccheck"));
-  EXPECT_TRUE(std::regex_match(ToUtf8(utilities::OwnClassId(u"tarnbeck.cccheck")),
-                               std::regex("\\{[0-9A-F]{8}-[0-9A-F]{4}-3[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}")));
+  EXPECT_TRUE(
+      std::regex_match(ToUtf8(utilities::OwnClassId(u"tarnbeck.cccheck")),
+                       std::regex("\\{[0-9A-F]{8}-[0-9A-F]{4}-3[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}")));
 }
 
 // The shared object, loaded as a host loads it, answers for itself: its classes resolve to its own
@@ -198,10 +199,12 @@ TEST(DllInfoSharedObject, ClassesResolveToTheSharedObject) {
   ASSERT_NE(handle, nullptr) << ::dlerror();
   using CreateFn = std::shared_ptr<Object> (*)(std::u16string_view);
   using CallFn = Variant (*)(const std::shared_ptr<Object>&, std::u16string_view, CallKind, std::span<Variant>);
-  auto create = reinterpret_cast<CreateFn>(::dlsym(handle, "_ZN8tarnbeck12CreateObjectESt17basic_string_viewIDsSt11char_traitsIDsEE"));
-  auto call = reinterpret_cast<CallFn>(::dlsym(
-      handle,
-      "_ZN8tarnbeck10CallByNameERKSt10shared_ptrINS_6ObjectEESt17basic_string_viewIDsSt11char_traitsIDsEENS_8CallKindESt4spanINS_7VariantELm18446744073709551615EE"));
+  auto create = reinterpret_cast<CreateFn>(
+      ::dlsym(handle, "_ZN8tarnbeck12CreateObjectESt17basic_string_viewIDsSt11char_traitsIDsEE"));
+  auto call = reinterpret_cast<CallFn>(
+      ::dlsym(handle,
+              "_ZN8tarnbeck10CallByNameERKSt10shared_ptrINS_6ObjectEESt17basic_string_viewIDsSt11char_traitsIDsEENS_"
+              "8CallKindESt4spanINS_7VariantELm18446744073709551615EE"));
   ASSERT_NE(create, nullptr);
   ASSERT_NE(call, nullptr);
   {

@@ -2,11 +2,11 @@
 // buffer, the code page, and files that cannot be used.
 #include "tarnbeck/iniprefs.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "tarnbeck/text.h"
@@ -33,7 +33,8 @@ class InIPrefsTest : public ::testing::Test {
     Call(prefs_, u"ProfileSaveItem", {Variant(section), Variant(key), Variant(value), Variant(file)});
   }
   std::u16string Get(std::u16string section, std::u16string key, std::u16string fallback, std::u16string file) {
-    Variant result = Call(prefs_, u"ProfileGetItem", {Variant(section), Variant(key), Variant(fallback), Variant(file)});
+    Variant result =
+        Call(prefs_, u"ProfileGetItem", {Variant(section), Variant(key), Variant(fallback), Variant(file)});
     EXPECT_TRUE(result.IsString());
     return result.string();
   }
@@ -51,7 +52,8 @@ TEST_F(InIPrefsTest, SaveGetDeleteRoundTrip) {
   Save(u"Mail", u"Server", u"smtp.example.org", file);
   Save(u"Mail", u"Port", u"25", file);
   Save(u"Other", u"Port", u"26", file);
-  EXPECT_EQ(ReadAll(dir_.File("site.ini")), "[Mail]\r\nServer=smtp.example.org\r\nPort=25\r\n\r\n[Other]\r\nPort=26\r\n");
+  EXPECT_EQ(ReadAll(dir_.File("site.ini")),
+            "[Mail]\r\nServer=smtp.example.org\r\nPort=25\r\n\r\n[Other]\r\nPort=26\r\n");
   EXPECT_EQ(Get(u"mail", u"SERVER", u"x", file), u"smtp.example.org");
 
   Call(prefs_, u"ProfileDeleteItem", {Variant(u"MAIL"), Variant(u"server"), Variant(file)});
@@ -88,7 +90,10 @@ TEST_F(InIPrefsTest, ValuesComeBackThroughTheBufferAndTheCodePage) {
   // Windows-1252 on disk; characters the code page lacks become "?".
   Save(u"Caf\u00E9", u"Price", u"\u20AC5 \u00BD \u03A9", file);
   EXPECT_EQ(Get(u"CAF\u00C9", u"price", u"", file), u"\u20AC5 \u00BD ?");
-  EXPECT_NE(ReadAll(dir_.File("limits.ini")).find("[Caf\xE9]\r\nPrice=\x80" "5 \xBD ?\r\n"), std::string::npos);
+  EXPECT_NE(ReadAll(dir_.File("limits.ini"))
+                .find("[Caf\xE9]\r\nPrice=\x80"
+                      "5 \xBD ?\r\n"),
+            std::string::npos);
   // The file name is code-page text too: é names the same file on disk as UTF-8.
   Save(u"S", u"K", u"v", File("\u00E9t\u00E9.ini"));
   EXPECT_TRUE(std::filesystem::exists(dir_.File("\xC3\xA9t\xC3\xA9.ini")));
