@@ -15,6 +15,7 @@
 #include "data/connection.h"
 #include "data/connection_string.h"
 #include "data/data_errors.h"
+#include "data/database_init.h"
 #include "data/pool.h"
 #include "data/recordset.h"
 #include "support/temp_dir.h"
@@ -300,6 +301,22 @@ TEST_F(OdbcSessionTest, ConnectionStringsWithDriverGoThroughThePoolToOdbc) {
     EXPECT_EQ(IdleSessionCount(ConnectionText()), 0u);
   }
   ClearSessionPool();
+}
+
+// The demo database that `db init --demo` makes reads through the driver as well.
+TEST_F(OdbcSessionTest, ReadsTheDemoDatabase) {
+  const std::string path = dir_.File("demo.db");
+  CreateSqliteDatabase(path, true, false);
+  auto session = OpenOdbcSession(ConnectionString::Parse(u"Driver=SQLite3;Database=" + FromUtf8(path)));
+  auto rows = Rows(session->Run(
+      u"SELECT l.lookup_full_desc AS lfd, l.lookup_ref AS lr FROM lookup l, lookup_type lt "
+      u"WHERE l.lookup_type_ref = lt.lookup_type_ref AND lt.lookup_type_code = 'CTRY' AND l.valid_to IS NULL "
+      u"AND l.lookup_code IN ('UK', 'IE') ORDER BY l.lookup_full_desc"));
+  ASSERT_EQ(rows.size(), 2u);
+  ExpectSame(rows[0][0], Variant(u"Ireland"));
+  ExpectSame(rows[0][1], Variant(int32_t{42}));
+  ExpectSame(rows[1][0], Variant(u"United Kingdom"));
+  ExpectSame(rows[1][1], Variant(int32_t{44}));
 }
 
 TEST_F(OdbcSessionTest, ConnectFailuresCarryTheDriverManagerDiagnostic) {
