@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "host/db_command.h"
 #include "host/page_script.h"
 
 #ifndef TARNBECK_VERSION
@@ -73,9 +74,7 @@ struct DbInitOptions {
 };
 
 int DbInit(const DbInitOptions& options, CommandStreams& io) {
-  (void)options;
-  io.err << "tarnbeck db init: not available in this build (the database engine is not built in yet)\n";
-  return kExitFailure;
+  return RunDbInit(options.path, options.demo, options.force, io.out, io.err);
 }
 
 CommandAction SetupDb(CLI::App& command) {

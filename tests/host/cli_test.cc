@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/general_sql.h"
 #include "frame/module_state.h"
+#include "tarnbeck/text.h"
 
 namespace tarnbeck::host {
 namespace {
@@ -211,6 +213,41 @@ TEST(CliProgramTest, PrintsItsVersion) {
   size_t size = std::fread(buffer, 1, sizeof buffer - 1, pipe);
   EXPECT_EQ(pclose(pipe), 0);
   EXPECT_EQ(std::string(buffer, size), std::string("tarnbeck ") + TARNBECK_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace tarnbeck::host
+
+namespace tarnbeck::host {
+namespace {
+
+// db init makes a database the library opens, refuses to replace one unless forced, and says why
+// it failed.
+TEST(CliDbInitTest, CreatesRefusesAndReplaces) {
+  TempFile place("");
+  const std::string path = place.dir() + "/members.db";
+  struct Step {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  };
+  const Step steps[] = {
+      {{"db", "init", path, "--demo"}, 0, "created " + path + " (with the demo association)\n", ""},
+      {{"db", "init", path}, 1, "",
+       "tarnbeck db init: error 58: File already exists: " + path + " (use --force to replace it)\n"},
+      {{"db", "init", path, "--force"}, 0, "created " + path + "\n", ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.args.size());
+    CliRun run = Cli(step.args);
+    EXPECT_EQ(run.code, step.code);
+    EXPECT_EQ(run.out, step.out);
+    EXPECT_EQ(run.err, step.err);
+  }
+  // The forced file is the bare schema: the tables are there, the demo's individuals are not.
+  EXPECT_TRUE(frame::LookupText(u"SELECT count(*) FROM individual", u"Provider=SQLite;Data Source=" + FromUtf8(path))
+                  .SameAs(Variant(u"0")));
 }
 
 }  // namespace
