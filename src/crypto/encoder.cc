@@ -82,10 +82,13 @@ std::u16string Encoder::fMakeHex(const std::u16string& str, std::u16string& sKey
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   const std::string codes = platform::ToAnsi(str);
   KeyCodes key(sKey);
-  std::u16string hex(3 * codes.size(), u'\0');
+  // Two digits a character is the common case; a sum of three digits grows the text.
+  std::u16string hex(2 * codes.size(), u'\0');
   size_t out = 0;
   for (size_t i = 0; i < codes.size(); ++i) {
     const unsigned sum = static_cast<uint8_t>(codes[i]) + key.Next(i + 1);  // 0 to 510
+    const size_t digits = 1 + (sum >= 0x10) + (sum >= 0x100);
+    if (out + digits > hex.size()) hex.resize(hex.size() + std::max<size_t>(3, hex.size() / 2));
     if (sum >= 0x100) hex[out++] = kDigits[sum >> 8];
     if (sum >= 0x10) hex[out++] = kDigits[(sum >> 4) & 0xF];
     hex[out++] = kDigits[sum & 0xF];

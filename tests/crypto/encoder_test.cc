@@ -98,6 +98,11 @@ TEST(EncoderHex, SumsInHexadecimal) {
     EXPECT_EQ(encoder.fMakeHex(c.text, c.key), c.hex);
     EXPECT_EQ(c.key, c.key_after);
   }
+  // Long runs of three-digit sums, after two-digit ones.
+  std::u16string key = u"A";
+  std::u16string expected = u"82";
+  for (int i = 0; i < 1000; ++i) expected += u"140";
+  EXPECT_EQ(encoder.fMakeHex(u"A" + std::u16string(1000, u'\u00FF'), key), expected);
 }
 
 TEST(EncoderHex, FromHexadecimal) {
