@@ -168,7 +168,13 @@ void Malformed(std::u16string description) {
   throw Error(err::kInvalidArgument, std::move(description), std::u16string(kPageScriptSource));
 }
 
-std::u16string Quoted(std::string_view text) { return u"'" + FromUtf8(text) + u"'"; }
+std::u16string Quoted(std::string_view text) {
+  // Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + a temporary here.
+  std::u16string quoted(1, u'\'');
+  quoted += FromUtf8(text);
+  quoted += u'\'';
+  return quoted;
+}
 
 std::u16string JsonKindText(const json& value) {
   switch (value.type()) {
