@@ -1,5 +1,6 @@
 #include "data/tsql_translator.h"
 
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,111 +35,159 @@ std::u16string Lower(std::u16string_view s) {
   return out;
 }
 
+// Placeholders of the shape cache (TranslateTsqlCached): a literal of the text stands in its shape
+// as a marker (kNumberMark or kStringMark) followed by one code unit kIndexBase + its position among
+// the literals. The markers are noncharacters; a text holding one is never read as a shape.
+constexpr char16_t kNumberMark = 0xFDD0;
+constexpr char16_t kStringMark = 0xFDD1;
+constexpr char16_t kIndexBase = 0xE000;
+constexpr size_t kMaxLiterals = 0x1900;  // the private use area E000..F8FF
+bool IsMark(char16_t c) { return c == kNumberMark || c == kStringMark; }
+
+// Reads the token at `i` and advances past it. In a shape, a placeholder reads as the literal it
+// stands for and the markers end names. False when the text cannot be read (an unterminated literal,
+// name or comment).
+bool LexToken(std::u16string_view s, size_t& i, Kind& kind, bool& crlf, bool shape) {
+  const size_t n = s.size();
+  auto ident_start = [shape](char16_t c) { return IsIdentStart(c) && !(shape && IsMark(c)); };
+  auto ident_part = [shape](char16_t c) { return IsIdentPart(c) && !(shape && IsMark(c)); };
+  char16_t c = s[i];
+  crlf = false;
+  if (shape && IsMark(c) && i + 1 < n) {
+    kind = c == kNumberMark ? Kind::kNumber : Kind::kString;
+    i += 2;
+  } else if (IsSpaceChar(c)) {
+    while (i < n && IsSpaceChar(s[i])) {
+      if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') crlf = true;
+      ++i;
+    }
+    kind = Kind::kSpace;
+  } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+    while (i < n && s[i] != u'\r' && s[i] != u'\n') ++i;
+    kind = Kind::kComment;
+  } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+    int depth = 0;
+    while (i < n) {
+      if (s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
+        ++depth;
+        i += 2;
+      } else if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
+        --depth;
+        i += 2;
+        if (depth == 0) break;
+      } else {
+        ++i;
+      }
+    }
+    if (depth != 0) return false;
+    kind = Kind::kComment;
+  } else if (c == u'\'' || ((c == u'N' || c == u'n') && i + 1 < n && s[i + 1] == u'\'')) {
+    i += (c == u'\'') ? 1 : 2;
+    bool closed = false;
+    while (i < n) {
+      if (s[i] == u'\'') {
+        if (i + 1 < n && s[i + 1] == u'\'') {
+          i += 2;
+          continue;
+        }
+        ++i;
+        closed = true;
+        break;
+      }
+      ++i;
+    }
+    if (!closed) return false;
+    kind = Kind::kString;
+  } else if (c == u'[' || c == u'"') {
+    char16_t close = c == u'[' ? u']' : u'"';
+    ++i;
+    bool closed = false;
+    while (i < n) {
+      if (s[i] == close) {
+        if (i + 1 < n && s[i + 1] == close) {
+          i += 2;
+          continue;
+        }
+        ++i;
+        closed = true;
+        break;
+      }
+      ++i;
+    }
+    if (!closed) return false;
+    kind = Kind::kQuoted;
+  } else if (IsDigit(c) || (c == u'.' && i + 1 < n && IsDigit(s[i + 1]))) {
+    if (c == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+      i += 2;
+      while (i < n && (IsDigit(s[i]) || (AsciiLower(s[i]) >= u'a' && AsciiLower(s[i]) <= u'f'))) ++i;
+    } else {
+      while (i < n && (IsDigit(s[i]) || s[i] == u'.')) ++i;
+      if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        size_t j = i + 1;
+        if (j < n && (s[j] == u'+' || s[j] == u'-')) ++j;
+        if (j < n && IsDigit(s[j])) {
+          i = j;
+          while (i < n && IsDigit(s[i])) ++i;
+        }
+      }
+    }
+    kind = Kind::kNumber;
+  } else if (c == u'@') {
+    ++i;
+    while (i < n && ident_part(s[i])) ++i;
+    kind = Kind::kVariable;
+  } else if (ident_start(c)) {
+    while (i < n && ident_part(s[i])) ++i;
+    kind = Kind::kIdent;
+  } else {
+    static const char16_t* const kTwo[] = {u"<>", u"<=", u">=", u"!=", u"!<", u"!>", u"||"};
+    size_t len = 1;
+    for (const char16_t* op : kTwo) {
+      if (i + 1 < n && s[i] == op[0] && s[i + 1] == op[1]) len = 2;
+    }
+    i += len;
+    kind = Kind::kPunct;
+  }
+  return true;
+}
+
 // False when the text cannot be read (an unterminated literal, name or comment).
-bool Tokenize(const std::u16string& s, std::vector<Token>& out) {
+bool Tokenize(const std::u16string& s, std::vector<Token>& out, bool shape = false) {
   const size_t n = s.size();
   size_t i = 0;
   while (i < n) {
-    char16_t c = s[i];
     size_t start = i;
-    if (IsSpaceChar(c)) {
-      bool crlf = false;
-      while (i < n && IsSpaceChar(s[i])) {
-        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') crlf = true;
-        ++i;
-      }
-      out.push_back({Kind::kSpace, s.substr(start, i - start), {}, crlf});
-    } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-      while (i < n && s[i] != u'\r' && s[i] != u'\n') ++i;
-      out.push_back({Kind::kComment, s.substr(start, i - start)});
-    } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-      int depth = 0;
-      while (i < n) {
-        if (s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
-          ++depth;
-          i += 2;
-        } else if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
-          --depth;
-          i += 2;
-          if (depth == 0) break;
-        } else {
-          ++i;
+    Kind kind;
+    bool crlf;
+    if (!LexToken(s, i, kind, crlf, shape)) return false;
+    std::u16string text = s.substr(start, i - start);
+    switch (kind) {
+      case Kind::kSpace:
+        out.push_back({kind, std::move(text), {}, crlf});
+        break;
+      case Kind::kString:
+        if (text[0] != u'\'' && !IsMark(text[0])) text.erase(0, 1);  // N'...' is the same text here
+        out.push_back({kind, std::move(text)});
+        break;
+      case Kind::kQuoted: {
+        const char16_t close = text[0] == u'[' ? u']' : u'"';
+        std::u16string name;
+        for (size_t k = 1; k + 1 < text.size(); ++k) {
+          name += text[k];
+          if (text[k] == close) ++k;  // a doubled closer stands for one
         }
+        out.push_back({kind, std::move(text), std::move(name)});
+        break;
       }
-      if (depth != 0) return false;
-      out.push_back({Kind::kComment, s.substr(start, i - start)});
-    } else if (c == u'\'' || ((c == u'N' || c == u'n') && i + 1 < n && s[i + 1] == u'\'')) {
-      i += (c == u'\'') ? 1 : 2;
-      bool closed = false;
-      while (i < n) {
-        if (s[i] == u'\'') {
-          if (i + 1 < n && s[i + 1] == u'\'') {
-            i += 2;
-            continue;
-          }
-          ++i;
-          closed = true;
-          break;
-        }
-        ++i;
+      case Kind::kVariable:
+      case Kind::kIdent: {
+        std::u16string value = Lower(text);
+        out.push_back({kind, std::move(text), std::move(value)});
+        break;
       }
-      if (!closed) return false;
-      std::u16string text = s.substr(start, i - start);
-      if (text[0] != u'\'') text.erase(0, 1);  // N'...' is the same text here
-      out.push_back({Kind::kString, std::move(text)});
-    } else if (c == u'[' || c == u'"') {
-      char16_t close = c == u'[' ? u']' : u'"';
-      ++i;
-      std::u16string name;
-      bool closed = false;
-      while (i < n) {
-        if (s[i] == close) {
-          if (i + 1 < n && s[i + 1] == close) {
-            name += close;
-            i += 2;
-            continue;
-          }
-          ++i;
-          closed = true;
-          break;
-        }
-        name += s[i++];
-      }
-      if (!closed) return false;
-      out.push_back({Kind::kQuoted, s.substr(start, i - start), std::move(name)});
-    } else if (IsDigit(c) || (c == u'.' && i + 1 < n && IsDigit(s[i + 1]))) {
-      if (c == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
-        i += 2;
-        while (i < n && (IsDigit(s[i]) || (AsciiLower(s[i]) >= u'a' && AsciiLower(s[i]) <= u'f'))) ++i;
-      } else {
-        while (i < n && (IsDigit(s[i]) || s[i] == u'.')) ++i;
-        if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-          size_t j = i + 1;
-          if (j < n && (s[j] == u'+' || s[j] == u'-')) ++j;
-          if (j < n && IsDigit(s[j])) {
-            i = j;
-            while (i < n && IsDigit(s[i])) ++i;
-          }
-        }
-      }
-      out.push_back({Kind::kNumber, s.substr(start, i - start)});
-    } else if (c == u'@') {
-      ++i;
-      while (i < n && IsIdentPart(s[i])) ++i;
-      std::u16string text = s.substr(start, i - start);
-      out.push_back({Kind::kVariable, text, Lower(text)});
-    } else if (IsIdentStart(c)) {
-      while (i < n && IsIdentPart(s[i])) ++i;
-      std::u16string text = s.substr(start, i - start);
-      out.push_back({Kind::kIdent, text, Lower(text)});
-    } else {
-      static const char16_t* const kTwo[] = {u"<>", u"<=", u">=", u"!=", u"!<", u"!>", u"||"};
-      size_t len = 1;
-      for (const char16_t* op : kTwo) {
-        if (i + 1 < n && s[i] == op[0] && s[i + 1] == op[1]) len = 2;
-      }
-      i += len;
-      out.push_back({Kind::kPunct, s.substr(start, len)});
+      default:
+        out.push_back({kind, std::move(text)});
+        break;
     }
   }
   return true;
@@ -221,6 +270,9 @@ constexpr std::u16string_view kColumnsCatalogue =
 
 class Emitter {
  public:
+  // Set when, in a shape, the translation depends on a literal's text (it cannot stand for others).
+  bool shape_unsafe = false;
+
   std::u16string Emit(Nodes nodes) {
     Level level;
     std::u16string out;
@@ -371,6 +423,7 @@ class Emitter {
     if (g < type_nodes.size()) {
       if (!type_nodes[g].group) return false;
       length = Emit(type_nodes[g].kids);
+      if (length.find(kStringMark) != std::u16string::npos) shape_unsafe = true;  // the literal decides
       if (Lower(length).find(u"max") != std::u16string::npos) length = u"NULL";
       if (SkipBlank(type_nodes, g + 1) != type_nodes.size()) return false;
     }
@@ -567,11 +620,14 @@ TranslatedBatch Unchanged(const std::u16string& tsql) {
   return batch;
 }
 
-}  // namespace
-
-TranslatedBatch TranslateTsql(const std::u16string& tsql) {
+// Translates `tsql`, or, with `shape`, the shape text `tsql` (see kNumberMark). Null when a shape
+// cannot be translated as such (the caller translates the text itself).
+std::optional<TranslatedBatch> Translate(const std::u16string& tsql, bool shape) {
   std::vector<Token> tokens;
-  if (!Tokenize(tsql, tokens)) return Unchanged(tsql);
+  if (!Tokenize(tsql, tokens, shape)) {
+    if (shape) return std::nullopt;
+    return Unchanged(tsql);
+  }
   TranslatedBatch batch;
   for (Statement& statement : Split(tokens)) {
     bool blank = true;
@@ -586,31 +642,168 @@ TranslatedBatch TranslateTsql(const std::u16string& tsql) {
     if (blank || IsDroppedSet(statement.tokens)) continue;
     std::vector<Node> tree;
     size_t i = 0;
-    if (!BuildTree(statement.tokens, i, tree, false)) return Unchanged(tsql);
+    if (!BuildTree(statement.tokens, i, tree, false)) {
+      if (shape) return std::nullopt;
+      return Unchanged(tsql);
+    }
     Emitter emitter;
     std::u16string text = emitter.Emit(tree);
+    if (shape && emitter.shape_unsafe) return std::nullopt;
     batch.statements.push_back({ToUtf8(text), head == u"insert", head == u"create"});
   }
   return batch;
 }
 
+// A translated shape: each statement as its pieces of fixed text with the literals between them.
+struct ShapeStatement {
+  std::vector<std::string> pieces;  // pieces.size() == literals.size() + 1
+  std::vector<uint16_t> literals;   // indexes into the text's literals
+  bool is_insert = false;
+  bool is_create = false;
+};
+
+struct Shape {
+  std::vector<ShapeStatement> statements;
+  std::shared_ptr<const TranslatedBatch> batch;  // the whole translation, when the shape has no literals
+};
+
+// The UTF-8 form of a placeholder: a marker then kIndexBase + k, each three bytes.
+bool PlaceholderAt(const std::string& s, size_t at, uint16_t& index) {
+  if (at + 6 > s.size() || static_cast<unsigned char>(s[at]) != 0xEF || static_cast<unsigned char>(s[at + 1]) != 0xB7 ||
+      (static_cast<unsigned char>(s[at + 2]) != 0x90 && static_cast<unsigned char>(s[at + 2]) != 0x91)) {
+    return false;
+  }
+  char32_t cp = ((s[at + 3] & 0x0F) << 12) | ((s[at + 4] & 0x3F) << 6) | (s[at + 5] & 0x3F);
+  if ((static_cast<unsigned char>(s[at + 3]) & 0xF0) != 0xE0 || cp < kIndexBase || cp >= kIndexBase + kMaxLiterals) {
+    return false;
+  }
+  index = static_cast<uint16_t>(cp - kIndexBase);
+  return true;
+}
+
+std::shared_ptr<const Shape> MakeShape(TranslatedBatch translated, bool has_literals) {
+  auto shape = std::make_shared<Shape>();
+  if (!has_literals) {
+    shape->batch = std::make_shared<const TranslatedBatch>(std::move(translated));
+    return shape;
+  }
+  for (const TranslatedStatement& statement : translated.statements) {
+    ShapeStatement piece;
+    piece.is_insert = statement.is_insert;
+    piece.is_create = statement.is_create;
+    const std::string& sql = statement.sql;
+    size_t from = 0;
+    for (size_t at = 0; at < sql.size();) {
+      uint16_t index;
+      if (PlaceholderAt(sql, at, index)) {
+        piece.pieces.push_back(sql.substr(from, at - from));
+        piece.literals.push_back(index);
+        at += 6;
+        from = at;
+      } else {
+        ++at;
+      }
+    }
+    piece.pieces.push_back(sql.substr(from));
+    shape->statements.push_back(std::move(piece));
+  }
+  return shape;
+}
+
+}  // namespace
+
+TranslatedBatch TranslateTsql(const std::u16string& tsql) { return *Translate(tsql, false); }
+
 std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql) {
-  // Bounded by entries and by the text held (one-off statements, such as inserts with their values
-  // written in, would otherwise pile up); when full it starts afresh.
+  // Keyed by the text's shape: the text with each string and number literal replaced by a
+  // placeholder. Literals are copied through as they are written, so one translation serves every
+  // text of the same shape (the same statement with other values written in); the few shapes whose
+  // translation reads a literal are not kept. Bounded by entries and by the text held; when full it
+  // starts afresh.
   constexpr size_t kMaxEntries = 2048;
   constexpr size_t kMaxUnits = size_t{2} << 20;
-  thread_local std::unordered_map<std::u16string, std::shared_ptr<const TranslatedBatch>> cache;
+  thread_local std::unordered_map<std::u16string, std::shared_ptr<const Shape>> cache;
   thread_local size_t units = 0;
-  auto it = cache.find(tsql);
-  if (it != cache.end()) return it->second;
-  auto batch = std::make_shared<const TranslatedBatch>(TranslateTsql(tsql));
-  if (tsql.size() > kMaxUnits / 8) return batch;  // too big to keep
-  if (cache.size() >= kMaxEntries || units + tsql.size() > kMaxUnits) {
-    cache.clear();
-    units = 0;
+  thread_local std::u16string key;
+  thread_local std::vector<std::u16string_view> literals;
+
+  const std::u16string_view text(tsql);
+  if (text.size() > kMaxUnits / 8) return std::make_shared<const TranslatedBatch>(TranslateTsql(tsql));
+  key.clear();
+  literals.clear();
+  bool readable = true;
+  for (size_t i = 0; i < text.size();) {
+    if (IsMark(text[i])) {
+      readable = false;  // a marker of its own: never read as a shape
+      break;
+    }
+    size_t start = i;
+    Kind kind;
+    bool crlf;
+    if (!LexToken(text, i, kind, crlf, false)) {
+      readable = false;
+      break;
+    }
+    if (kind == Kind::kString || kind == Kind::kNumber) {
+      if (literals.size() >= kMaxLiterals) {
+        readable = false;
+        break;
+      }
+      std::u16string_view literal = text.substr(start, i - start);
+      if (kind == Kind::kString && literal[0] != u'\'') literal.remove_prefix(1);  // N'...'
+      key += kind == Kind::kString ? kStringMark : kNumberMark;
+      key += static_cast<char16_t>(kIndexBase + literals.size());
+      literals.push_back(literal);
+    } else {
+      for (size_t k = start; k < i; ++k) {
+        if (IsMark(text[k])) readable = false;
+      }
+      key.append(text.substr(start, i - start));
+    }
   }
-  cache.emplace(tsql, batch);
-  units += tsql.size();
+  if (!readable) return std::make_shared<const TranslatedBatch>(TranslateTsql(tsql));
+
+  std::shared_ptr<const Shape> shape;
+  auto it = cache.find(key);
+  if (it != cache.end()) {
+    shape = it->second;
+  } else {
+    std::optional<TranslatedBatch> translated = Translate(key, true);
+    if (!translated || !translated->translated) return std::make_shared<const TranslatedBatch>(TranslateTsql(tsql));
+    shape = MakeShape(std::move(*translated), !literals.empty());
+    if (cache.size() >= kMaxEntries || units + key.size() > kMaxUnits) {
+      cache.clear();
+      units = 0;
+    }
+    cache.emplace(key, shape);
+    units += key.size();
+  }
+  if (shape->batch) return shape->batch;
+
+  auto batch = std::make_shared<TranslatedBatch>();
+  batch->statements.reserve(shape->statements.size());
+  std::vector<std::string> utf8(literals.size());
+  std::vector<bool> converted(literals.size(), false);
+  for (const ShapeStatement& piece : shape->statements) {
+    TranslatedStatement& statement = batch->statements.emplace_back();
+    statement.is_insert = piece.is_insert;
+    statement.is_create = piece.is_create;
+    size_t size = 0;
+    for (const std::string& p : piece.pieces) size += p.size();
+    for (uint16_t index : piece.literals) {
+      if (!converted[index]) {
+        utf8[index] = ToUtf8(literals[index]);
+        converted[index] = true;
+      }
+      size += utf8[index].size();
+    }
+    statement.sql.reserve(size);
+    for (size_t k = 0; k < piece.literals.size(); ++k) {
+      statement.sql += piece.pieces[k];
+      statement.sql += utf8[piece.literals[k]];
+    }
+    statement.sql += piece.pieces.back();
+  }
   return batch;
 }
 

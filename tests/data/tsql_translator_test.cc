@@ -252,11 +252,64 @@ TEST(TsqlTranslator, TranslatesOnTokensOnly) {
 }
 
 TEST(TsqlTranslator, CachesBySqlText) {
-  auto first = TranslateTsqlCached(u"SELECT isNull(a, 1) FROM t");
-  auto second = TranslateTsqlCached(u"SELECT isNull(a, 1) FROM t");
-  auto other = TranslateTsqlCached(u"SELECT ISNULL(a, 1) FROM t");
+  // A text without literals is served from the cache as it was translated.
+  auto first = TranslateTsqlCached(u"SELECT isNull(a, b) FROM t");
+  auto second = TranslateTsqlCached(u"SELECT isNull(a, b) FROM t");
+  auto other = TranslateTsqlCached(u"SELECT ISNULL(a, b) FROM t");
   EXPECT_EQ(first.get(), second.get());
   EXPECT_NE(first.get(), other.get());
+}
+
+std::vector<std::string> Texts(const TranslatedBatch& batch) {
+  std::vector<std::string> out;
+  for (const TranslatedStatement& s : batch.statements) {
+    out.push_back(s.sql + (s.is_insert ? " [insert]" : "") + (s.is_create ? " [create]" : ""));
+  }
+  return out;
+}
+
+// The cache keys translations by the text with its literals taken out: each pair is one shape with
+// other values written in, and the second is served from the first's translation. Both must read
+// exactly as their own translation does.
+TEST(TsqlTranslator, ATextOfACachedShapeTranslatesAsItself) {
+  const std::u16string mark = u"\xFDD0";
+  const std::u16string index_char = u"\xE001";
+  struct Case {
+    std::u16string first;
+    std::u16string second;
+  } cases[] = {
+      {u"SELECT count(*) FROM individual WHERE individual_ref = 5", u"SELECT count(*) FROM individual WHERE individual_ref = 123456"},
+      {u"SELECT a FROM t WHERE b = 'x' AND c = N'y'", u"SELECT a FROM t WHERE b = 'it''s' AND c = n'Zoë 🙂'"},
+      {u"SELECT TOP 5 a FROM t", u"SELECT TOP 17 a FROM t"},
+      {u"SELECT TOP (5) a FROM t", u"SELECT TOP (2) a FROM t"},
+      {u"SELECT 'x' + a + 1 FROM t", u"SELECT 'yy' + a + 2.5e3 FROM t"},
+      {u"SET NOCOUNT ON\r\nINSERT INTO t (a, b) VALUES (1, 'a')\r\nSELECT SCOPE_IDENTITY() as IDENT",
+       u"SET NOCOUNT ON\r\nINSERT INTO t (a, b) VALUES (22, 'b;c')\r\nSELECT SCOPE_IDENTITY() as IDENT"},
+      {u"SELECT convert(varchar(10), d, 106) FROM t", u"SELECT convert(varchar(3), d, 103) FROM t"},
+      // a literal that the translation reads: never served from another's shape
+      {u"SELECT convert(varchar('max'), d) FROM t", u"SELECT convert(varchar('10'), d) FROM t"},
+      {u"SELECT convert(varchar('10'), d) FROM t", u"SELECT convert(varchar('max'), d) FROM t"},
+      // literals against names, numbers against numbers, hex, and literals inside names and comments
+      {u"SELECT x'a', t.5, 1e5.5, 0x1F FROM t", u"SELECT x'b', t.6, 2e7.1, 0xAB FROM t"},
+      {u"SELECT [col 1], \"k2\" FROM t -- 3 rows\r\n/* 4 */ WHERE a = 1", u"SELECT [col 1], \"k2\" FROM t -- 3 rows\r\n/* 4 */ WHERE a = 2"},
+      {u"SELECT a FROM t WHERE @v = 1 AND n = 2", u"SELECT a FROM t WHERE @v = 9 AND n = 8"},
+      {u"SELECT a FROM t WHERE n = '" + mark + index_char + u"'", u"SELECT a FROM t WHERE n = '" + index_char + u"'"},
+      {u"SELECT " + mark + index_char + u" FROM t WHERE a = 1", u"SELECT " + mark + index_char + u" FROM t WHERE a = 2"},
+      {u"SELECT " + index_char + u"a FROM t WHERE a = 1", u"SELECT " + index_char + u"a FROM t WHERE a = 2"},
+      // texts the translator cannot read go on unchanged
+      {u"SELECT 'never closed", u"SELECT 'never closed either"},
+      {u"SELECT (1", u"SELECT (2"},
+      {u"SELECT a FROM t WHERE a = \xD800'x'\xDC00", u"SELECT a FROM t WHERE a = \xD800'y'\xDC00"},
+  };
+  for (const Case& c : cases) {
+    for (const std::u16string* text : {&c.first, &c.second, &c.first}) {
+      SCOPED_TRACE(ToUtf8(*text));
+      std::shared_ptr<const TranslatedBatch> cached = TranslateTsqlCached(*text);
+      TranslatedBatch direct = TranslateTsql(*text);
+      EXPECT_EQ(Texts(*cached), Texts(direct));
+      EXPECT_EQ(cached->translated, direct.translated);
+    }
+  }
 }
 
 }  // namespace
