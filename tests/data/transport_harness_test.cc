@@ -188,7 +188,9 @@ TEST_P(TransportHarnessTest, EveryCaseGivesTheExpectedRowsThroughEitherTransport
       EXPECT_EQ(rows, c.expected);
       results.push_back(std::move(rows));
     }
-    if (results.size() == 2) EXPECT_EQ(results[0], results[1]) << "the transports disagree";
+    if (results.size() == 2) {
+      EXPECT_EQ(results[0], results[1]) << "the transports disagree";
+    }
     ClearSessionPool();
   }
 }
