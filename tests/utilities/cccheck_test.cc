@@ -48,6 +48,7 @@ TEST(CheckCard, CasesAgainstAFixedDate) {
   };
   const Case cases[] = {
       {u"not a number", u"O", u"", u"", u"True"},
+      {u"", u"o", u"", u"", u"True"},  // the code is compared in upper case before anything else
       {visa, u"V", u"12", u"2030", u"True"},
       {visa, u"v", u"12", u"2030", u"True"},
       {u"4111111111111112", u"V", u"12", u"2030", u"Wrong checksum"},

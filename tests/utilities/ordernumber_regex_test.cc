@@ -2,6 +2,7 @@
 // RegEx through the late-bound interface.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "tarnbeck/ordernumber.h"
@@ -48,6 +49,40 @@ TEST(OrderNumberClass, ByName) {
   const std::regex form("[0-9A-F]{5}[0-9]{8}([0-9]{6})?");
   EXPECT_TRUE(std::regex_match(ToUtf8(first), form)) << ToUtf8(first);
   EXPECT_TRUE(std::regex_match(ToUtf8(second), form)) << ToUtf8(second);
+  EXPECT_NE(first.substr(0, 5), second.substr(0, 5));
+}
+
+// Two identifiers made in one second share the date and time part, which holds the digits of the
+// local date and time in the regional formats (UK: day, month, year, hours, minutes, seconds; the
+// date alone at midnight).
+TEST(OrderNumberClass, TwoCallsInOneSecondDifferOnlyInTheRandomPart) {
+  SetRegionalStyleOverride(RegionalStyle::kUK);
+  std::shared_ptr<Object> order = CreateObject(u"tarnbeck.orderNumber");
+  std::u16string first;
+  std::u16string second;
+  Date before;
+  Date after;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    before = Now();
+    first = Call(order, u"GetOrderId", {}).string();
+    second = Call(order, u"GetOrderId", {}).string();
+    after = Now();
+    if (before == after) break;
+  }
+  ClearRegionalStyleOverride();
+  ASSERT_TRUE(before == after) << "the clock ticked during every attempt";
+  const DateParts p = SplitDate(before);
+  char digits[32];
+  if (p.hour == 0 && p.minute == 0 && p.second == 0) {
+    std::snprintf(digits, sizeof(digits), "%02d%02d%04d", p.day, p.month, p.year);
+  } else {
+    std::snprintf(digits, sizeof(digits), "%02d%02d%04d%02d%02d%02d", p.day, p.month, p.year, p.hour, p.minute,
+                  p.second);
+  }
+  ASSERT_GE(first.size(), 5u);
+  ASSERT_GE(second.size(), 5u);
+  EXPECT_EQ(ToUtf8(first.substr(5)), digits);
+  EXPECT_EQ(ToUtf8(second.substr(5)), digits);
   EXPECT_NE(first.substr(0, 5), second.substr(0, 5));
 }
 
