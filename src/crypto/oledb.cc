@@ -34,18 +34,22 @@ void AppendValue(std::u16string& out, std::u16string_view attribute, std::u16str
 
 Variant OleDB::fAssembleString(const std::u16string& sServerName, const std::u16string& sUserID,
                                std::u16string& sPassword, const std::u16string& sDatabase, bool bEncrypt) {
+  // The caller's variable receives the plain password only when the whole string is made: a call
+  // that fails leaves it as it was.
+  std::u16string password = sPassword;
   if (bEncrypt) {
     const std::u16string key = crypto::StringCipherKey();
-    if (!sPassword.empty()) {
-      sPassword = crypto::DecipherString(sPassword, key);
+    if (!password.empty()) {
+      password = crypto::DecipherString(password, key);
     }
   }
   std::u16string text = u"Driver=SQL Server;";
-  text.reserve(text.size() + sServerName.size() + sUserID.size() + sPassword.size() + sDatabase.size() + 32);
+  text.reserve(text.size() + sServerName.size() + sUserID.size() + password.size() + sDatabase.size() + 32);
   AppendValue(text, u"server", sServerName);
   AppendValue(text, u"uid", sUserID);
-  AppendValue(text, u"pwd", sPassword);
+  AppendValue(text, u"pwd", password);
   AppendValue(text, u"database", sDatabase);
+  if (bEncrypt) sPassword = std::move(password);
   return Variant(std::move(text));
 }
 

@@ -167,10 +167,23 @@ TEST_F(OleDBTest, EncipheredPassword) {
   EXPECT_EQ(oledb.fAssembleString(u"srv", u"usr", empty, u"db", true).string(),
             u"Driver=SQL Server;server=srv;uid=usr;pwd=;database=db;");
   EXPECT_EQ(empty, u"");
-  // A password not made by the cipher fails, and the variable keeps its value.
-  std::u16string plain = u"AAAA";  // 65 - 80 is below 0
-  EXPECT_EQ(ErrorNumberOf([&] { oledb.fAssembleString(u"srv", u"usr", plain, u"db", true); }), err::kInvalidArgument);
-  EXPECT_EQ(plain, u"AAAA");
+  // A call that fails leaves the variable as it was: a password not made by the cipher, one that
+  // deciphers to a NUL character ('P' less the key's 'P'), and one that is fine beside a value that
+  // is refused.
+  struct Failing {
+    std::u16string user, password;
+  } failing[] = {
+      {u"usr", u"AAAA"},  // 65 - 80 is below 0
+      {u"usr", u"P"},
+      {std::u16string(u"u\0", 2), cipher.fEncryptString(u"secret").string()},
+  };
+  for (const Failing& f : failing) {
+    SCOPED_TRACE(ToUtf8(f.password));
+    std::u16string password = f.password;
+    EXPECT_EQ(ErrorNumberOf([&] { oledb.fAssembleString(u"srv", f.user, password, u"db", true); }),
+              err::kInvalidArgument);
+    EXPECT_EQ(password, f.password);
+  }
 }
 
 TEST_F(OleDBTest, EmptyConfiguredKey) {
