@@ -88,11 +88,11 @@ const frame::MemberTable& address::Members() const {
                                                 {Arg(u"LocationRef"), Arg(u"NewOwnerRef"), Arg(u"EntityType")}),
           Method<&address::CreateContactLinkAddress>(
               u"CreateContactLinkAddress",
-              {Arg(u"contactRef"), Arg(u"LocationRef"), Opt(u"AddressType"), Opt(u"Main"), Opt(u"EditLink"),
+              {Arg(u"contactRef"), Opt(u"LocationRef"), Opt(u"AddressType"), Opt(u"Main"), Opt(u"EditLink"),
                Opt(u"Differentiator"), Opt(u"connectionString")}),
           Method<&address::CreateOrganisationLinkAddress>(
               u"CreateOrganisationLinkAddress",
-              {Arg(u"organisationRef"), Arg(u"LocationRef"), Opt(u"AddressType"), Opt(u"Main"), Opt(u"EditLink"),
+              {Arg(u"organisationRef"), Opt(u"LocationRef"), Opt(u"AddressType"), Opt(u"Main"), Opt(u"EditLink"),
                Opt(u"IsInvoiceAddress"), Opt(u"Differentiator"), Opt(u"connectionString")}),
           Method<&address::UpdateIndividualAddress>(
               u"UpdateIndividualAddress",

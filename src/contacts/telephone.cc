@@ -151,8 +151,8 @@ void address::UpdateTelephoneNumber(const int32_t& TelephoneRef, const int32_t& 
   }
   sql.resize(sql.size() - 2);
   sql += u" WHERE telephone_ref = " + Decimal(TelephoneRef);
-  last_sql_ = sql;
   frame::ExecuteSql(sql, kNoConnection);
+  last_sql_ = sql;
 }
 
 }  // namespace tarnbeck

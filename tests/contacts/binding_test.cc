@@ -65,9 +65,9 @@ TEST_F(BindingTest, MembersInSlotOrderWithTheirArguments) {
       "?Town, ?County, ?Postcode, ?Country, ?CountryRef, ?AddressType, ?Region1, ?Region2, ?Main, ?EditLink, "
       "?IsInvoiceAddress, ?Comments, ?connectionString)",
       "ChangeLocationOwner(LocationRef, NewOwnerRef, EntityType)",
-      "CreateContactLinkAddress(contactRef, LocationRef, ?AddressType, ?Main, ?EditLink, ?Differentiator, "
+      "CreateContactLinkAddress(contactRef, ?LocationRef, ?AddressType, ?Main, ?EditLink, ?Differentiator, "
       "?connectionString)",
-      "CreateOrganisationLinkAddress(organisationRef, LocationRef, ?AddressType, ?Main, ?EditLink, "
+      "CreateOrganisationLinkAddress(organisationRef, ?LocationRef, ?AddressType, ?Main, ?EditLink, "
       "?IsInvoiceAddress, ?Differentiator, ?connectionString)",
       "UpdateIndividualAddress(LocationRef, ?IndLocRef, ?Display, ?Differentiator, ?Address1, ?Address2, "
       "?Address3, ?Town, ?County, ?Postcode, ?Country, ?CountryRef, ?AddressType, ?Region1, ?Region2, ?Main, "
@@ -156,6 +156,63 @@ TEST_F(BindingTest, NonNumericNumbersAreTypeMismatches) {
   // Numbers given as numeric text are numbers.
   std::vector<Variant> ok = {Variant(u" 1 "), m, Variant(u"2")};
   EXPECT_EQ(ErrorNumberOf([&] { Call(u"InvalidateLocation", ok); }), 0);
+}
+
+
+// A connection-string argument that is not empty replaces the thread's stored one before any database
+// work: each call below succeeds although the stored string names no database, and leaves its own in
+// place for later calls.
+TEST_F(BindingTest, ConnectionStringArgumentReplacesTheStoredOne) {
+  const std::u16string real = frame::CurrentModuleState().ConnectionString;
+  const long long person = AddMemberPerson();
+  const long long org = AddOrganisationRow();
+  const long long contact = AddContactRow(org, person);
+  const long long ind_link = AddIndividualLink(person, "Y", 1);
+  const long long location = db().Count("SELECT location_ref FROM individual_loc");
+  db().Exec("INSERT INTO contact_loc (contact_ref, location_ref) VALUES (" + N(contact) + ", " + N(location) + ")");
+  const long long cont_link = db().Count("SELECT max(cont_loc_ref) FROM contact_loc");
+  const long long voice = AddLookup("TELT", "HOME", "Home");
+  db().Exec("INSERT INTO telephone (individual_ref, type, number) VALUES (" + N(person) + ", " + N(voice) + ", '1')");
+  const Variant m = Variant::Missing();
+  const auto ref = [](long long value) { return Variant(static_cast<int32_t>(value)); };
+  struct Case {
+    const char16_t* member;
+    std::vector<Variant> head;  // the arguments before the connection string; omitted ones fill the gap
+    size_t position;            // of the connection-string argument
+  };
+  const Case cases[] = {
+      {u"AmmendLocation", {Variant(u"INDIVIDUAL"), ref(person)}, 23},
+      {u"GetSalutationName", {}, 5},
+      {u"GetKnownAsName", {}, 5},
+      {u"GetLabelName", {}, 5},
+      {u"InsertIndividualAddress", {ref(person)}, 18},
+      {u"CreateIndividualLinkAddress", {ref(person), ref(location)}, 7},
+      {u"AddIndividual", {m, m, Variant(u"Jones")}, 13},
+      {u"AddContact", {ref(org), ref(person)}, 12},
+      {u"AddOrganisation", {Variant(u"Beta")}, 9},
+      {u"InsertContactAddress", {ref(contact)}, 17},
+      {u"InsertOrganisationAddress", {ref(org)}, 18},
+      {u"CreateContactLinkAddress", {ref(contact), ref(location)}, 6},
+      {u"CreateOrganisationLinkAddress", {ref(org), ref(location)}, 7},
+      {u"UpdateIndividualAddress", {ref(location), ref(ind_link)}, 20},
+      {u"UpdateContactAddress", {ref(cont_link)}, 18},
+      {u"UpdateOrganisationAddress", {ref(location)}, 20},
+      {u"InsertTelephoneNumber", {ref(voice), ref(person), m, m, Variant(u"2")}, 10},
+      {u"UpdateTelephoneNumber", {Variant(int32_t{1}), ref(voice), ref(person), m, m, Variant(u"3")}, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.member));
+    frame::CurrentModuleState().ConnectionString = u"Provider=SQLite;Data Source=/nonexistent/tarnbeck/none.db";
+    std::vector<Variant> args = c.head;
+    args.resize(c.position, m);
+    args.push_back(Variant(real));
+    EXPECT_EQ(ErrorNumberOf([&] { Call(c.member, args); }), 0);
+    EXPECT_EQ(frame::CurrentModuleState().ConnectionString, real);
+  }
+  // An empty argument keeps the stored one: here one that names no database.
+  frame::CurrentModuleState().ConnectionString = u"Provider=SQLite;Data Source=/nonexistent/tarnbeck/none.db";
+  std::vector<Variant> empty = {Variant(u"Gamma"), m, m, m, m, m, m, m, m, Variant(u"")};
+  EXPECT_NE(ErrorNumberOf([&] { Call(u"AddOrganisation", empty); }), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // place or replace the location, by settings, edit right, override and change count.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "contacts_fixture.h"
 
 namespace tarnbeck::testing {
@@ -155,6 +157,149 @@ TEST_F(AmendmentTest, WithoutSettingsAChangeReplacesTheLocation) {
             (Rows{{N(old_link), N(old_location), "1", "-"}, {N(old_link + 1), N(new_location), "0", "Y"}}));
   EXPECT_EQ(db().Scalar("SELECT address1 FROM location WHERE location_ref = " + N(old_location)), "1 High St");
   EXPECT_EQ(db().Scalar("SELECT address1 FROM location WHERE location_ref = " + N(new_location)), "3 New Row");
+}
+
+// Each detail on its own: a difference counts (and, with no settings, replaces the location); an equal
+// value does not (result 0, nothing written). Texts compare exactly, the country also against the name
+// of the posted country reference, the display name only while it is editable.
+TEST_F(AmendmentTest, EachDetailCountsAsAChange) {
+  struct Case {
+    const char* name;
+    std::function<void(Form&)> post;
+    const char* stored_country;  // with country_ref = the France lookup; nullptr: none stored
+    bool display_editable;
+    bool changed;
+  };
+  long long france = 0, spain = 0;
+  const Case cases[] = {
+      {"nothing", [](Form&) {}, nullptr, false, false},
+      {"differentiator", [](Form& f) { f.differentiator = u"Flat"; }, nullptr, false, true},
+      {"type", [](Form& f) { f.type = 4; }, nullptr, false, true},
+      {"address2", [](Form& f) { f.address2 = u"A"; }, nullptr, false, true},
+      {"address3", [](Form& f) { f.address3 = u"A"; }, nullptr, false, true},
+      {"town in another case", [](Form& f) { f.town = u"leeds"; }, nullptr, false, true},
+      {"address1 with a space", [](Form& f) { f.address1 += u" "; }, nullptr, false, true},
+      {"county", [](Form& f) { f.county = u"C"; }, nullptr, false, true},
+      {"postcode", [](Form& f) { f.postcode = u"P"; }, nullptr, false, true},
+      {"comments", [](Form& f) { f.comments = u"c"; }, nullptr, false, true},
+      {"main mark", [](Form& f) { f.main = u""; }, nullptr, false, true},
+      {"display, not editable", [](Form& f) { f.display = u"Other"; }, nullptr, false, false},
+      {"display, editable", [](Form& f) { f.display = u"Other"; }, nullptr, true, true},
+      {"same display, editable", [](Form& f) { f.display = u"1 High St, Leeds"; }, nullptr, true, false},
+      {"country by reference", [&](Form& f) { f.c_ref = static_cast<int32_t>(france); }, "France", false, false},
+      {"country named otherwise",
+       [&](Form& f) {
+         f.country = u"Frankreich";
+         f.c_ref = static_cast<int32_t>(france);
+       },
+       "France", false, false},
+      {"country without its reference", [](Form& f) { f.country = u"France"; }, "France", false, true},
+      {"another country", [&](Form& f) { f.c_ref = static_cast<int32_t>(spain); }, "France", false, true},
+      {"new country text", [](Form& f) { f.country = u"Spain"; }, nullptr, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().Exec("DELETE FROM web_config; DELETE FROM individual_loc; DELETE FROM location; DELETE FROM member; "
+              "DELETE FROM lookup");
+    france = AddLookup("COUNTRY", "FR", "France");
+    spain = AddLookup("COUNTRY", "ES", "Spain");
+    if (c.display_editable) SetConfig("globalDisplayAsReadOnly", "1");
+    Form f = Existing();
+    if (c.stored_country) {
+      db().Exec("UPDATE location SET country = '" + std::string(c.stored_country) + "', country_ref = " + N(france));
+    }
+    c.post(f);
+    const Rows links = db().Rows("SELECT * FROM individual_loc");
+    EXPECT_EQ(Amend(f), c.changed ? f.ent_loc_ref : 0);
+    EXPECT_EQ(Count("location"), c.changed ? 2 : 1);
+    if (!c.changed) {
+      EXPECT_EQ(db().Rows("SELECT * FROM individual_loc"), links);
+    }
+  }
+}
+
+// An update in place, through the amendment: the whole batch, with regions cleared, no validity
+// columns, and the main mark given to an owner that had none whatever sfMain said.
+TEST_F(AmendmentTest, UpdateInPlaceBatch) {
+  SetConfig("globalLocationUpdate_3", "1");
+  const long long person = AddMemberPerson();
+  db().Exec("UPDATE member SET invoice_location = 99");
+  const long long link = AddIndividualLink(person, "", 1, "1 High St", 3);
+  const long long location = db().Count("SELECT location_ref FROM individual_loc");
+  db().Exec("UPDATE location SET region1 = 7, region2 = 8");
+  Form f;
+  f.sys_ref = static_cast<int32_t>(person);
+  f.ent_loc_ref = static_cast<int32_t>(link);
+  f.differentiator = u"Rear";
+  f.address1 = u"1 High St";
+  f.town = u"Leeds";
+  f.postcode = u"ls1";
+  f.type = 3;
+  f.comments = u"Gate";
+  f.invoice = true;
+  EXPECT_EQ(Amend(f), link);
+  EXPECT_EQ(f.main, u"'Y'");
+  EXPECT_EQ(f.display, u"1 High St, Leeds");
+  EXPECT_EQ(U8(a.GetLastSql()),
+            "UPDATE location SET display_name = '1 High St, Leeds', address1 = '1 High St', address2 = null, "
+            "address3 = null, town = 'Leeds', county = null, postcode = 'LS1', country = null, country_ref = null, "
+            "region1 = null, region2 = null WHERE location_ref = " +
+                N(location) + "\r\nUPDATE individual_loc SET main_location = NULL WHERE individual_ref = " +
+                N(person) +
+                "\r\nUPDATE individual_loc SET type = 3, differentiator = 'Rear', main_location = 'Y', comments = "
+                "'Gate' WHERE ind_loc_ref = " +
+                N(link));
+  EXPECT_EQ(db().Rows("SELECT main_location, differentiator, comments, valid_to FROM individual_loc"),
+            (Rows{{"Y", "Rear", "Gate", "NULL"}}));
+  EXPECT_EQ(db().Rows("SELECT postcode, region1, region2 FROM location"), (Rows{{"LS1", "NULL", "NULL"}}));
+  // sfInvoiceAddress passed through: the member statement ran after the batch kept in LastSql.
+  EXPECT_EQ(db().Count("SELECT invoice_location FROM member"), location);
+}
+
+// The stored address is read with the statement of the owner's kind; an unchanged one writes nothing.
+TEST_F(AmendmentTest, StoredAddressStatementOfEachKind) {
+  const long long org = AddOrganisationRow();
+  const long long contact = AddContactRow(org, AddPerson());
+  db().Exec("INSERT INTO location (display_name, address1) VALUES ('Unit 1', 'Unit 1')");
+  const long long location = db().Count("SELECT max(location_ref) FROM location");
+  db().Exec("INSERT INTO organisation_loc (organisation_ref, type, location_ref, main_location, edit_link) VALUES (" +
+            N(org) + ", 0, " + N(location) + ", 'Y', 1)");
+  db().Exec("INSERT INTO contact_loc (contact_ref, type, location_ref, main_location, edit_link) VALUES (" +
+            N(contact) + ", 0, " + N(location) + ", 'Y', 1)");
+  const std::string head =
+      "SELECT l.location_ref, isNull(ll.Differentiator, '') AS differentiator, isNull(l.display_name, '') AS "
+      "display_name, isNull(ll.main_location, '') AS main_location, isNull(ll.type, '') AS type, "
+      "isNull(l.address1, '') AS address1, isNull(l.address2, '') AS address2, isNull(l.address3, '') AS "
+      "address3, isNull(l.town, '') AS town, isNull(l.county, '') AS county, isNull(l.postcode, '') AS "
+      "postcode, isNull(l.country, '') AS country, isNull(l.country_ref, 0) AS country_ref, "
+      "isNull(ll.comments, '') ";
+  struct Case {
+    const char16_t* entity;
+    long long owner;
+    long long link;
+    std::string sql;
+  };
+  const Case cases[] = {
+      {u"ORGANISATION", org, db().Count("SELECT org_loc_ref FROM organisation_loc"),
+       head + "As comments FROM organisation_loc ll JOIN location l ON l.location_ref = ll.location_ref  WHERE "
+              "ll.org_loc_ref = "},
+      {u"contact", contact, db().Count("SELECT cont_loc_ref FROM contact_loc"),
+       head + "AS comments FROM contact_loc ll JOIN location l ON l.location_ref = ll.location_ref WHERE "
+              "ll.cont_loc_ref = "},
+  };
+  const Rows before = db().Rows("SELECT * FROM location");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.entity));
+    Form f;
+    f.entity = c.entity;
+    f.sys_ref = static_cast<int32_t>(c.owner);
+    f.ent_loc_ref = static_cast<int32_t>(c.link);
+    f.address1 = u"Unit 1";
+    f.main = u"Y";
+    EXPECT_EQ(Amend(f), 0);
+    EXPECT_EQ(U8(a.GetLastSql()), c.sql + N(c.link));
+  }
+  EXPECT_EQ(db().Rows("SELECT * FROM location"), before);
 }
 
 TEST_F(AmendmentTest, ActionBySettingEditRightAndOverride) {

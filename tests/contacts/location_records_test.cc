@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "contacts_fixture.h"
+#include "data/data_errors.h"
 
 namespace tarnbeck::testing {
 namespace {
@@ -219,6 +220,33 @@ TEST_F(LocationRecordsTest, RefusedInsertsStopWithoutOrphanLinks) {
   EXPECT_EQ(db().Rows("SELECT invoice_location FROM member"), (Rows{{"NULL"}}));
 }
 
+// The location statement is seen only when the database refuses it: LastSql then holds it whole.
+TEST_F(LocationRecordsTest, RefusedLocationInsertLeavesItsStatement) {
+  const long long person = AddPerson();
+  const long long wales = AddLookup("COUNTRY", "WA", " Wales ");
+  db().Exec("CREATE TRIGGER refuse_location BEFORE INSERT ON location BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  AddressArgs x;
+  x.address1 = u" 1 O'Hara Row ";
+  x.address2 = u"  ";
+  x.town = u"Leeds";
+  x.county = u"west yorks";
+  x.postcode = u" ls1 4ab ";
+  x.country = u"ignored";
+  x.country_ref = static_cast<int32_t>(wales);
+  x.region1 = 6;
+  x.region2 = 3;
+  x.main = u"Y";
+  EXPECT_EQ(ErrorNumberOf([&] { InsertIndividual(static_cast<int32_t>(person), x); }), data::dberr::kCommandFailed);
+  EXPECT_EQ(U8(a.GetLastSql()),
+            "INSERT INTO LOCATION (display_name, address1, address2, address3, town, county, postcode, country, "
+            "country_ref, region1, region2) VALUES ('1 O''Hara Row, Leeds, WEST YORKS', '1 O''Hara Row', '', null, "
+            "'Leeds', 'west yorks', 'LS1 4AB', 'Wales', " +
+                N(wales) + ", 6, 3)");
+  // Nothing after the refused row ran: no link, and the main mark of the request was not applied.
+  EXPECT_EQ(x.main, u"Y");
+  EXPECT_EQ(db().Count("SELECT count(*) FROM individual_loc"), 0);
+}
+
 TEST_F(LocationRecordsTest, TrappedFailureReportsTheStepOfSix) {
   const long long person = AddMemberPerson();
   db().Exec(
@@ -248,6 +276,13 @@ TEST_F(LocationRecordsTest, TrappedFailureReportsTheStepOfSix) {
   const std::string report = U8(a.GetLastError());
   EXPECT_NE(report.find("no member"), std::string::npos) << report;
   EXPECT_EQ(report.substr(report.size() - 16), "<br>Step: 5 of 6");
+
+  // A later successful call writes nothing into LastError: the old report stays.
+  db().Exec("DROP TRIGGER refuse_member");
+  AddressArgs z;
+  z.address1 = u"6 Road";
+  EXPECT_GT(InsertIndividual(static_cast<int32_t>(person), z), location);
+  EXPECT_EQ(U8(a.GetLastError()), report);
 }
 
 TEST_F(LocationRecordsTest, LinkCreatorsAttachAnExistingLocation) {
@@ -299,6 +334,35 @@ TEST_F(LocationRecordsTest, LinkCreatorsAttachAnExistingLocation) {
   EXPECT_EQ(ErrorNumberOf([&] { a.CreateIndividualLinkAddress(999, static_cast<int32_t>(location), 0, m, 0, inv, u"", u""); }),
             err::kInvalidArgument);
   EXPECT_EQ(db().Count("SELECT count(*) FROM individual_loc"), links);
+}
+
+// A link row the database refuses: the result is 0 and the member is given no invoice address that it
+// has no link to. An organisation's link creator sets the invoice address only.
+TEST_F(LocationRecordsTest, LinkCreatorRefusedLinkAndOrganisationInvoice) {
+  const long long org = AddOrganisationRow();
+  const long long location = db().Count("SELECT location_ref FROM individual_loc WHERE ind_loc_ref = " +
+                                        N(AddIndividualLink(AddPerson(), "Y", 1)));
+  db().Exec("CREATE TRIGGER refuse_link BEFORE INSERT ON organisation_loc WHEN NEW.type = 9 "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  std::u16string main = u"N";
+  bool invoice = false;
+  EXPECT_EQ(a.CreateOrganisationLinkAddress(static_cast<int32_t>(org), static_cast<int32_t>(location), 9, main, 0,
+                                            invoice, u"", u""),
+            0);
+  EXPECT_EQ(U8(a.GetLastSql()),
+            "INSERT INTO organisation_loc (organisation_ref, type, location_ref, valid_from, main_location, "
+            "differentiator, edit_link) VALUES (" +
+                N(org) + ", 9, " + N(location) + ", getdate(), 'Y', '', 0)");
+  EXPECT_FALSE(invoice);
+  EXPECT_EQ(db().Rows("SELECT invoice_location, receipt_location FROM member"), (Rows{{"NULL", "NULL"}}));
+
+  main = u"N";
+  const int32_t link = a.CreateOrganisationLinkAddress(static_cast<int32_t>(org), static_cast<int32_t>(location), 2,
+                                                       main, 0, invoice, u"", u"");
+  EXPECT_GT(link, 0);
+  EXPECT_TRUE(invoice);
+  EXPECT_EQ(main, u"'Y'");
+  EXPECT_EQ(db().Rows("SELECT invoice_location, receipt_location FROM member"), (Rows{{N(location), "NULL"}}));
 }
 
 TEST_F(LocationRecordsTest, QuotesAndLongTextsAreStoredAsGiven) {

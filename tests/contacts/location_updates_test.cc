@@ -214,6 +214,46 @@ TEST_F(LocationUpdatesTest, ChangeLocationOwnerMovesTheEditRight) {
   }
 }
 
+// One link of each kind to the same location; the kind is told by the first letter in any case.
+TEST_F(LocationUpdatesTest, ChangeLocationOwnerForEachKind) {
+  const long long person = AddPerson();
+  const long long ind_link = AddIndividualLink(person, "Y", 1);
+  const long long location = LocationOf(ind_link);
+  const long long org = AddOrganisationRow();
+  db().Exec("INSERT INTO organisation_loc (organisation_ref, location_ref, edit_link) VALUES (" + N(org) + ", " +
+            N(location) + ", 0)");
+  const long long org_link = db().Count("SELECT max(org_loc_ref) FROM organisation_loc");
+  db().Exec("INSERT INTO contact_loc (contact_ref, location_ref, edit_link) VALUES (" + N(AddContactRow(org, person)) +
+            ", " + N(location) + ", 0)");
+  const long long cont_link = db().Count("SELECT max(cont_loc_ref) FROM contact_loc");
+  struct Case {
+    const char16_t* kind;
+    long long link;
+    const char* last_sql;
+    const char* edit_links;  // individual, organisation, contact
+  };
+  const Case cases[] = {
+      {u"organisation", org_link, "UPDATE organisation_loc SET edit_link = 1 WHERE org_loc_ref = ", "010"},
+      {u"contact", cont_link, "UPDATE contact_loc SET edit_link = 1 WHERE cont_loc_ref = ", "001"},
+      {u"i", ind_link, "UPDATE individual_loc SET edit_link = 1 WHERE ind_loc_ref = ", "100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.kind));
+    EXPECT_TRUE(a.ChangeLocationOwner(static_cast<int32_t>(location), static_cast<int32_t>(c.link), c.kind));
+    EXPECT_EQ(U8(a.GetLastSql()), c.last_sql + N(c.link));
+    EXPECT_EQ(db().Scalar("SELECT (SELECT edit_link FROM individual_loc) || (SELECT edit_link FROM organisation_loc) "
+                          "|| (SELECT edit_link FROM contact_loc)"),
+              c.edit_links);
+  }
+  // With the switch off a failure reaches the host.
+  db().Exec("CREATE TRIGGER refuse BEFORE UPDATE ON contact_loc BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  a.PutLastError(u"");
+  EXPECT_NE(ErrorNumberOf([&] { a.ChangeLocationOwner(static_cast<int32_t>(location), static_cast<int32_t>(ind_link),
+                                                      u"I"); }),
+            0);
+  EXPECT_EQ(a.GetLastError(), u"");
+}
+
 TEST_F(LocationUpdatesTest, ChangeLocationOwnerTrapsAndLeavesTheFailingStatement) {
   const long long person = AddPerson();
   const long long link = AddIndividualLink(person, "Y", 0);

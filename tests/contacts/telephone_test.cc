@@ -122,5 +122,45 @@ TEST_F(TelephoneTest, UpdateLeavesMarkedColumnsAlone) {
             err::kInvalidArgument);
 }
 
+
+// The reset follows the owner: an organisation's numbers when no individual is given, by kind; the
+// update tells a fax type by its own look-up.
+TEST_F(TelephoneTest, MainResetOfAnOrganisationAndOnUpdate) {
+  const long long org = AddOrganisationRow();
+  const auto insert_org = [&](long long type, const char16_t* main) {
+    return a.InsertTelephoneNumber(static_cast<int32_t>(type), 0, static_cast<int32_t>(org), u"",
+                                   std::optional<std::u16string>(u"9"), u"", main, u"", u"", u"", u"", 0);
+  };
+  Insert(voice_, person_, u"Y");  // 1: the person's
+  insert_org(voice_, u"Y");       // 2
+  insert_org(fax_, u"Y");         // 3
+  insert_org(voice_, u"Y");       // 4: takes the organisation's voice mark from 2 only
+  EXPECT_EQ(Marks(), (Rows{{"1", N(voice_), "Y"}, {"2", N(voice_), "N"}, {"3", N(fax_), "Y"}, {"4", N(voice_), "Y"}}));
+
+  insert_org(fax_, u"N");  // 5
+  a.UpdateTelephoneNumber(5, static_cast<int32_t>(fax_), -1, static_cast<int32_t>(org), u"Blank", u"Blank", u"Blank",
+                          u"y", u"Blank", u"Blank", u"Blank", u"");
+  EXPECT_EQ(U8(a.GetLastSql()), "UPDATE telephone SET  organisation_ref = " + N(org) + ", type = " + N(fax_) +
+                                    ", main_number = 'Y' WHERE telephone_ref = 5");
+  EXPECT_EQ(Marks(), (Rows{{"1", N(voice_), "Y"},
+                           {"2", N(voice_), "N"},
+                           {"3", N(fax_), "N"},
+                           {"4", N(voice_), "Y"},
+                           {"5", N(fax_), "Y"}}));
+}
+
+// A refused update reaches the host; LastSql keeps what it held.
+TEST_F(TelephoneTest, RefusedUpdateLeavesLastSql) {
+  Insert(voice_, person_, u"N");
+  db().Exec("CREATE TRIGGER refuse BEFORE UPDATE ON telephone BEGIN SELECT RAISE(ABORT, 'no'); END");
+  a.PutLastSql(u"before");
+  EXPECT_NE(ErrorNumberOf([&] {
+              a.UpdateTelephoneNumber(1, -1, -1, -1, u"0113", u"Blank", u"Blank", u"", u"", u"", u"Blank", u"");
+            }),
+            0);
+  EXPECT_EQ(a.GetLastSql(), u"before");
+  EXPECT_EQ(db().Scalar("SELECT std_code FROM telephone"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tarnbeck::testing
