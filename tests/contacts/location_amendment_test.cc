@@ -476,6 +476,18 @@ TEST_F(AmendmentTest, TrappedInsertFailureStopsWithoutALink) {
   EXPECT_EQ(U8(a.GetLastError()).substr(U8(a.GetLastError()).size() - 16), "<br>Step: 2 of 6");
   EXPECT_EQ(Count("individual_loc"), 0);
   EXPECT_EQ(db().Scalar("SELECT invoice_location FROM member"), std::nullopt);
+
+  // A replacement whose new location is refused: the old link is closed already (statements that ran
+  // stay), no new link is made, and the result 0 tells the page that the amendment failed.
+  db().Exec("DROP TRIGGER refuse_location");
+  Form g = Existing();
+  db().Exec("CREATE TRIGGER refuse_location BEFORE INSERT ON location BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  g.town = u"Moved";
+  EXPECT_EQ(Amend(g), 0);
+  EXPECT_EQ(U8(a.GetLastError()).substr(U8(a.GetLastError()).size() - 16), "<br>Step: 2 of 6");
+  EXPECT_EQ(db().Rows("SELECT ind_loc_ref, valid_to IS NOT NULL FROM individual_loc WHERE individual_ref = " +
+                      N(g.sys_ref)),
+            (Rows{{N(g.ent_loc_ref), "1"}}));
 }
 
 // A link reference posted with another owner's reference would rewrite or close that owner's
