@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <list>
 #include <optional>
@@ -114,6 +115,8 @@ class Cache {
     if (compile_context_ == nullptr || match_context_ == nullptr || match_data_ == nullptr) Free();
     if (compile_context_ != nullptr) {
       pcre2_set_newline_16(compile_context_, PCRE2_NEWLINE_LF);
+      // An escaped letter or digit without a meaning (\y, \q) is that character, as on the platform.
+      pcre2_set_compile_extra_options_16(compile_context_, PCRE2_EXTRA_BAD_ESCAPE_IS_LITERAL);
       pcre2_set_character_tables_16(compile_context_, CaseTables());
     }
     if (match_context_ != nullptr) pcre2_set_heap_limit_16(match_context_, kHeapLimitKiB);
@@ -185,6 +188,14 @@ class Cache {
                      PCRE2_NEVER_UCP | PCRE2_NEVER_BACKSLASH_C;
     if (options.ignore_case) flags |= PCRE2_CASELESS;
     flags |= options.multi_line ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+    // A lone "\" at the end escapes nothing: an error, as on the platform (the literal-escape option
+    // would take it as a backslash).
+    const size_t trailing = pattern.size() - std::min(pattern.size(), pattern.find_last_not_of(u'\\') + 1);
+    if (trailing % 2 == 1) {
+      throw Error(kRegexSyntaxError, std::u16string(PatternErrorTitle(kRegexSyntaxError)) +
+                                         u": \\ at end of pattern at offset " +
+                                         FromUtf8(std::to_string(pattern.size())));
+    }
     int error = 0;
     PCRE2_SIZE offset = 0;
     Compiled compiled;

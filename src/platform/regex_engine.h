@@ -10,11 +10,17 @@
 //   - \uhhhh and \xhh escapes (PCRE2_ALT_BSUX), a "\u" or "\x" without its digits is the letter;
 //   - "[]" matches nothing and "[^]" any character (PCRE2_ALLOW_EMPTY_CLASS);
 //   - a back-reference to a group that took no part matches the empty text
-//     (PCRE2_MATCH_UNSET_BACKREF).
+//     (PCRE2_MATCH_UNSET_BACKREF);
+//   - an escaped letter without a meaning, such as \y or \q, is the letter
+//     (PCRE2_EXTRA_BAD_ESCAPE_IS_LITERAL).
 // Remaining differences from the platform's engine:
 //   - PCRE2 accepts syntax the platform refuses (look-behind, named and atomic groups, possessive
-//     quantifiers, inline options such as (?i), \A \z \Q..\E, Unicode properties \p{..}); patterns
-//     the platform accepts mean the same here, except:
+//     quantifiers, inline options such as (?i)); patterns the platform accepts mean the same here,
+//     except:
+//   - the escapes that PCRE2 gives a meaning and the platform does not, where the platform reads the
+//     plain letter: \a \e (control characters), \A \z \Z \G \K (anchors), \h \H \V \R \N \X
+//     (classes), \g \k (references), \o \Q \E \p \P; and \v, one vertical tab on the platform but
+//     any vertical space (line feed and carriage return included) here; \C is an error here;
 //   - a back-reference number above the group count, such as \8 with no 8th group, is an octal or a
 //     literal digit escape on the platform and an error here (octal escapes \0..\377 otherwise agree);
 //   - a quantifier on a look-ahead, such as (?=a)*, is accepted by both but may repeat differently;

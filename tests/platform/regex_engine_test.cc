@@ -40,6 +40,9 @@ TEST(RegexTest, SyntaxAndBehaviour) {
       {u"\u03C9", u"\u03A9", true, false, false},       // other letters do not (a known difference)
       {u"\\ud83d", u"\U0001F600", false, false, true},  // a surrogate pair is two units
       {u"a{", u"a{", false, false, true},               // a brace that opens no count is a letter
+      {u"^\\y\\q\\j$", u"yqj", false, false, true},     // an escaped letter without a meaning is the letter
+      {u"^[\\w.\\-]+\\@[\\w\\-]+$", u"a.b-c@d-e", false, false, true},  // as is escaped punctuation
+      {u"^a\\\\$", u"a\\", false, false, true},                         // an escaped backslash at the end is one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.pattern) + " on " + ToUtf8(c.text));
@@ -61,6 +64,8 @@ TEST(RegexTest, InvalidPatternsRaiseThePlatformsNumbers) {
       {u"a{3,1}", kRegexUnexpectedQuantifier, u"Unexpected quantifier"},
       {u"ab)", kRegexSyntaxError, u"Syntax error in regular expression"},
       {u"a\\", kRegexSyntaxError, u"Syntax error in regular expression"},
+      {u"\\", kRegexSyntaxError, u"Syntax error in regular expression"},
+      {u"a\\\\\\", kRegexSyntaxError, u"Syntax error in regular expression"},  // an escaped backslash, then a lone one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.pattern));
