@@ -57,12 +57,11 @@ class TARNBECK_EXPORT address final : public BoundObject {
   int32_t AmmendLocation(const std::u16string& sfEntityType, const int32_t& sfSysRef, int32_t& sfEntLocRef,
                          std::u16string& sfDisplayName, const std::u16string& sfDifferentiator,
                          const std::u16string& sfAddress1, const std::u16string& sfAddress2,
-                         const std::u16string& sfAddress3, const std::u16string& sfTown,
-                         const std::u16string& sfCounty, const std::u16string& sfPostcode, std::u16string& sfCountry,
-                         const int32_t& sfCRef, std::u16string& sfMain, const int32_t& sfType,
-                         const std::u16string& sfValidator, const bool& sfCheckOnly, bool& sfInvoiceAddress,
-                         const int32_t& sfLinkToIndRef, const int32_t& sfLinkToOrgRef,
-                         const int32_t& sfLinkToContRef, const int32_t& OverrideAction,
+                         const std::u16string& sfAddress3, const std::u16string& sfTown, const std::u16string& sfCounty,
+                         const std::u16string& sfPostcode, std::u16string& sfCountry, const int32_t& sfCRef,
+                         std::u16string& sfMain, const int32_t& sfType, const std::u16string& sfValidator,
+                         const bool& sfCheckOnly, bool& sfInvoiceAddress, const int32_t& sfLinkToIndRef,
+                         const int32_t& sfLinkToOrgRef, const int32_t& sfLinkToContRef, const int32_t& OverrideAction,
                          const std::u16string& sfComments, const std::u16string& connectionString);
 
   // ---------------------------------------------------------------------------------------------
@@ -78,9 +77,9 @@ class TARNBECK_EXPORT address final : public BoundObject {
   // The salutation, known-as and label names from the site's templates in app_profile (built-in:
   // "<Title> <Surname>", "<Forename1>", "<Title> <Surname>"), trimmed. GetKnownAsName reduces
   // `Forenames` to its first word.
-  Variant GetSalutationName(const std::u16string& Title, const std::u16string& Surname,
-                            const std::u16string& Forenames, const std::u16string& Honour,
-                            const std::u16string& Initials, const std::u16string& connectionString);
+  Variant GetSalutationName(const std::u16string& Title, const std::u16string& Surname, const std::u16string& Forenames,
+                            const std::u16string& Honour, const std::u16string& Initials,
+                            const std::u16string& connectionString);
   Variant GetKnownAsName(const std::u16string& Title, const std::u16string& Surname, std::u16string& Forenames,
                          const std::u16string& Honour, const std::u16string& Initials,
                          const std::u16string& connectionString);
@@ -115,20 +114,19 @@ class TARNBECK_EXPORT address final : public BoundObject {
                                   const std::u16string& Comments, const std::u16string& connectionString);
   int32_t InsertContactAddress(const int32_t& contactRef, std::u16string& Display, const std::u16string& Differentiator,
                                const std::u16string& Address1, const std::u16string& Address2,
-                               const std::u16string& Address3, const std::u16string& Town,
-                               const std::u16string& County, const std::u16string& Postcode, std::u16string& Country,
-                               const int32_t& CountryRef, const int32_t& AddressType, const int32_t& Region1,
-                               const int16_t& Region2, std::u16string& Main, uint8_t& EditLink,
-                               const std::u16string& Comments, const std::u16string& connectionString);
+                               const std::u16string& Address3, const std::u16string& Town, const std::u16string& County,
+                               const std::u16string& Postcode, std::u16string& Country, const int32_t& CountryRef,
+                               const int32_t& AddressType, const int32_t& Region1, const int16_t& Region2,
+                               std::u16string& Main, uint8_t& EditLink, const std::u16string& Comments,
+                               const std::u16string& connectionString);
   int32_t InsertOrganisationAddress(const int32_t& organisationRef, std::u16string& Display,
                                     const std::u16string& Differentiator, const std::u16string& Address1,
                                     const std::u16string& Address2, const std::u16string& Address3,
                                     const std::u16string& Town, const std::u16string& County,
-                                    const std::u16string& Postcode, std::u16string& Country,
-                                    const int32_t& CountryRef, const int32_t& AddressType, const int32_t& Region1,
-                                    const int16_t& Region2, std::u16string& Main, uint8_t& EditLink,
-                                    bool& IsInvoiceAddress, const std::u16string& Comments,
-                                    const std::u16string& connectionString);
+                                    const std::u16string& Postcode, std::u16string& Country, const int32_t& CountryRef,
+                                    const int32_t& AddressType, const int32_t& Region1, const int16_t& Region2,
+                                    std::u16string& Main, uint8_t& EditLink, bool& IsInvoiceAddress,
+                                    const std::u16string& Comments, const std::u16string& connectionString);
 
   // CreateIndividualLinkAddress(), CreateContactLinkAddress(), CreateOrganisationLinkAddress():
   // attach the existing location `LocationRef` to another owner, with the main and invoice rules of
@@ -170,19 +168,18 @@ class TARNBECK_EXPORT address final : public BoundObject {
                                   const std::u16string& connectionString);
   int32_t UpdateContactAddress(const int32_t& ContLocRef, std::u16string& Display, const std::u16string& Differentiator,
                                const std::u16string& Address1, const std::u16string& Address2,
-                               const std::u16string& Address3, const std::u16string& Town,
-                               const std::u16string& County, const std::u16string& Postcode, std::u16string& Country,
-                               const int32_t& CountryRef, const int32_t& AddressType, const int32_t& Region1,
-                               const int16_t& Region2, std::u16string& Main, const std::u16string& ValidFrom,
-                               const std::u16string& ValidTo, const std::u16string& Comments,
-                               const std::u16string& connectionString);
+                               const std::u16string& Address3, const std::u16string& Town, const std::u16string& County,
+                               const std::u16string& Postcode, std::u16string& Country, const int32_t& CountryRef,
+                               const int32_t& AddressType, const int32_t& Region1, const int16_t& Region2,
+                               std::u16string& Main, const std::u16string& ValidFrom, const std::u16string& ValidTo,
+                               const std::u16string& Comments, const std::u16string& connectionString);
   int32_t UpdateOrganisationAddress(const int32_t& LocationRef, const int32_t& OrgLocRef, std::u16string& Display,
                                     const std::u16string& Differentiator, const std::u16string& Address1,
                                     const std::u16string& Address2, const std::u16string& Address3,
                                     const std::u16string& Town, const std::u16string& County,
-                                    const std::u16string& Postcode, std::u16string& Country,
-                                    const int32_t& CountryRef, const int32_t& AddressType, const int32_t& Region1,
-                                    const int16_t& Region2, std::u16string& Main, const std::u16string& ValidFrom,
+                                    const std::u16string& Postcode, std::u16string& Country, const int32_t& CountryRef,
+                                    const int32_t& AddressType, const int32_t& Region1, const int16_t& Region2,
+                                    std::u16string& Main, const std::u16string& ValidFrom,
                                     const std::u16string& ValidTo, const bool& IsInvoiceAddress,
                                     const std::u16string& Comments, const std::u16string& connectionString);
 

@@ -176,17 +176,17 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
       uint8_t edit_link = 1;
       if (individual) {
         return InsertIndividualAddress(sfSysRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2, sfAddress3,
-                                       sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain,
-                                       edit_link, sfInvoiceAddress, sfComments, kNoConnection);
+                                       sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain, edit_link,
+                                       sfInvoiceAddress, sfComments, kNoConnection);
       }
       if (organisation) {
-        return InsertOrganisationAddress(sfSysRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
-                                         sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0,
-                                         sfMain, edit_link, sfInvoiceAddress, sfComments, kNoConnection);
+        return InsertOrganisationAddress(sfSysRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2, sfAddress3,
+                                         sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain,
+                                         edit_link, sfInvoiceAddress, sfComments, kNoConnection);
       }
-      return InsertContactAddress(sfSysRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2, sfAddress3,
-                                  sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain, edit_link,
-                                  sfComments, kNoConnection);
+      return InsertContactAddress(sfSysRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2, sfAddress3, sfTown,
+                                  sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain, edit_link, sfComments,
+                                  kNoConnection);
     };
 
     int32_t new_location = 0;
@@ -202,10 +202,9 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
       advance(6);
       // The link must be this owner's: a posted link reference of another owner changes nothing.
       const std::u16string link = Decimal(sfEntLocRef);
-      const int32_t link_owner =
-          contacts::LookupNumber(u"SELECT " + std::u16string(kind->owner_column) + u" FROM " +
-                                 std::u16string(kind->link_table) + u" WHERE " + std::u16string(kind->link_key) +
-                                 u" = " + link);
+      const int32_t link_owner = contacts::LookupNumber(u"SELECT " + std::u16string(kind->owner_column) + u" FROM " +
+                                                        std::u16string(kind->link_table) + u" WHERE " +
+                                                        std::u16string(kind->link_key) + u" = " + link);
       if (link_owner == 0) {
         contacts::RaiseNoRow(kind->link_table, kind->link_key, sfEntLocRef);
       }
@@ -276,10 +275,9 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
                                   sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain,
                                   kNoValidity, kNoValidity, sfInvoiceAddress, sfComments, kNoConnection);
         } else if (organisation) {
-          UpdateOrganisationAddress(location_ref, sfEntLocRef, sfDisplayName, sfDifferentiator, sfAddress1,
-                                    sfAddress2, sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0,
-                                    0, sfMain, kNoValidity, kNoValidity, sfInvoiceAddress, sfComments,
-                                    kNoConnection);
+          UpdateOrganisationAddress(location_ref, sfEntLocRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
+                                    sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain,
+                                    kNoValidity, kNoValidity, sfInvoiceAddress, sfComments, kNoConnection);
         } else if (UpdateContactAddress(sfEntLocRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
                                         sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0,
                                         sfMain, kNoValidity, kNoValidity, sfComments, kNoConnection) == 0) {
@@ -297,9 +295,9 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
 
     advance(9);
     if (sfEntLocRef == 0) {
-      sfEntLocRef = contacts::LookupNumber(u"SELECT " + std::u16string(kind->link_key) + u" FROM " +
-                                           std::u16string(kind->link_table) +
-                                           u" WHERE location_ref = " + Decimal(new_location));
+      sfEntLocRef =
+          contacts::LookupNumber(u"SELECT " + std::u16string(kind->link_key) + u" FROM " +
+                                 std::u16string(kind->link_table) + u" WHERE location_ref = " + Decimal(new_location));
     }
     if (new_location > 0 && action == kReplace) {
       if (sfLinkToIndRef > 0) {

@@ -125,10 +125,10 @@ void InsertAddress(address& self, const OwnerKind& kind, int& step, int32_t& res
   step = 3;
   ApplyMainLocationRule(kind, owner_ref, Main);
   step = 4;
-  const std::u16string link_sql =
-      std::u16string(kind.address_link_head) + Decimal(owner_ref) + u", " + Quoted(contacts::TrimSpaces(Differentiator)) +
-      u", " + Decimal(AddressType) + u", " + Decimal(location_ref) + u", getdate(), " + Main + u", " +
-      Decimal(EditLink) + u", " + (Comments.empty() ? std::u16string(u"NULL)") : Quoted(Comments) + u")");
+  const std::u16string link_sql = std::u16string(kind.address_link_head) + Decimal(owner_ref) + u", " +
+                                  Quoted(contacts::TrimSpaces(Differentiator)) + u", " + Decimal(AddressType) + u", " +
+                                  Decimal(location_ref) + u", getdate(), " + Main + u", " + Decimal(EditLink) + u", " +
+                                  (Comments.empty() ? std::u16string(u"NULL)") : Quoted(Comments) + u")");
   frame::ExecuteSql(link_sql, kNoConnection);
   step = 5;
   result = location_ref;
@@ -140,8 +140,8 @@ void InsertAddress(address& self, const OwnerKind& kind, int& step, int32_t& res
 }
 
 int32_t CreateLink(address& self, const OwnerKind& kind, int32_t owner_ref, int32_t LocationRef, int32_t AddressType,
-                   std::u16string& Main, uint8_t EditLink, bool* IsInvoiceAddress,
-                   const std::u16string& Differentiator, const std::u16string& connectionString) {
+                   std::u16string& Main, uint8_t EditLink, bool* IsInvoiceAddress, const std::u16string& Differentiator,
+                   const std::u16string& connectionString) {
   frame::ApplyConnectionString(connectionString);
   contacts::RequireRow(kind.owner_table, kind.owner_column, owner_ref);
   contacts::RequireRow(u"location", u"location_ref", LocationRef);
@@ -175,8 +175,8 @@ int32_t address::InsertIndividualAddress(const int32_t& individualRef, std::u16s
   trap.Run(
       last_error_,
       [&] {
-        const LocationValues values{Display, Address1, Address2, Address3, Town,   County,
-                                    Postcode, Country, CountryRef, Region1, Region2};
+        const LocationValues values{Display,  Address1, Address2,   Address3, Town,   County,
+                                    Postcode, Country,  CountryRef, Region1,  Region2};
         InsertAddress(*this, contacts::kIndividual, step, result, individualRef, Display, Differentiator, values,
                       Country, AddressType, Main, EditLink, &IsInvoiceAddress, Comments, connectionString);
       },
@@ -194,8 +194,8 @@ int32_t address::InsertContactAddress(const int32_t& contactRef, std::u16string&
                                       const std::u16string& Comments, const std::u16string& connectionString) {
   int step = 0;
   int32_t result = 0;
-  const LocationValues values{Display, Address1, Address2, Address3, Town, County, Postcode, Country, CountryRef,
-                              Region1, Region2};
+  const LocationValues values{Display,  Address1, Address2,   Address3, Town,   County,
+                              Postcode, Country,  CountryRef, Region1,  Region2};
   InsertAddress(*this, contacts::kContact, step, result, contactRef, Display, Differentiator, values, Country,
                 AddressType, Main, EditLink, nullptr, Comments, connectionString);
   return result;
@@ -212,17 +212,16 @@ int32_t address::InsertOrganisationAddress(const int32_t& organisationRef, std::
                                            const std::u16string& connectionString) {
   int step = 0;
   int32_t result = 0;
-  const LocationValues values{Display, Address1, Address2, Address3, Town, County, Postcode, Country, CountryRef,
-                              Region1, Region2};
-  InsertAddress(*this, contacts::kOrganisation, step, result, organisationRef, Display, Differentiator, values,
-                Country, AddressType, Main, EditLink, &IsInvoiceAddress, Comments, connectionString);
+  const LocationValues values{Display,  Address1, Address2,   Address3, Town,   County,
+                              Postcode, Country,  CountryRef, Region1,  Region2};
+  InsertAddress(*this, contacts::kOrganisation, step, result, organisationRef, Display, Differentiator, values, Country,
+                AddressType, Main, EditLink, &IsInvoiceAddress, Comments, connectionString);
   return result;
 }
 
 int32_t address::CreateIndividualLinkAddress(const int32_t& individualRef, const int32_t& LocationRef,
-                                             const int32_t& AddressType, std::u16string& Main,
-                                             const uint8_t& EditLink, bool& IsInvoiceAddress,
-                                             const std::u16string& Differentiator,
+                                             const int32_t& AddressType, std::u16string& Main, const uint8_t& EditLink,
+                                             bool& IsInvoiceAddress, const std::u16string& Differentiator,
                                              const std::u16string& connectionString) {
   return CreateLink(*this, contacts::kIndividual, individualRef, LocationRef, AddressType, Main, EditLink,
                     &IsInvoiceAddress, Differentiator, connectionString);

@@ -47,7 +47,8 @@ void AppendValidity(std::u16string& sql, std::u16string_view column, const std::
     return;
   }
   sql += column;
-  sql += contacts::LowerCase(value) == u"getdate()" ? std::u16string(u" = GetDate(), ") : u" = " + Quoted(value) + u", ";
+  sql +=
+      contacts::LowerCase(value) == u"getdate()" ? std::u16string(u" = GetDate(), ") : u" = " + Quoted(value) + u", ";
 }
 
 struct AddressDetails {
@@ -179,27 +180,23 @@ int32_t address::UpdateIndividualAddress(const int32_t& LocationRef, const int32
                                          const int16_t& Region2, std::u16string& Main, const std::u16string& ValidFrom,
                                          const std::u16string& ValidTo, const bool& IsInvoiceAddress,
                                          const std::u16string& Comments, const std::u16string& connectionString) {
-  AddressDetails details{Display, Differentiator, Address1, Address2,  Address3, Town,      County,
-                         Postcode, Country,       CountryRef, AddressType, Region1, Region2, Main,
-                         ValidFrom, ValidTo,      Comments};
+  AddressDetails details{Display, Differentiator, Address1,  Address2,   Address3,    Town,
+                         County,  Postcode,       Country,   CountryRef, AddressType, Region1,
+                         Region2, Main,           ValidFrom, ValidTo,    Comments};
   return UpdateOwnedAddress(*this, contacts::kIndividual, /*last_sql_has_member=*/false, LocationRef, IndLocRef,
                             details, IsInvoiceAddress, connectionString);
 }
 
-int32_t address::UpdateOrganisationAddress(const int32_t& LocationRef, const int32_t& OrgLocRef,
-                                           std::u16string& Display, const std::u16string& Differentiator,
-                                           const std::u16string& Address1, const std::u16string& Address2,
-                                           const std::u16string& Address3, const std::u16string& Town,
-                                           const std::u16string& County, const std::u16string& Postcode,
-                                           std::u16string& Country, const int32_t& CountryRef,
-                                           const int32_t& AddressType, const int32_t& Region1,
-                                           const int16_t& Region2, std::u16string& Main,
-                                           const std::u16string& ValidFrom, const std::u16string& ValidTo,
-                                           const bool& IsInvoiceAddress, const std::u16string& Comments,
-                                           const std::u16string& connectionString) {
-  AddressDetails details{Display, Differentiator, Address1, Address2,  Address3, Town,      County,
-                         Postcode, Country,       CountryRef, AddressType, Region1, Region2, Main,
-                         ValidFrom, ValidTo,      Comments};
+int32_t address::UpdateOrganisationAddress(
+    const int32_t& LocationRef, const int32_t& OrgLocRef, std::u16string& Display, const std::u16string& Differentiator,
+    const std::u16string& Address1, const std::u16string& Address2, const std::u16string& Address3,
+    const std::u16string& Town, const std::u16string& County, const std::u16string& Postcode, std::u16string& Country,
+    const int32_t& CountryRef, const int32_t& AddressType, const int32_t& Region1, const int16_t& Region2,
+    std::u16string& Main, const std::u16string& ValidFrom, const std::u16string& ValidTo, const bool& IsInvoiceAddress,
+    const std::u16string& Comments, const std::u16string& connectionString) {
+  AddressDetails details{Display, Differentiator, Address1,  Address2,   Address3,    Town,
+                         County,  Postcode,       Country,   CountryRef, AddressType, Region1,
+                         Region2, Main,           ValidFrom, ValidTo,    Comments};
   return UpdateOwnedAddress(*this, contacts::kOrganisation, /*last_sql_has_member=*/true, LocationRef, OrgLocRef,
                             details, IsInvoiceAddress, connectionString);
 }
@@ -229,9 +226,9 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
         }
         // Written as a number, not as the text read.
         const int32_t location_ref = ToInt32(location);
-        AddressDetails d{Display, Differentiator, Address1, Address2,  Address3, Town,      County,
-                         Postcode, Country,       CountryRef, AddressType, Region1, Region2, Main,
-                         ValidFrom, ValidTo,      Comments};
+        AddressDetails d{Display, Differentiator, Address1,  Address2,   Address3,    Town,
+                         County,  Postcode,       Country,   CountryRef, AddressType, Region1,
+                         Region2, Main,           ValidFrom, ValidTo,    Comments};
         CompleteDetails(*this, d);
         std::u16string batch = LocationUpdate(d, location_ref);
         ApplyMainMark(contacts::kContact, contact_ref, Main, batch);
@@ -291,8 +288,9 @@ bool address::ChangeLocationOwner(const int32_t& LocationRef, const int32_t& New
 
 Variant address::InvalidateLocation(const int32_t& sfIndLocRef, const int32_t& sfOrgLocRef,
                                     const int32_t& sfContLocRef) {
-  const std::pair<const contacts::OwnerKind*, int32_t> links[] = {
-      {&contacts::kIndividual, sfIndLocRef}, {&contacts::kOrganisation, sfOrgLocRef}, {&contacts::kContact, sfContLocRef}};
+  const std::pair<const contacts::OwnerKind*, int32_t> links[] = {{&contacts::kIndividual, sfIndLocRef},
+                                                                  {&contacts::kOrganisation, sfOrgLocRef},
+                                                                  {&contacts::kContact, sfContLocRef}};
   for (const auto& [kind, ref] : links) {
     if (ref > 0) {
       frame::ExecuteSql(u"UPDATE " + std::u16string(kind->link_table) + u" SET valid_to = getdate() WHERE " +

@@ -40,8 +40,8 @@ std::u16string FlagPiece(const std::u16string& value, std::u16string_view yes, s
 // listed titles as a whole (in any letter case): a part of one, such as "R" of "MR", implies nothing.
 std::u16string_view GenderOfTitle(const std::u16string& title) {
   static constexpr std::array<std::u16string_view, 5> kMale = {u"MR", u"SIR", u"LORD", u"MASTER", u"MR."};
-  static constexpr std::array<std::u16string_view, 8> kFemale = {u"MRS",   u"MISS",  u"MADAM", u"LADY",
-                                                                 u"MS",    u"MISS.", u"MRS.",  u"MS."};
+  static constexpr std::array<std::u16string_view, 8> kFemale = {u"MRS", u"MISS",  u"MADAM", u"LADY",
+                                                                 u"MS",  u"MISS.", u"MRS.",  u"MS."};
   const std::u16string upper = contacts::UpperCase(title);
   for (std::u16string_view female : kFemale) {
     if (upper == female) {
@@ -59,8 +59,8 @@ std::u16string_view GenderOfTitle(const std::u16string& title) {
 }  // namespace
 
 int32_t address::AddIndividual(const std::u16string& Title, std::u16string& Forenames, const std::u16string& Surname,
-                               std::u16string& Gender, const std::u16string& DateOfBirth,
-                               const std::u16string& Honours, const int32_t& Status, const std::u16string& Comments,
+                               std::u16string& Gender, const std::u16string& DateOfBirth, const std::u16string& Honours,
+                               const int32_t& Status, const std::u16string& Comments,
                                const std::u16string& PreviousSurname, const std::u16string& Overseas,
                                const std::u16string& ExlcudeDirectMailing, const int32_t& IndividualType,
                                const std::u16string& NINumber, const std::u16string& ConectionString,
@@ -135,7 +135,8 @@ int32_t address::AddOrganisation(const std::u16string& CompanyName, const std::u
   std::u16string sql =
       u"INSERT INTO organisation (type, company_name, trading_as, label_name, overseas, head_office, comments, "
       u"status, exclude_direct_m) VALUES (" +
-      NumberPiece(OrganisationType) + TextPiece(CompanyName) + TextPiece(TradingName.empty() ? CompanyName : TradingName) +
+      NumberPiece(OrganisationType) + TextPiece(CompanyName) +
+      TextPiece(TradingName.empty() ? CompanyName : TradingName) +
       TextPiece(labelname.empty() ? CompanyName : labelname) + FlagPiece(Overseas, u"'Y', ", u"null, ") +
       FlagPiece(HeadOffice, u"'Y', ", u"null, ") + TextPiece(Comments) + NumberPiece(OrganisationStatus) +
       FlagPiece(ExcludeDirectM, u"'Y') ", u"null) ");
@@ -153,9 +154,8 @@ int32_t address::AddOrganisation(const std::u16string& CompanyName, const std::u
 
 int32_t address::AddContact(const int32_t& organisationRef, const int32_t& individualRef, std::u16string& DisplayName,
                             const std::u16string& JobTitle, const int32_t& ContactStatus, const int32_t& ContactType,
-                            const std::u16string& ValidFrom, const std::u16string& ValidTo,
-                            std::u16string& MainContact, std::u16string& MainOrganisation,
-                            const std::u16string& ExcludeDirectM, const int16_t& Rank,
+                            const std::u16string& ValidFrom, const std::u16string& ValidTo, std::u16string& MainContact,
+                            std::u16string& MainOrganisation, const std::u16string& ExcludeDirectM, const int16_t& Rank,
                             const std::u16string& connectionString) {
   frame::ApplyConnectionString(connectionString);
   contacts::RequireRow(u"organisation", u"organisation_ref", organisationRef);

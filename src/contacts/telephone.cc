@@ -63,9 +63,7 @@ std::u16string address::InsertTelephoneNumber(const int32_t& TeleType, const int
   RequireOwner(u"individual", u"individual_ref", individualRef);
   RequireOwner(u"organisation", u"organisation_ref", organisationRef);
   RequireOwner(u"contact", u"contact_ref", contactRef);
-  auto number_piece = [](int32_t value) {
-    return value < 1 ? std::u16string(u"Null, ") : Decimal(value) + u", ";
-  };
+  auto number_piece = [](int32_t value) { return value < 1 ? std::u16string(u"Null, ") : Decimal(value) + u", "; };
   std::u16string sql =
       u"INSERT INTO telephone (individual_ref, organisation_ref, type, std_code, number, extension, main_number, "
       u"comments, valid_from, valid_to, Contact_Ref) VALUES (";
@@ -84,10 +82,12 @@ std::u16string address::InsertTelephoneNumber(const int32_t& TeleType, const int
     sql += Main.empty() ? u"Null, " : u"'N', ";
   }
   sql += TrimmedOrNull(Comments, u"Null, ");
-  sql += ValidFrom.empty() ? std::u16string(u"Null, ")
+  sql += ValidFrom.empty()      ? std::u16string(u"Null, ")
          : IsGetDate(ValidFrom) ? std::u16string(u"GetDate(), ")
                                 : Quoted(ValidFrom) + u", ";
-  sql += ValidTo.empty() ? std::u16string(u"Null,") : IsGetDate(ValidTo) ? std::u16string(u"GetDate(),") : Quoted(ValidTo) + u",";
+  sql += ValidTo.empty()      ? std::u16string(u"Null,")
+         : IsGetDate(ValidTo) ? std::u16string(u"GetDate(),")
+                              : Quoted(ValidTo) + u",";
   sql += contactRef < 1 ? std::u16string(u"Null ") : Decimal(contactRef) + u" ";
   sql += u")";
   const Variant id = frame::InsertAndGetIdentity(sql, kNoConnection);
@@ -95,12 +95,12 @@ std::u16string address::InsertTelephoneNumber(const int32_t& TeleType, const int
   return ToText(id);
 }
 
-void address::UpdateTelephoneNumber(const int32_t& TelephoneRef, const int32_t& TeleType,
-                                    const int32_t& individualRef, const int32_t& organisationRef,
-                                    const std::u16string& STD, const std::u16string& Number,
-                                    const std::u16string& Extension, const std::u16string& Main,
-                                    const std::u16string& ValidFrom, const std::u16string& ValidTo,
-                                    const std::u16string& Comments, const std::u16string& connectionString) {
+void address::UpdateTelephoneNumber(const int32_t& TelephoneRef, const int32_t& TeleType, const int32_t& individualRef,
+                                    const int32_t& organisationRef, const std::u16string& STD,
+                                    const std::u16string& Number, const std::u16string& Extension,
+                                    const std::u16string& Main, const std::u16string& ValidFrom,
+                                    const std::u16string& ValidTo, const std::u16string& Comments,
+                                    const std::u16string& connectionString) {
   frame::ApplyConnectionString(connectionString);
   contacts::RequireRow(u"telephone", u"telephone_ref", TelephoneRef);
   RequireOwner(u"individual", u"individual_ref", individualRef);
@@ -134,8 +134,8 @@ void address::UpdateTelephoneNumber(const int32_t& TelephoneRef, const int32_t& 
   if (!Main.empty() && Main != kLeaveText) {
     if (contacts::UpperCase(Main) == u"Y") {
       sql += u"main_number = 'Y', ";
-      const bool is_fax = !frame::LookupValue(u"SELECT lookup_ref FROM lookup WHERE lookup_ref = " +
-                                                  Decimal(TeleType) + u" AND lookup_code like 'FAX%'",
+      const bool is_fax = !frame::LookupValue(u"SELECT lookup_ref FROM lookup WHERE lookup_ref = " + Decimal(TeleType) +
+                                                  u" AND lookup_code like 'FAX%'",
                                               kNoConnection)
                                .IsBoolean();
       ResetMainNumber(individualRef, organisationRef, is_fax);

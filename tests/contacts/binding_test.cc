@@ -93,20 +93,22 @@ TEST_F(BindingTest, OnlyTheNamedArgumentsAreWrittenBack) {
   const long long country = AddLookup("COUNTRY", "UK", "United Kingdom");
   const Variant m = Variant::Missing();
   std::vector<Variant> args = {Variant(static_cast<int32_t>(person)),
-                               Variant(u""),           // Display: built
-                               Variant(u" Home "),     // Differentiator: trimmed for SQL only
-                               Variant(u" 1 Road "),   // Address1
-                               m, m,
+                               Variant(u""),          // Display: built
+                               Variant(u" Home "),    // Differentiator: trimmed for SQL only
+                               Variant(u" 1 Road "),  // Address1
+                               m,
+                               m,
                                Variant(u"Leeds"),
                                m,
-                               Variant(u" ls1 "),      // Postcode: upper-cased for SQL only
-                               Variant(u"x"),          // Country: looked up
+                               Variant(u" ls1 "),  // Postcode: upper-cased for SQL only
+                               Variant(u"x"),      // Country: looked up
                                Variant(static_cast<int32_t>(country)),
-                               Variant(u"2"),          // AddressType as text: converted
-                               m, m,
-                               Variant(u"N"),          // Main
-                               Variant(int32_t{5}),    // EditLink: becomes 1
-                               Variant(false)};        // IsInvoiceAddress: becomes true
+                               Variant(u"2"),  // AddressType as text: converted
+                               m,
+                               m,
+                               Variant(u"N"),        // Main
+                               Variant(int32_t{5}),  // EditLink: becomes 1
+                               Variant(false)};      // IsInvoiceAddress: becomes true
   const Variant result = Call(u"InsertIndividualAddress", args);
   EXPECT_GT(result.long_value(), 0);
   EXPECT_EQ(args[1].string(), u"1 Road, Leeds");
@@ -157,7 +159,6 @@ TEST_F(BindingTest, NonNumericNumbersAreTypeMismatches) {
   std::vector<Variant> ok = {Variant(u" 1 "), m, Variant(u"2")};
   EXPECT_EQ(ErrorNumberOf([&] { Call(u"InvalidateLocation", ok); }), 0);
 }
-
 
 // A connection-string argument that is not empty replaces the thread's stored one before any database
 // work: each call below succeeds although the stored string names no database, and leaves its own in

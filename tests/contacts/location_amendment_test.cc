@@ -28,8 +28,8 @@ class AmendmentTest : public ContactsTest {
   int32_t Amend(Form& f) {
     return a.AmmendLocation(f.entity, f.sys_ref, f.ent_loc_ref, f.display, f.differentiator, f.address1, f.address2,
                             f.address3, f.town, f.county, f.postcode, f.country, f.c_ref, f.main, f.type, f.validator,
-                            f.check_only, f.invoice, f.link_ind, f.link_org, f.link_cont, f.override_action,
-                            f.comments, u"");
+                            f.check_only, f.invoice, f.link_ind, f.link_org, f.link_cont, f.override_action, f.comments,
+                            u"");
   }
   // A person with a member row and one main address "1 High St, Leeds" of type 3; the form posts it
   // back unchanged.
@@ -199,8 +199,9 @@ TEST_F(AmendmentTest, EachDetailCountsAsAChange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    db().Exec("DELETE FROM web_config; DELETE FROM individual_loc; DELETE FROM location; DELETE FROM member; "
-              "DELETE FROM lookup");
+    db().Exec(
+        "DELETE FROM web_config; DELETE FROM individual_loc; DELETE FROM location; DELETE FROM member; "
+        "DELETE FROM lookup");
     france = AddLookup("COUNTRY", "FR", "France");
     spain = AddLookup("COUNTRY", "ES", "Spain");
     if (c.display_editable) SetConfig("globalDisplayAsReadOnly", "1");
@@ -244,8 +245,7 @@ TEST_F(AmendmentTest, UpdateInPlaceBatch) {
             "UPDATE location SET display_name = '1 High St, Leeds', address1 = '1 High St', address2 = null, "
             "address3 = null, town = 'Leeds', county = null, postcode = 'LS1', country = null, country_ref = null, "
             "region1 = null, region2 = null WHERE location_ref = " +
-                N(location) + "\r\nUPDATE individual_loc SET main_location = NULL WHERE individual_ref = " +
-                N(person) +
+                N(location) + "\r\nUPDATE individual_loc SET main_location = NULL WHERE individual_ref = " + N(person) +
                 "\r\nUPDATE individual_loc SET type = 3, differentiator = 'Rear', main_location = 'Y', comments = "
                 "'Gate' WHERE ind_loc_ref = " +
                 N(link));
@@ -375,9 +375,9 @@ TEST_F(AmendmentTest, NewAddressAlsoLinkedToFurtherOwners) {
   // The organisation and the contact had no main address: the new one becomes it.
   EXPECT_EQ(db().Rows("SELECT main_location, edit_link FROM organisation_loc WHERE location_ref = " + N(location)),
             (Rows{{"Y", "0"}}));
-  EXPECT_EQ(db().Rows("SELECT contact_ref, main_location, edit_link FROM contact_loc WHERE location_ref = " +
-                      N(location)),
-            (Rows{{N(contact), "Y", "0"}}));
+  EXPECT_EQ(
+      db().Rows("SELECT contact_ref, main_location, edit_link FROM contact_loc WHERE location_ref = " + N(location)),
+      (Rows{{N(contact), "Y", "0"}}));
   // Passed "not as invoice address", but a member without one still gets it by the invoice rule.
   EXPECT_EQ(db().Count("SELECT invoice_location FROM member WHERE individual_ref = " + N(partner)), location);
   EXPECT_EQ(db().Count("SELECT invoice_location FROM member WHERE organisation_ref = " + N(org)), location);
@@ -466,8 +466,7 @@ TEST_F(AmendmentTest, TrappedErrorsReportTheProgressCounter) {
 
 TEST_F(AmendmentTest, TrappedInsertFailureStopsWithoutALink) {
   SysDebugOn();
-  db().Exec(
-      "CREATE TRIGGER refuse_location BEFORE INSERT ON location BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  db().Exec("CREATE TRIGGER refuse_location BEFORE INSERT ON location BEGIN SELECT RAISE(ABORT, 'refused'); END");
   Form f;
   f.sys_ref = static_cast<int32_t>(AddMemberPerson());
   f.address1 = u"1 Lost St";
@@ -485,9 +484,9 @@ TEST_F(AmendmentTest, TrappedInsertFailureStopsWithoutALink) {
   g.town = u"Moved";
   EXPECT_EQ(Amend(g), 0);
   EXPECT_EQ(U8(a.GetLastError()).substr(U8(a.GetLastError()).size() - 16), "<br>Step: 2 of 6");
-  EXPECT_EQ(db().Rows("SELECT ind_loc_ref, valid_to IS NOT NULL FROM individual_loc WHERE individual_ref = " +
-                      N(g.sys_ref)),
-            (Rows{{N(g.ent_loc_ref), "1"}}));
+  EXPECT_EQ(
+      db().Rows("SELECT ind_loc_ref, valid_to IS NOT NULL FROM individual_loc WHERE individual_ref = " + N(g.sys_ref)),
+      (Rows{{N(g.ent_loc_ref), "1"}}));
 }
 
 // A link reference posted with another owner's reference would rewrite or close that owner's
@@ -511,9 +510,20 @@ TEST_F(AmendmentTest, LateBoundDefaultsAndWriteBack) {
   SetConfig("globalLocationUpdate_3", "1");
   const Variant m = Variant::Missing();
   auto form = [&](Variant main) {
-    return std::vector<Variant>{Variant(u"INDIVIDUAL"), Variant(static_cast<int32_t>(person)),
-                                Variant(static_cast<int32_t>(link)), Variant(u""), Variant(u""),
-                                Variant(u"1 High St"), m, m, Variant(u"Leeds"), m, m, m, m, main,
+    return std::vector<Variant>{Variant(u"INDIVIDUAL"),
+                                Variant(static_cast<int32_t>(person)),
+                                Variant(static_cast<int32_t>(link)),
+                                Variant(u""),
+                                Variant(u""),
+                                Variant(u"1 High St"),
+                                m,
+                                m,
+                                Variant(u"Leeds"),
+                                m,
+                                m,
+                                m,
+                                m,
+                                main,
                                 Variant(int32_t{3})};
   };
   std::vector<Variant> same = form(Variant(u""));
@@ -525,8 +535,18 @@ TEST_F(AmendmentTest, LateBoundDefaultsAndWriteBack) {
   EXPECT_TRUE(omitted[13].IsMissing());
   EXPECT_EQ(db().Scalar("SELECT ifnull(main_location, '-') FROM individual_loc WHERE ind_loc_ref = " + N(link)), "-");
 
-  std::vector<Variant> fresh = {Variant(u"individual"), Variant(u"  " + U16(N(person))), Variant(int32_t{0}),
-                                Variant(u"x"), m, Variant(u"9 Lane"), m, m, m, m, m, Variant(u"")};
+  std::vector<Variant> fresh = {Variant(u"individual"),
+                                Variant(u"  " + U16(N(person))),
+                                Variant(int32_t{0}),
+                                Variant(u"x"),
+                                m,
+                                Variant(u"9 Lane"),
+                                m,
+                                m,
+                                m,
+                                m,
+                                m,
+                                Variant(u"")};
   const Variant result = Call(u"AmmendLocation", fresh);
   EXPECT_EQ(result.long_value(), db().Count("SELECT max(ind_loc_ref) FROM individual_loc"));
   EXPECT_EQ(fresh[2].long_value(), result.long_value());  // sfEntLocRef

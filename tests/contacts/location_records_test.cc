@@ -27,15 +27,14 @@ class LocationRecordsTest : public ContactsTest {
                                      x.region2, x.main, x.edit_link, x.invoice, x.comments, x.connection);
   }
   int32_t InsertOrganisation(int32_t owner, AddressArgs& x) {
-    return a.InsertOrganisationAddress(owner, x.display, x.differentiator, x.address1, x.address2, x.address3,
-                                       x.town, x.county, x.postcode, x.country, x.country_ref, x.address_type,
-                                       x.region1, x.region2, x.main, x.edit_link, x.invoice, x.comments,
-                                       x.connection);
+    return a.InsertOrganisationAddress(owner, x.display, x.differentiator, x.address1, x.address2, x.address3, x.town,
+                                       x.county, x.postcode, x.country, x.country_ref, x.address_type, x.region1,
+                                       x.region2, x.main, x.edit_link, x.invoice, x.comments, x.connection);
   }
   int32_t InsertContact(int32_t owner, AddressArgs& x) {
     return a.InsertContactAddress(owner, x.display, x.differentiator, x.address1, x.address2, x.address3, x.town,
-                                  x.county, x.postcode, x.country, x.country_ref, x.address_type, x.region1,
-                                  x.region2, x.main, x.edit_link, x.comments, x.connection);
+                                  x.county, x.postcode, x.country, x.country_ref, x.address_type, x.region1, x.region2,
+                                  x.main, x.edit_link, x.comments, x.connection);
   }
   Rows LocationRow(long long ref) {
     return db().Rows(
@@ -97,12 +96,11 @@ TEST_F(LocationRecordsTest, MainMarkMovesOnlyForExactlyY) {
     x.main = c.main;
     const int32_t location = InsertIndividual(static_cast<int32_t>(person), x);
     EXPECT_EQ(x.main, c.literal);
-    EXPECT_EQ(db().Scalar("SELECT ifnull(main_location, '-') FROM individual_loc WHERE ind_loc_ref = " +
-                          N(old_link)),
+    EXPECT_EQ(db().Scalar("SELECT ifnull(main_location, '-') FROM individual_loc WHERE ind_loc_ref = " + N(old_link)),
               c.old_mark);
-    EXPECT_EQ(db().Count("SELECT count(*) FROM individual_loc WHERE main_location = 'Y' AND individual_ref = " +
-                         N(person)),
-              1);
+    EXPECT_EQ(
+        db().Count("SELECT count(*) FROM individual_loc WHERE main_location = 'Y' AND individual_ref = " + N(person)),
+        1);
     // A person without a member row: the invoice rule finds nothing to do.
     EXPECT_FALSE(x.invoice);
     EXPECT_EQ(db().Count("SELECT count(*) FROM individual_loc WHERE location_ref = " + N(location)), 1);
@@ -318,8 +316,8 @@ TEST_F(LocationRecordsTest, LinkCreatorsAttachAnExistingLocation) {
 
   const long long contact = AddContactRow(org, person);
   std::u16string contact_main = u"N";
-  a.CreateContactLinkAddress(static_cast<int32_t>(contact), static_cast<int32_t>(location), 0, contact_main, 0,
-                             u"x", u"");
+  a.CreateContactLinkAddress(static_cast<int32_t>(contact), static_cast<int32_t>(location), 0, contact_main, 0, u"x",
+                             u"");
   EXPECT_EQ(U8(a.GetLastSql()),
             "INSERT INTO contact_loc (contact_ref, type, location_ref, valid_from, main_location, differentiator, "
             "edit_link) VALUES (" +
@@ -329,9 +327,11 @@ TEST_F(LocationRecordsTest, LinkCreatorsAttachAnExistingLocation) {
   const long long links = db().Count("SELECT count(*) FROM individual_loc");
   std::u16string m = u"N";
   bool inv = false;
-  EXPECT_EQ(ErrorNumberOf([&] { a.CreateIndividualLinkAddress(static_cast<int32_t>(person), 999, 0, m, 0, inv, u"", u""); }),
-            err::kInvalidArgument);
-  EXPECT_EQ(ErrorNumberOf([&] { a.CreateIndividualLinkAddress(999, static_cast<int32_t>(location), 0, m, 0, inv, u"", u""); }),
+  EXPECT_EQ(
+      ErrorNumberOf([&] { a.CreateIndividualLinkAddress(static_cast<int32_t>(person), 999, 0, m, 0, inv, u"", u""); }),
+      err::kInvalidArgument);
+  EXPECT_EQ(ErrorNumberOf(
+                [&] { a.CreateIndividualLinkAddress(999, static_cast<int32_t>(location), 0, m, 0, inv, u"", u""); }),
             err::kInvalidArgument);
   EXPECT_EQ(db().Count("SELECT count(*) FROM individual_loc"), links);
 }
@@ -342,8 +342,9 @@ TEST_F(LocationRecordsTest, LinkCreatorRefusedLinkAndOrganisationInvoice) {
   const long long org = AddOrganisationRow();
   const long long location = db().Count("SELECT location_ref FROM individual_loc WHERE ind_loc_ref = " +
                                         N(AddIndividualLink(AddPerson(), "Y", 1)));
-  db().Exec("CREATE TRIGGER refuse_link BEFORE INSERT ON organisation_loc WHEN NEW.type = 9 "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  db().Exec(
+      "CREATE TRIGGER refuse_link BEFORE INSERT ON organisation_loc WHEN NEW.type = 9 "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   std::u16string main = u"N";
   bool invoice = false;
   EXPECT_EQ(a.CreateOrganisationLinkAddress(static_cast<int32_t>(org), static_cast<int32_t>(location), 9, main, 0,

@@ -19,9 +19,9 @@ class LocationUpdatesTest : public ContactsTest {
  protected:
   int32_t UpdateIndividual(long long location, long long link, UpdateArgs& x) {
     return a.UpdateIndividualAddress(static_cast<int32_t>(location), static_cast<int32_t>(link), x.display,
-                                     x.differentiator, x.address1, x.address2, x.address3, x.town, x.county,
-                                     x.postcode, x.country, x.country_ref, x.address_type, x.region1, x.region2,
-                                     x.main, x.valid_from, x.valid_to, x.invoice, x.comments, u"");
+                                     x.differentiator, x.address1, x.address2, x.address3, x.town, x.county, x.postcode,
+                                     x.country, x.country_ref, x.address_type, x.region1, x.region2, x.main,
+                                     x.valid_from, x.valid_to, x.invoice, x.comments, u"");
   }
   int32_t UpdateOrganisation(long long location, long long link, UpdateArgs& x) {
     return a.UpdateOrganisationAddress(static_cast<int32_t>(location), static_cast<int32_t>(link), x.display,
@@ -74,10 +74,10 @@ TEST_F(LocationUpdatesTest, IndividualBatchRewritesEveryColumnAndMovesTheMainMar
                       "location_ref = " +
                       N(location)),
             (Rows{{"1 New St, Leeds", "1 New St", "NULL", "LS2", "NULL", "NULL"}}));
-  EXPECT_EQ(db().Rows("SELECT ind_loc_ref, ifnull(main_location, '-'), type, differentiator, valid_from IS NOT NULL, "
-                      "valid_to, comments FROM individual_loc ORDER BY ind_loc_ref"),
-            (Rows{{N(other), "-", "0", "NULL", "0", "NULL", "NULL"},
-                  {N(link), "Y", "4", "Side", "1", "2024-01-31", "c"}}));
+  EXPECT_EQ(
+      db().Rows("SELECT ind_loc_ref, ifnull(main_location, '-'), type, differentiator, valid_from IS NOT NULL, "
+                "valid_to, comments FROM individual_loc ORDER BY ind_loc_ref"),
+      (Rows{{N(other), "-", "0", "NULL", "0", "NULL", "NULL"}, {N(link), "Y", "4", "Side", "1", "2024-01-31", "c"}}));
   EXPECT_EQ(db().Count("SELECT invoice_location FROM member"), location);
 }
 
@@ -120,8 +120,9 @@ TEST_F(LocationUpdatesTest, NotMainLiteralsAndLinkReferenceZero) {
             "UPDATE location SET display_name = 'HQ', address1 = null, address2 = null, address3 = null, town = null, "
             "county = null, postcode = null, country = null, country_ref = null, region1 = null, region2 = null "
             "WHERE location_ref = " +
-                N(location) + "\r\nUPDATE organisation_loc SET differentiator = null, main_location = 'N', comments = "
-                              "null WHERE org_loc_ref = " +
+                N(location) +
+                "\r\nUPDATE organisation_loc SET differentiator = null, main_location = 'N', comments = "
+                "null WHERE org_loc_ref = " +
                 N(org_link) + "\r\nUPDATE member SET invoice_location = " + N(location) +
                 " WHERE organisation_ref = " + N(org));
   EXPECT_EQ(db().Scalar("SELECT main_location FROM organisation_loc"), "N");
@@ -248,8 +249,8 @@ TEST_F(LocationUpdatesTest, ChangeLocationOwnerForEachKind) {
   // With the switch off a failure reaches the host.
   db().Exec("CREATE TRIGGER refuse BEFORE UPDATE ON contact_loc BEGIN SELECT RAISE(ABORT, 'refused'); END");
   a.PutLastError(u"");
-  EXPECT_NE(ErrorNumberOf([&] { a.ChangeLocationOwner(static_cast<int32_t>(location), static_cast<int32_t>(ind_link),
-                                                      u"I"); }),
+  EXPECT_NE(ErrorNumberOf(
+                [&] { a.ChangeLocationOwner(static_cast<int32_t>(location), static_cast<int32_t>(ind_link), u"I"); }),
             0);
   EXPECT_EQ(a.GetLastError(), u"");
 }
@@ -262,7 +263,8 @@ TEST_F(LocationUpdatesTest, ChangeLocationOwnerTrapsAndLeavesTheFailingStatement
   db().Exec("CREATE TRIGGER refuse BEFORE UPDATE ON organisation_loc BEGIN SELECT RAISE(ABORT, 'refused'); END");
   SysDebugOn();
   EXPECT_FALSE(a.ChangeLocationOwner(static_cast<int32_t>(LocationOf(link)), static_cast<int32_t>(link), u"I"));
-  EXPECT_EQ(U8(a.GetLastSql()), "UPDATE organisation_loc SET edit_link = 0 WHERE location_ref = " + N(LocationOf(link)));
+  EXPECT_EQ(U8(a.GetLastSql()),
+            "UPDATE organisation_loc SET edit_link = 0 WHERE location_ref = " + N(LocationOf(link)));
   EXPECT_NE(U8(a.GetLastError()).find("refused"), std::string::npos);
 }
 

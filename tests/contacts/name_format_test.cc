@@ -33,8 +33,8 @@ TEST_F(NameFormatTest, GetInitials) {
     const char16_t* initials;
   };
   const Case cases[] = {
-      {u"john paul", u"J P"}, {u"mary-jane", u"M-J"}, {u"J.R.", u"J.R."},  {u"john", u"j"},
-      {u"john  paul", u"J   P"}, {u"o'neil", u"o"}, {u"", u""},         {u"a ", u"A "},
+      {u"john paul", u"J P"},    {u"mary-jane", u"M-J"}, {u"J.R.", u"J.R."}, {u"john", u"j"},
+      {u"john  paul", u"J   P"}, {u"o'neil", u"o"},      {u"", u""},         {u"a ", u"A "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.input));
@@ -50,8 +50,8 @@ TEST_F(NameFormatTest, GetFirstWord) {
     const char16_t* result;
   };
   const Case cases[] = {
-      {Variant(u"Anne"), u"Anne"}, {Variant(u"John Paul"), u"John"}, {Variant(u" x"), u""},
-      {Variant(), u""},            {Variant(int32_t{12}), u"12"},
+      {Variant(u"Anne"), u"Anne"},   {Variant(u"John Paul"), u"John"}, {Variant(u" x"), u""}, {Variant(), u""},
+      {Variant(int32_t{12}), u"12"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.result));

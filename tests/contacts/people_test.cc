@@ -17,8 +17,8 @@ struct Person {
 class PeopleTest : public ContactsTest {
  protected:
   int32_t Add(Person& p) {
-    return a.AddIndividual(p.title, p.forenames, p.surname, p.gender, p.date_of_birth, p.honours, p.status,
-                           p.comments, p.previous_surname, p.overseas, p.exclude, p.type, p.ni, u"", p.salutation);
+    return a.AddIndividual(p.title, p.forenames, p.surname, p.gender, p.date_of_birth, p.honours, p.status, p.comments,
+                           p.previous_surname, p.overseas, p.exclude, p.type, p.ni, u"", p.salutation);
   }
   Rows Names(long long ref) {
     return db().Rows(
@@ -38,7 +38,8 @@ TEST_F(PeopleTest, IndividualWithDerivedNamesAndMemberRow) {
   EXPECT_EQ(p.gender, u"F");
   EXPECT_EQ(p.forenames, u"Jane");
   EXPECT_EQ(Names(id), (Rows{{"Jane Ann", "J A", "Jane", "Mrs O'Hara", "Mrs O'Hara", "F"}}));
-  EXPECT_EQ(U8(a.GetLastSql()), "INSERT INTO member (individual_ref, account_name) VALUES (" + N(id) + ",'Mrs O''Hara')");
+  EXPECT_EQ(U8(a.GetLastSql()),
+            "INSERT INTO member (individual_ref, account_name) VALUES (" + N(id) + ",'Mrs O''Hara')");
   EXPECT_EQ(db().Scalar("SELECT account_name FROM member WHERE individual_ref = " + N(id)), "Mrs O'Hara");
 }
 
@@ -52,8 +53,9 @@ TEST_F(PeopleTest, IndividualStatementPieces) {
   p.overseas = u"N";
   db().Exec("DROP TABLE member");  // the member insert then fails and LastSql keeps the individual insert
   EXPECT_NE(ErrorNumberOf([&] { Add(p); }), 0);
-  db().Exec("CREATE TABLE member (member_ref INTEGER PRIMARY KEY AUTOINCREMENT, individual_ref int, "
-            "organisation_ref int, account_name varchar(200), invoice_location int, receipt_location int)");
+  db().Exec(
+      "CREATE TABLE member (member_ref INTEGER PRIMARY KEY AUTOINCREMENT, individual_ref int, "
+      "organisation_ref int, account_name varchar(200), invoice_location int, receipt_location int)");
   EXPECT_GT(Add(p), 0);
   // Only surname given: the derived names still come from the templates.
   EXPECT_EQ(Names(2), (Rows{{"NULL", "NULL", "", "Smith", "Smith", "NULL"}}));
@@ -112,11 +114,10 @@ TEST_F(PeopleTest, GenderFromTitle) {
     const char16_t* gender;
   };
   const Case cases[] = {
-      {u"Mr", u"", u"M"},     {u"sir", u"", u"M"},   {u"MR.", u"", u"M"},   {u"Master", u"", u"M"},
-      {u"Lord", u"", u"M"},   {u"Mrs", u"", u"F"},   {u"ms.", u"", u"F"},   {u"Miss.", u"", u"F"},
-      {u"Lady", u"", u"F"},   {u"Madam", u"", u"F"}, {u"Dr", u"", u""},     {u"R", u"", u""},
-      {u"S", u"", u""},       {u"MR|SIR", u"", u""}, {u"Mr ", u"", u""},    {u"Mrs", u"M", u"M"},
-      {u"", u"", u""},        {u"Rev", u"X", u"X"},
+      {u"Mr", u"", u"M"},   {u"sir", u"", u"M"}, {u"MR.", u"", u"M"},   {u"Master", u"", u"M"}, {u"Lord", u"", u"M"},
+      {u"Mrs", u"", u"F"},  {u"ms.", u"", u"F"}, {u"Miss.", u"", u"F"}, {u"Lady", u"", u"F"},   {u"Madam", u"", u"F"},
+      {u"Dr", u"", u""},    {u"R", u"", u""},    {u"S", u"", u""},      {u"MR|SIR", u"", u""},  {u"Mr ", u"", u""},
+      {u"Mrs", u"M", u"M"}, {u"", u"", u""},     {u"Rev", u"X", u"X"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.title));
@@ -126,14 +127,14 @@ TEST_F(PeopleTest, GenderFromTitle) {
     p.gender = c.given;
     const int32_t id = Add(p);
     EXPECT_EQ(p.gender, c.gender);
-    EXPECT_EQ(db().Scalar("SELECT gender FROM individual WHERE individual_ref = " + N(id)).value_or(""),
-              U8(c.gender));
+    EXPECT_EQ(db().Scalar("SELECT gender FROM individual WHERE individual_ref = " + N(id)).value_or(""), U8(c.gender));
   }
 }
 
 TEST_F(PeopleTest, LabelTemplateUsesTheFirstForenameInitial) {
-  db().Exec("INSERT INTO app_profile (section, entry, value) VALUES ('LabelName', 'Label', '<Initials> <Surname> "
-            "<Honours>')");
+  db().Exec(
+      "INSERT INTO app_profile (section, entry, value) VALUES ('LabelName', 'Label', '<Initials> <Surname> "
+      "<Honours>')");
   Person p;
   p.forenames = u"John Paul";
   p.surname = u"Smith";
@@ -159,9 +160,10 @@ TEST_F(PeopleTest, OrganisationWithMemberRow) {
     SCOPED_TRACE(c.stored);
     const int32_t id = a.AddOrganisation(u"Acme's", c.trading, c.label, 4, 0, u"", c.overseas, u"Y", u"N", u"");
     ASSERT_GT(id, 0);
-    Rows row = db().Rows("SELECT trading_as || '|' || label_name || '|' || ifnull(overseas, 'NULL'), type, status, "
-                         "head_office, exclude_direct_m FROM organisation WHERE organisation_ref = " +
-                         N(id));
+    Rows row = db().Rows(
+        "SELECT trading_as || '|' || label_name || '|' || ifnull(overseas, 'NULL'), type, status, "
+        "head_office, exclude_direct_m FROM organisation WHERE organisation_ref = " +
+        N(id));
     EXPECT_EQ(row, (Rows{{c.stored, "4", "NULL", "Y", "NULL"}}));
     EXPECT_EQ(U8(a.GetLastSql()),
               "INSERT INTO member (organisation_ref, account_name) VALUES (" + N(id) + ", " + c.account_sql);
@@ -209,9 +211,11 @@ TEST_F(PeopleTest, ContactKeepsOneMainContactAndOneMainOrganisation) {
 
   // References that name no row: an error and nothing written.
   std::u16string d3, m3, o3;
-  EXPECT_EQ(ErrorNumberOf([&] { a.AddContact(999, static_cast<int32_t>(person), d3, u"", 0, 0, u"", u"", m3, o3, u"", 0, u""); }),
+  EXPECT_EQ(ErrorNumberOf(
+                [&] { a.AddContact(999, static_cast<int32_t>(person), d3, u"", 0, 0, u"", u"", m3, o3, u"", 0, u""); }),
             err::kInvalidArgument);
-  EXPECT_EQ(ErrorNumberOf([&] { a.AddContact(static_cast<int32_t>(org), 999, d3, u"", 0, 0, u"", u"", m3, o3, u"", 0, u""); }),
+  EXPECT_EQ(ErrorNumberOf(
+                [&] { a.AddContact(static_cast<int32_t>(org), 999, d3, u"", 0, 0, u"", u"", m3, o3, u"", 0, u""); }),
             err::kInvalidArgument);
   EXPECT_EQ(db().Count("SELECT count(*) FROM contact"), 2);
 }

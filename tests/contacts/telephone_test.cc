@@ -21,16 +21,14 @@ class TelephoneTest : public ContactsTest {
     return a.InsertTelephoneNumber(static_cast<int32_t>(type), static_cast<int32_t>(person), 0, std,
                                    std::optional<std::u16string>(number), u"", main, valid_from, u"", u"", u"", 0);
   }
-  Rows Marks() {
-    return db().Rows("SELECT telephone_ref, type, ifnull(main_number, '-') FROM telephone ORDER BY 1");
-  }
+  Rows Marks() { return db().Rows("SELECT telephone_ref, type, ifnull(main_number, '-') FROM telephone ORDER BY 1"); }
   long long voice_ = 0, fax_ = 0, person_ = 0;
 };
 
 TEST_F(TelephoneTest, InsertStatementAndResult) {
   const std::u16string ref = a.InsertTelephoneNumber(static_cast<int32_t>(voice_), static_cast<int32_t>(person_), 0,
-                                                     u" 0113 ", std::optional<std::u16string>(u"496 0000 "), u"",
-                                                     u"y", u"getdate()", u"", u"O'Day's line", u"", 0);
+                                                     u" 0113 ", std::optional<std::u16string>(u"496 0000 "), u"", u"y",
+                                                     u"getdate()", u"", u"O'Day's line", u"", 0);
   EXPECT_EQ(ref, u"1");
   EXPECT_EQ(U8(a.GetLastSql()),
             "INSERT INTO telephone (individual_ref, organisation_ref, type, std_code, number, extension, main_number, "
@@ -44,8 +42,8 @@ TEST_F(TelephoneTest, InsertStatementAndResult) {
   const long long org = AddOrganisationRow();
   const long long contact = AddContactRow(org, person_);
   a.InsertTelephoneNumber(static_cast<int32_t>(fax_), 0, static_cast<int32_t>(org), u"",
-                          std::optional<std::u16string>(u""), u"12", u"no", u"2024-01-31", u"GETDATE()", u"",
-                          u"", static_cast<int32_t>(contact));
+                          std::optional<std::u16string>(u""), u"12", u"no", u"2024-01-31", u"GETDATE()", u"", u"",
+                          static_cast<int32_t>(contact));
   EXPECT_EQ(U8(a.GetLastSql()),
             "INSERT INTO telephone (individual_ref, organisation_ref, type, std_code, number, extension, main_number, "
             "comments, valid_from, valid_to, Contact_Ref) VALUES (Null, " +
@@ -94,16 +92,17 @@ TEST_F(TelephoneTest, UpdateLeavesMarkedColumnsAlone) {
   Insert(voice_, person_, u"Y", u"111", u"0113");
   Insert(voice_, person_, u"N", u"222", u"0114");
   db().Exec("UPDATE telephone SET comments = 'keep'");
-  a.UpdateTelephoneNumber(2, static_cast<int32_t>(voice_), -1, -1, u"Blank", u" 555 ", u"", u"", u"Blank",
-                          u"GETDATE()", u"Blank", u"");
-  EXPECT_EQ(U8(a.GetLastSql()), "UPDATE telephone SET type = " + N(voice_) +
-                                    ", number = '555', extension = Null,  valid_to = GetDate() WHERE telephone_ref = 2");
+  a.UpdateTelephoneNumber(2, static_cast<int32_t>(voice_), -1, -1, u"Blank", u" 555 ", u"", u"", u"Blank", u"GETDATE()",
+                          u"Blank", u"");
+  EXPECT_EQ(U8(a.GetLastSql()),
+            "UPDATE telephone SET type = " + N(voice_) +
+                ", number = '555', extension = Null,  valid_to = GetDate() WHERE telephone_ref = 2");
   EXPECT_EQ(db().Rows("SELECT individual_ref, std_code, number, comments, valid_to IS NOT NULL, main_number FROM "
                       "telephone WHERE telephone_ref = 2"),
             (Rows{{N(person_), "0114", "555", "keep", "1", "N"}}));
 
-  a.UpdateTelephoneNumber(2, static_cast<int32_t>(voice_), static_cast<int32_t>(person_), 0, u"", u"Blank",
-                          u"Blank", u"Y", u"2024-02-01", u"", u"", u"");
+  a.UpdateTelephoneNumber(2, static_cast<int32_t>(voice_), static_cast<int32_t>(person_), 0, u"", u"Blank", u"Blank",
+                          u"Y", u"2024-02-01", u"", u"", u"");
   EXPECT_EQ(U8(a.GetLastSql()), "UPDATE telephone SET  individual_ref = " + N(person_) +
                                     ",  organisation_ref = Null, type = " + N(voice_) +
                                     ", std_code = Null, main_number = 'Y', comments = Null,  valid_from = "
@@ -121,7 +120,6 @@ TEST_F(TelephoneTest, UpdateLeavesMarkedColumnsAlone) {
             }),
             err::kInvalidArgument);
 }
-
 
 // The reset follows the owner: an organisation's numbers when no individual is given, by kind; the
 // update tells a fax type by its own look-up.
