@@ -11,6 +11,7 @@
 #include "data/data_errors.h"
 #include "data/embedded_sql.h"
 #include "data/sqlite_functions.h"
+#include "data/sqlite_session.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
@@ -91,6 +92,7 @@ void CreateSqliteDatabase(const std::string& path, bool demo, bool replace) {
     }
     std::remove((path + "-wal").c_str());  // left by a database this one replaces
     std::remove((path + "-shm").c_str());
+    NoteSqliteFileReplaced();
   } catch (...) {
     RemoveWithSidecars(temporary);
     throw;

@@ -3,8 +3,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 #include "data/data_errors.h"
@@ -21,6 +24,12 @@ namespace {
 
 constexpr int kDefaultBusyTimeoutMs = 5000;
 constexpr size_t kMaxCachedStatements = 256;
+// A pooled session is checked against its file at most this often for reading; a statement that
+// writes (or begins a transaction) always checks first when the step has not (see StillValid).
+constexpr std::chrono::milliseconds kRecheckInterval{100};
+
+// Counts the replacements of database files made by this process (NoteSqliteFileReplaced).
+std::atomic<uint64_t> replacements{0};
 
 int32_t NumberFor(int rc) {
   switch (rc & 0xFF) {
@@ -150,13 +159,75 @@ int Bind(sqlite3_stmt* stmt, int index, const Variant& value) {
   }
 }
 
+// True when `sql` begins a transaction (the engine counts BEGIN and SAVEPOINT as read-only).
+bool BeginsTransaction(const std::string& sql) {
+  size_t p = sql.find_first_not_of(" \t\r\n");
+  auto starts = [&](std::string_view word) {
+    if (p == std::string::npos || sql.size() - p < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+      if (std::toupper(static_cast<unsigned char>(sql[p + k])) != word[k]) return false;
+    }
+    return true;
+  };
+  return starts("BEGIN") || starts("SAVEPOINT");
+}
+
 struct CachedStatement {
   std::string sql;
   sqlite3_stmt* stmt = nullptr;
+  bool writes = false;  // changes the database or begins a transaction
   std::vector<ColumnKind> kinds;
   std::vector<std::u16string> names;
-  ~CachedStatement() { sqlite3_finalize(stmt); }
+  size_t* checked_out = nullptr;  // the session's count of statements in use, while this is one
+  ~CachedStatement() {
+    if (checked_out) --*checked_out;
+    sqlite3_finalize(stmt);
+  }
 };
+
+// The file behind `path` as it is now; false when there is none.
+bool FileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  device = info.st_dev;
+  inode = info.st_ino;
+  return true;
+}
+
+void Pragma(sqlite3* db, const char* sql);
+
+// Opens the connection to the existing database file `path` (named `source` in errors), set up
+// as every connection of this provider is, with its functions registered against `scope`; gives the
+// file's identity. Errors: -2147467259 when the file is missing or cannot be opened.
+sqlite3* OpenHandle(const std::string& path, const std::u16string& source, int timeout, SqliteScope* scope,
+                    dev_t& device, ino_t& inode) {
+  if (!FileIdentity(path, device, inode)) {
+    throw Error(dberr::kConnectionFailed, u"unable to open database file (" + source + u")",
+                std::u16string(kSqliteSource));
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error = SqliteError(db, rc);
+    sqlite3_close_v2(db);
+    throw error;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, timeout);
+  // A "quoted" (or [bracketed]) name that names nothing is an error, as on SQL Server, never a text.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // Reading the schema proves the file is a database (a stray file fails here, at Open).
+  Pragma(db, "PRAGMA journal_mode=WAL");
+  Pragma(db, "PRAGMA synchronous=FULL");
+  rc = RegisterSqliteFunctions(db, scope);
+  if (rc != SQLITE_OK) {
+    Error error = SqliteError(db, rc);
+    sqlite3_close_v2(db);
+    throw error;
+  }
+  return db;
+}
 
 class SqliteSession;
 
@@ -180,8 +251,13 @@ class SqliteCursor final : public Cursor {
 
 class SqliteSession final : public Session, public SqliteStatements {
  public:
-  SqliteSession(sqlite3* db, std::string path, dev_t device, ino_t inode)
-      : db_(db), path_(std::move(path)), device_(device), inode_(inode) {}
+  // Opens the session. Errors: those of OpenHandle.
+  SqliteSession(std::string path, std::u16string source, int timeout)
+      : path_(std::move(path)), source_(std::move(source)), timeout_(timeout) {
+    seen_replacements_ = replacements.load(std::memory_order_acquire);
+    db_ = OpenHandle(path_, source_, timeout_, &scope_, device_, inode_);
+    last_verified_ = std::chrono::steady_clock::now();
+  }
   ~SqliteSession() override {
     idle_.clear();
     sqlite3_close_v2(db_);
@@ -200,6 +276,7 @@ class SqliteSession final : public Session, public SqliteStatements {
     for (size_t i = 0; i < count; ++i) {
       const TranslatedStatement& statement = batch->statements[i];
       std::unique_ptr<CachedStatement> cached = Checkout(statement.sql);
+      EnsureCurrentFile(cached);
       int rc = sqlite3_step(cached->stmt);
       if (rc == SQLITE_ROW || (rc == SQLITE_DONE && !cached->names.empty())) {
         auto cursor = std::make_unique<SqliteCursor>(this, std::move(cached), rc == SQLITE_DONE);
@@ -227,6 +304,7 @@ class SqliteSession final : public Session, public SqliteStatements {
   }
 
   bool Reset() override {
+    if (broken_) return false;
     if (!sqlite3_get_autocommit(db_)) {
       if (sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     }
@@ -241,17 +319,33 @@ class SqliteSession final : public Session, public SqliteStatements {
       sqlite3_finalize(probe);
       if (!clean) return false;
     }
-    return sqlite3_next_stmt(db_, nullptr) == nullptr || AllIdleStatementsReset();
+    // Every statement is either idle in the cache (and reset) or checked out.
+    return checked_out_ == 0 || AllIdleStatementsReset();
   }
 
+  // A file replaced (or removed) at the session's path must never receive the writes meant for the
+  // one there now. A session checked within kRecheckInterval, with no replacement by this process
+  // since, serves its step without looking at the file again, so a read may see a file another
+  // process replaced for that long; the step's first statement that writes looks first
+  // (EnsureCurrentFile).
   bool StillValid() override {
-    struct stat info;
-    return ::stat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
+    auto now = std::chrono::steady_clock::now();
+    uint64_t seen = replacements.load(std::memory_order_acquire);
+    if (now - last_verified_ < kRecheckInterval && seen == seen_replacements_) {
+      verified_ = false;
+      return true;
+    }
+    if (!IsCurrentFile()) return false;
+    last_verified_ = now;
+    seen_replacements_ = seen;
+    verified_ = true;
+    return true;
   }
 
   // SqliteStatements
   std::unique_ptr<BufferedCursor> Query(const char* sql, const std::vector<Variant>& binds) override {
     std::unique_ptr<CachedStatement> cached = Checkout(sql);
+    EnsureCurrentFile(cached);
     BindAll(*cached, binds);
     int rc = sqlite3_step(cached->stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -265,6 +359,7 @@ class SqliteSession final : public Session, public SqliteStatements {
 
   int64_t Exec(const char* sql, const std::vector<Variant>& binds) override {
     std::unique_ptr<CachedStatement> cached = Checkout(sql);
+    EnsureCurrentFile(cached);
     BindAll(*cached, binds);
     int rc;
     while ((rc = sqlite3_step(cached->stmt)) == SQLITE_ROW) {
@@ -287,6 +382,8 @@ class SqliteSession final : public Session, public SqliteStatements {
       std::unique_ptr<CachedStatement> cached = std::move(it->second.back());
       it->second.pop_back();
       --idle_count_;
+      cached->checked_out = &checked_out_;
+      ++checked_out_;
       return cached;
     }
     auto cached = std::make_unique<CachedStatement>();
@@ -298,12 +395,15 @@ class SqliteSession final : public Session, public SqliteStatements {
       rc = sqlite3_prepare_v3(db_, "SELECT 1 WHERE 0", -1, 0, &cached->stmt, nullptr);
       if (rc != SQLITE_OK) throw SqliteError(db_, rc);
     }
+    cached->writes = !sqlite3_stmt_readonly(cached->stmt) || BeginsTransaction(sql);
     int columns = sqlite3_column_count(cached->stmt);
     for (int i = 0; i < columns; ++i) {
       cached->kinds.push_back(KindOf(sqlite3_column_decltype(cached->stmt, i)));
       const void* name = sqlite3_column_name16(cached->stmt, i);
       cached->names.emplace_back(name ? static_cast<const char16_t*>(name) : u"");
     }
+    cached->checked_out = &checked_out_;
+    ++checked_out_;
     return cached;
   }
 
@@ -311,12 +411,15 @@ class SqliteSession final : public Session, public SqliteStatements {
   void Return(std::unique_ptr<CachedStatement> cached) {
     sqlite3_reset(cached->stmt);
     sqlite3_clear_bindings(cached->stmt);
+    cached->checked_out = nullptr;
+    --checked_out_;
     if (idle_count_ >= kMaxCachedStatements) {
       idle_.clear();
       idle_count_ = 0;
     }
-    std::string key = cached->sql;
-    idle_[key].push_back(std::move(cached));
+    auto it = idle_.find(cached->sql);
+    if (it == idle_.end()) it = idle_.try_emplace(cached->sql).first;
+    it->second.push_back(std::move(cached));
     ++idle_count_;
   }
 
@@ -328,6 +431,51 @@ class SqliteSession final : public Session, public SqliteStatements {
     }
   }
 
+  bool IsCurrentFile() const {
+    dev_t device;
+    ino_t inode;
+    return FileIdentity(path_, device, inode) && device == device_ && inode == inode_;
+  }
+
+  // Before `cached` first runs in a step that has not looked at the file: when it writes and the
+  // file at the path is no longer the session's, the session reconnects to the file there now and
+  // `cached` is prepared again on it. Errors: -2147467259 when the file is gone or cannot be opened,
+  // or when the step still has a statement or a transaction on the replaced file (the session is
+  // then closed, not pooled).
+  void EnsureCurrentFile(std::unique_ptr<CachedStatement>& cached) {
+    if (verified_ || !cached->writes) return;
+    uint64_t seen = replacements.load(std::memory_order_acquire);
+    if (IsCurrentFile()) {
+      seen_replacements_ = seen;
+      verified_ = true;
+      last_verified_ = std::chrono::steady_clock::now();
+      return;
+    }
+    broken_ = true;  // until it reaches the file at the path
+    if (checked_out_ != 1 || !sqlite3_get_autocommit(db_)) {
+      throw Error(dberr::kConnectionFailed,
+                  u"the database file was replaced while the connection was in use (" + source_ + u")",
+                  std::u16string(kSqliteSource));
+    }
+    std::string sql = std::move(cached->sql);
+    cached.reset();
+    idle_.clear();
+    idle_count_ = 0;
+    dev_t device;
+    ino_t inode;
+    uint64_t seen_now = replacements.load(std::memory_order_acquire);
+    sqlite3* fresh = OpenHandle(path_, source_, timeout_, &scope_, device, inode);
+    sqlite3_close_v2(db_);
+    db_ = fresh;
+    device_ = device;
+    inode_ = inode;
+    broken_ = false;
+    seen_replacements_ = seen_now;
+    verified_ = true;
+    last_verified_ = std::chrono::steady_clock::now();
+    cached = Checkout(sql);
+  }
+
   bool AllIdleStatementsReset() {
     for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s != nullptr; s = sqlite3_next_stmt(db_, s)) {
       if (sqlite3_stmt_busy(s)) return false;  // a statement of the last step is still running
@@ -335,12 +483,19 @@ class SqliteSession final : public Session, public SqliteStatements {
     return true;
   }
 
-  sqlite3* db_;
-  std::string path_;
-  dev_t device_;
-  ino_t inode_;
+  sqlite3* db_ = nullptr;
+  const std::string path_;
+  const std::u16string source_;
+  const int timeout_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  std::chrono::steady_clock::time_point last_verified_;  // when the file was last found to be ours
+  uint64_t seen_replacements_ = 0;                       // `replacements` as it was then
+  bool verified_ = true;  // the file was found to be ours for this step
+  bool broken_ = false;   // the session must not be pooled again
   SqliteScope scope_;
   bool created_ = false;  // a CREATE statement ran since the last Reset
+  size_t checked_out_ = 0;  // statements out of the cache, in use
   std::unordered_map<std::string, std::vector<std::unique_ptr<CachedStatement>>> idle_;
   size_t idle_count_ = 0;
 };
@@ -365,6 +520,8 @@ void Pragma(sqlite3* db, const char* sql) {
 
 }  // namespace
 
+void NoteSqliteFileReplaced() { replacements.fetch_add(1, std::memory_order_release); }
+
 std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& connection_string) {
   std::optional<std::u16string> source = connection_string.Get(u"Data Source");
   if (!source) source = connection_string.Get(u"DataSource");
@@ -377,31 +534,7 @@ std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& connection_st
     }
     timeout = static_cast<int>(parsed);
   }
-  std::string path = ToUtf8(*source);
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw Error(dberr::kConnectionFailed, u"unable to open database file (" + *source + u")",
-                std::u16string(kSqliteSource));
-  }
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    Error error = SqliteError(db, rc);
-    sqlite3_close_v2(db);
-    throw error;
-  }
-  sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, timeout);
-  // A "quoted" (or [bracketed]) name that names nothing is an error, as on SQL Server, never a text.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  // Reading the schema proves the file is a database (a stray file fails here, at Open).
-  Pragma(db, "PRAGMA journal_mode=WAL");
-  Pragma(db, "PRAGMA synchronous=FULL");
-  auto session = std::make_unique<SqliteSession>(db, path, info.st_dev, info.st_ino);
-  rc = RegisterSqliteFunctions(db, session->scope());
-  if (rc != SQLITE_OK) throw SqliteError(db, rc);
-  return session;
+  return std::make_unique<SqliteSession>(ToUtf8(*source), *source, timeout);
 }
 
 }  // namespace tarnbeck::data

@@ -11,6 +11,11 @@
 //                        page already reported as done, which is not acceptable for member records);
 //   busy_timeout         a writer waits up to "Busy Timeout" ms (default 5000) for another, then fails.
 // Prepared statements are cached per connection by their translated text.
+//
+// A pooled session is checked against the file at its path (device and inode) when taken from the
+// pool, at most every 100 ms, and always before the first statement of a step that writes or begins
+// a transaction: a file replaced at the path never receives the writes meant for the new one; a
+// read may see a file replaced by another process for up to that interval.
 #ifndef TARNBECK_DATA_SQLITE_SESSION_H_
 #define TARNBECK_DATA_SQLITE_SESSION_H_
 
@@ -29,6 +34,11 @@ namespace tarnbeck::data {
 
 // Errors: 3001 without a Data Source; -2147467259 when the file is missing or cannot be opened.
 std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& connection_string);
+
+// Tells the sessions of this process that a database file was replaced: each looks at its file
+// again before its next use (a file replaced by another process is noticed within the re-check
+// interval, and always before a write).
+void NoteSqliteFileReplaced();
 
 // The statement runner the C++ procedures use: plain SQLite SQL with '?' parameters.
 class SqliteStatements {

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "data/command.h"
 #include "data/connection.h"
 #include "data/database_init.h"
 #include "data/recordset.h"
@@ -135,7 +140,74 @@ TEST_F(PoolTest, TemporaryObjectsDoNotOutliveTheStep) {
   next.Execute(u"CREATE TEMP TABLE scratch (a int)");  // the name is free again
 }
 
-TEST_F(PoolTest, AReplacedFileIsNotServedFromThePool) {
+// A file replaced by another process, which the pool hears nothing of: a new database made
+// beforehand (so that this process's own replacement notice is already seen) is moved over the path,
+// and the replaced database's -wal and -shm are removed, as `db init --force` does.
+class ReplacedFileTest : public PoolTest {
+ protected:
+  void SetUp() override {
+    PoolTest::SetUp();
+    replacement_ = db().path() + ".replacement";
+    CreateSqliteDatabase(replacement_, false, true);
+  }
+  void TearDown() override { std::remove(replacement_.c_str()); }
+  void ReplaceFromOutside() {
+    ASSERT_EQ(std::rename(replacement_.c_str(), db().path().c_str()), 0);
+    std::remove((db().path() + "-wal").c_str());
+    std::remove((db().path() + "-shm").c_str());
+  }
+  std::string replacement_;
+};
+
+// A pooled session looks at its file at most every 100 ms for reading, and always before the first
+// write of a step: a file replaced at the path never receives the writes meant for the new one.
+TEST_F(ReplacedFileTest, AReplacedFileNeverReceivesTheWritesMeantForTheNewOne) {
+  db().Exec("INSERT INTO web_config (global_config, setting) VALUES ('old', '1')");
+  EXPECT_EQ(QueryRows(u"SELECT count(*) FROM web_config", cs()), (Rows{{"L:1"}}));
+  EXPECT_EQ(IdleSessionCount(cs()), 1u);
+  ReplaceFromOutside();  // at once, inside the re-check interval
+  {
+    Connection connection;
+    connection.Open(cs());
+    connection.Execute(u"INSERT INTO web_config (global_config, setting) VALUES ('new', '2')");
+  }
+  EXPECT_EQ(IdleSessionCount(cs()), 1u);  // it went on, on the new file
+  EXPECT_EQ(QueryRows(u"SELECT global_config, setting FROM web_config", cs() + u";Pooling=False"),
+            (Rows{{"S:new", "S:2"}}));
+  EXPECT_EQ(QueryRows(u"SELECT global_config, setting FROM web_config", cs()), (Rows{{"S:new", "S:2"}}));
+}
+
+// A procedure's writes are held to the same rule.
+TEST_F(ReplacedFileTest, AProcedureWritesToTheFileAtThePath) {
+  EXPECT_EQ(QueryRows(u"SELECT count(*) FROM report_page_instance", cs()), (Rows{{"L:0"}}));
+  ReplaceFromOutside();
+  {
+    Connection connection;
+    connection.Open(cs());
+    Command command;
+    command.SetActiveConnection(connection);
+    command.SetCommandType(kCmdStoredProc);
+    command.SetCommandText(u"usp_insertNewPageInstance");
+    command.Append(Command::CreateParameter(u"ReturnParamID", kParamInteger, kParamReturnValue, 0));
+    command.Append(Command::CreateParameter(u"ReportRef", kParamInteger, kParamInput, 0, Variant(int32_t{1})));
+    command.Append(Command::CreateParameter(u"PageName", kParamVarChar, kParamInput, 50, Variant(u"page")));
+    command.Append(Command::CreateParameter(u"PageReportRef", kParamInteger, kParamInput, 0, Variant(int32_t{2})));
+    command.Append(Command::CreateParameter(u"ContextUser", kParamVarChar, kParamInput, 50, Variant(u"me")));
+    command.Execute();
+  }
+  EXPECT_EQ(QueryRows(u"SELECT count(*) FROM report_page_instance", cs() + u";Pooling=False"), (Rows{{"L:1"}}));
+}
+
+TEST_F(ReplacedFileTest, AReplacedFileIsNotReadAfterTheRecheckInterval) {
+  db().Exec("INSERT INTO web_config (global_config, setting) VALUES ('old', '1')");
+  EXPECT_EQ(QueryRows(u"SELECT count(*) FROM web_config", cs()), (Rows{{"L:1"}}));
+  ReplaceFromOutside();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(QueryRows(u"SELECT count(*) FROM web_config", cs()), (Rows{{"L:0"}}));
+}
+
+// This process's own replacement (`db init --force`) is seen at once.
+TEST_F(PoolTest, AFileReplacedByThisProcessIsNotServedFromThePool) {
   db().Exec("INSERT INTO web_config (global_config, setting) VALUES ('old', '1')");
   EXPECT_EQ(QueryRows(u"SELECT count(*) FROM web_config", cs()), (Rows{{"L:1"}}));
   EXPECT_EQ(IdleSessionCount(cs()), 1u);
