@@ -100,6 +100,35 @@ const uint8_t* CaseTables() {
   return tables;
 }
 
+// The pattern with the escapes that PCRE2 reads otherwise than the platform rewritten to the
+// platform's meaning: \v is the vertical tab alone, and an escaped letter that the platform does not
+// know (\A, \z, \e, \h, \Q, \p, ...) is the letter. Both become two-digit hexadecimal escapes, which
+// cannot run into what follows. Other escapes are kept as they are.
+std::u16string PlatformEscapes(std::u16string_view pattern) {
+  static constexpr std::u16string_view kPlainLetters = u"aeAzZGKhHVRNXgkoQEpPC";
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string out;
+  out.reserve(pattern.size() + 8);
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char16_t c = pattern[i];
+    if (c != u'\\' || i + 1 == pattern.size()) {
+      out += c;
+      continue;
+    }
+    const char16_t next = pattern[++i];
+    const char16_t code = next == u'v' ? u'\x0B' : next;
+    if (next == u'v' || kPlainLetters.find(next) != std::u16string_view::npos) {
+      out += u"\\x";
+      out += kHex[code >> 4];
+      out += kHex[code & 0xF];
+    } else {
+      out += c;
+      out += next;
+    }
+  }
+  return out;
+}
+
 struct Compiled {
   pcre2_code_16* code = nullptr;
   bool jit = false;
@@ -199,7 +228,8 @@ class Cache {
     int error = 0;
     PCRE2_SIZE offset = 0;
     Compiled compiled;
-    compiled.code = pcre2_compile_16(Units(pattern), pattern.size(), flags, &error, &offset, compile_context_);
+    const std::u16string translated = PlatformEscapes(pattern);
+    compiled.code = pcre2_compile_16(Units(translated), translated.size(), flags, &error, &offset, compile_context_);
     if (compiled.code == nullptr) {
       if (error == PCRE2_ERROR_NOMEMORY || error == PCRE2_ERROR_HEAP_FAILED) {
         Raise(err::kOutOfMemory, u"compiling a regular expression");

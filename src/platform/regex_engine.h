@@ -11,23 +11,23 @@
 //   - "[]" matches nothing and "[^]" any character (PCRE2_ALLOW_EMPTY_CLASS);
 //   - a back-reference to a group that took no part matches the empty text
 //     (PCRE2_MATCH_UNSET_BACKREF);
-//   - an escaped letter without a meaning, such as \y or \q, is the letter
-//     (PCRE2_EXTRA_BAD_ESCAPE_IS_LITERAL).
+//   - an escaped letter without a meaning on the platform, such as \y, \q, or \A, \z, \e, \h, \Q, \p
+//     that PCRE2 would read as anchors, classes or quoting, is the letter
+//     (PCRE2_EXTRA_BAD_ESCAPE_IS_LITERAL, and the pattern rewritten for the escapes PCRE2 knows);
+//     \v is the vertical tab alone.
 // Remaining differences from the platform's engine:
 //   - PCRE2 accepts syntax the platform refuses (look-behind, named and atomic groups, possessive
 //     quantifiers, inline options such as (?i)); patterns the platform accepts mean the same here,
 //     except:
-//   - the escapes that PCRE2 gives a meaning and the platform does not, where the platform reads the
-//     plain letter: \a \e (control characters), \A \z \Z \G \K (anchors), \h \H \V \R \N \X
-//     (classes), \g \k (references), \o \Q \E \p \P; and \v, one vertical tab on the platform but
-//     any vertical space (line feed and carriage return included) here; \C is an error here;
 //   - a back-reference number above the group count, such as \8 with no 8th group, is an octal or a
 //     literal digit escape on the platform and an error here (octal escapes \0..\377 otherwise agree);
 //   - a quantifier on a look-ahead, such as (?=a)*, is accepted by both but may repeat differently;
 //   - case-insensitive matching folds the ASCII letters and the Latin-1 letters U+00C0 to U+00DE
 //     (less U+00D7) with their lower-case forms; the platform folds all letters, so other letters
 //     (U+00FF with U+0178, Greek, Cyrillic, ...) match only in their own case here;
-//   - the platform's Test and Execute differ only in what they return, so a test runs one match.
+//   - the platform's Test and Execute differ only in what they return, so a test runs one match;
+//   - the offset in an invalid pattern's message counts in the pattern as rewritten above (each
+//     rewritten escape is four units long).
 // Matching is bounded: a match that needs more than the match limit (setting RegExMatchLimit,
 // default 10,000,000 backtracking steps) or more than 64 MiB of backtracking memory stops with
 // error 28 instead of running on.

@@ -43,6 +43,17 @@ TEST(RegexTest, SyntaxAndBehaviour) {
       {u"^\\y\\q\\j$", u"yqj", false, false, true},     // an escaped letter without a meaning is the letter
       {u"^[\\w.\\-]+\\@[\\w\\-]+$", u"a.b-c@d-e", false, false, true},  // as is escaped punctuation
       {u"^a\\\\$", u"a\\", false, false, true},                         // an escaped backslash at the end is one
+      // Escaped letters that PCRE2 reads as anchors, classes, quoting or control characters are letters.
+      {u"^\\A\\z\\Z\\G\\K$", u"AzZGK", false, false, true},
+      {u"^\\h\\H\\V\\R\\N\\X\\C$", u"hHVRNXC", false, false, true},
+      {u"^\\Qa\\E\\p\\P\\g\\k\\o\\a\\e$", u"QaEpPgkoae", false, false, true},
+      {u"^[\\A\\e]+$", u"Ae", false, false, true},
+      {u"\\x4\\A", u"x4A", false, false, true},  // no hexadecimal escape runs into the letter
+      {u"\\x4\\A", u"J", false, false, false},
+      {u"\\\\A", u"\\A", false, false, true},  // an escaped backslash, then the letter
+      {u"\\v", u"\v", false, false, true},     // \v is the vertical tab alone
+      {u"\\v", u"\n", false, false, false},
+      {u"[\\v]", u"\r", false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.pattern) + " on " + ToUtf8(c.text));
