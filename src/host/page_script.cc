@@ -154,9 +154,10 @@ ScriptStep ReadStepBody(const json& step, const ObjectResolver& resolve) {
       if (!entries->is_object()) {
         Malformed(u"\"entries\" must be an object of keys and values, not " + JsonKindText(*entries));
       }
-      for (const auto& [key, value] : entries->items()) {
-        out.entries.emplace_back(
-            FromUtf8(key), InContext(u"entry " + Quoted(key) + u": ", [&] { return VariantFromJson(value, resolve); }));
+      for (const auto& entry : entries->items()) {  // not a structured binding: clang 14 cannot capture one
+        const json& value = entry.value();
+        out.entries.emplace_back(FromUtf8(entry.key()), InContext(u"entry " + Quoted(entry.key()) + u": ",
+                                                                  [&] { return VariantFromJson(value, resolve); }));
       }
     }
     return out;
