@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,39 +45,9 @@ std::string_view TextOf(sqlite3_value* v) {
   return p ? std::string_view(reinterpret_cast<const char*>(p), n) : std::string_view();
 }
 
-// SQL Server's default collation (case-insensitive, accent-sensitive): texts compare with trailing
-// spaces ignored, first by their letters without case or accents, then, when those are all equal, by
-// the accents. Equal exactly when the case-folded texts are equal, so an index stays consistent.
 int NocaseCompare(void*, int n1, const void* p1, int n2, const void* p2) {
-  std::string_view a(static_cast<const char*>(p1), n1);
-  std::string_view b(static_cast<const char*>(p2), n2);
-  while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
-  while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
-  size_t i = 0;
-  size_t j = 0;
-  int accents = 0;  // the first difference of accent, decisive only when the letters are all equal
-  while (i < a.size() && j < b.size()) {
-    unsigned char ca = static_cast<unsigned char>(a[i]);
-    unsigned char cb = static_cast<unsigned char>(b[j]);
-    if (ca < 0x80 && cb < 0x80) {
-      ++i;
-      ++j;
-      char32_t x = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
-      char32_t y = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
-      if (x != y) return x < y ? -1 : 1;
-      continue;
-    }
-    char32_t x = FoldCase(NextCodePoint(a, i));
-    char32_t y = FoldCase(NextCodePoint(b, j));
-    if (x == y) continue;
-    char32_t bx = BaseLetter(x);
-    char32_t by = BaseLetter(y);
-    if (bx != by) return bx < by ? -1 : 1;
-    if (accents == 0) accents = x < y ? -1 : 1;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return accents;
+  return CompareNocase(std::string_view(static_cast<const char*>(p1), n1),
+                       std::string_view(static_cast<const char*>(p2), n2));
 }
 
 void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -407,6 +378,42 @@ bool MatchOne(const LikeElement& e, char32_t c) {
 }
 
 }  // namespace
+
+int CompareNocase(std::string_view a, std::string_view b) {
+  while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
+  while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
+  // The bytes both texts share are equal letters: skip them, back to the last ASCII byte among
+  // them, so that no character the loop below reads starts inside the shared part.
+  size_t same = 0;
+  const size_t shorter = std::min(a.size(), b.size());
+  while (same < shorter && a[same] == b[same]) ++same;
+  while (same > 0 && static_cast<unsigned char>(a[same - 1]) >= 0x80) --same;
+  size_t i = same;
+  size_t j = same;
+  int accents = 0;  // the first difference of accent, decisive only when the letters are all equal
+  while (i < a.size() && j < b.size()) {
+    unsigned char ca = static_cast<unsigned char>(a[i]);
+    unsigned char cb = static_cast<unsigned char>(b[j]);
+    if ((ca | cb) < 0x80) {
+      ++i;
+      ++j;
+      char32_t x = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+      char32_t y = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+      if (x != y) return x < y ? -1 : 1;
+      continue;
+    }
+    char32_t x = FoldCase(NextCodePoint(a, i));
+    char32_t y = FoldCase(NextCodePoint(b, j));
+    if (x == y) continue;
+    char32_t bx = BaseLetter(x);
+    char32_t by = BaseLetter(y);
+    if (bx != by) return bx < by ? -1 : 1;
+    if (accents == 0) accents = x < y ? -1 : 1;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return accents;
+}
 
 char32_t BaseLetter(char32_t folded) {
   // Latin-1 0xE0..0xFF and Latin Extended-A 0x100..0x17F, each code point's letter without accent.

@@ -29,6 +29,10 @@ struct SqliteScope {
 // Returns SQLITE_OK or the error code of the failing registration.
 int RegisterSqliteFunctions(sqlite3* db, SqliteScope* scope);
 
+// The NOCASE collation on two UTF-8 texts: negative, zero or positive (malformed bytes read as
+// themselves).
+int CompareNocase(std::string_view a, std::string_view b);
+
 // The case folding NOCASE and LIKE use, on one UTF-16 code unit / code point.
 char32_t FoldCase(char32_t c);
 

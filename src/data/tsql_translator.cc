@@ -714,7 +714,10 @@ std::shared_ptr<const Shape> MakeShape(TranslatedBatch translated, bool has_lite
 
 TranslatedBatch TranslateTsql(const std::u16string& tsql) { return *Translate(tsql, false); }
 
-std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql) {
+namespace {
+
+// The translation of `tsql` by its shape (see TranslateTsqlCached).
+std::shared_ptr<const TranslatedBatch> TranslateByShape(const std::u16string& tsql) {
   // Keyed by the text's shape: the text with each string and number literal replaced by a
   // placeholder. Literals are copied through as they are written, so one translation serves every
   // text of the same shape (the same statement with other values written in); the few shapes whose
@@ -778,7 +781,7 @@ std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string&
     cache.emplace(key, shape);
     units += key.size();
   }
-  if (shape->batch) return shape->batch;
+  if (shape->batch) return shape->batch;  // no literals: the translation itself
 
   auto batch = std::make_shared<TranslatedBatch>();
   batch->statements.reserve(shape->statements.size());
@@ -803,6 +806,29 @@ std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string&
       statement.sql += utf8[piece.literals[k]];
     }
     statement.sql += piece.pieces.back();
+  }
+  return batch;
+}
+
+}  // namespace
+
+std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql) {
+  // The texts seen last, exactly, in front of the cache by shape: a text that repeats (a lookup of
+  // a setting) is served without reading it again. Bounded by entries and text; cleared when full.
+  constexpr size_t kMaxRecent = 512;
+  constexpr size_t kMaxRecentUnits = size_t{256} << 10;
+  thread_local std::unordered_map<std::u16string, std::shared_ptr<const TranslatedBatch>> recent;
+  thread_local size_t recent_units = 0;
+  auto it = recent.find(tsql);
+  if (it != recent.end()) return it->second;
+  std::shared_ptr<const TranslatedBatch> batch = TranslateByShape(tsql);
+  if (tsql.size() <= kMaxRecentUnits / 8) {
+    if (recent.size() >= kMaxRecent || recent_units + tsql.size() > kMaxRecentUnits) {
+      recent.clear();
+      recent_units = 0;
+    }
+    recent.emplace(tsql, batch);
+    recent_units += tsql.size();
   }
   return batch;
 }

@@ -16,7 +16,7 @@
 // A text the translator cannot read (an unterminated literal, name or comment) is passed on
 // unchanged, so that the engine reports its own error.
 //
-// Thread rules: TranslateTsql is pure; TranslateTsqlCached keeps a per-thread cache by SQL text.
+// Thread rules: TranslateTsql is pure; TranslateTsqlCached keeps per-thread caches.
 #ifndef TARNBECK_DATA_TSQL_TRANSLATOR_H_
 #define TARNBECK_DATA_TSQL_TRANSLATOR_H_
 
@@ -39,7 +39,9 @@ struct TranslatedBatch {
 
 TranslatedBatch TranslateTsql(const std::u16string& tsql);
 
-// As TranslateTsql, from a per-thread cache keyed by the exact text (bounded; cleared when full).
+// As TranslateTsql, from per-thread caches: by the exact text (the texts seen last), then by the
+// text's shape, the text with each string and number literal taken out, so that one translation
+// serves the same statement with other values written in. Bounded; cleared when full.
 std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql);
 
 }  // namespace tarnbeck::data
