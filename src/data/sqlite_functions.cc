@@ -50,21 +50,7 @@ int NocaseCompare(void*, int n1, const void* p1, int n2, const void* p2) {
                        std::string_view(static_cast<const char*>(p2), n2));
 }
 
-void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  for (int k = 0; k < argc; ++k) {
-    if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return;  // null
-  }
-  char32_t escape = 0;
-  if (argc == 3) {
-    std::u32string e = Decode(TextOf(argv[2]));
-    if (e.size() != 1) {
-      sqlite3_result_error(ctx, "The invalid escape character was specified in a LIKE predicate.", -1);
-      return;
-    }
-    escape = e[0];
-  }
-  sqlite3_result_int(ctx, TsqlLike(TextOf(argv[0]), TextOf(argv[1]), escape) ? 1 : 0);
-}
+void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
 bool IsBlankText(std::string_view s) {
   for (char c : s) {
@@ -361,6 +347,13 @@ std::vector<LikeElement> ParseLike(const std::u32string& p, char32_t escape) {
   return out;
 }
 
+// A pattern read once: kept by the engine with the statement while the pattern stays the same.
+struct CompiledLike {
+  std::string pattern;
+  char32_t escape = 0;
+  std::vector<LikeElement> elements;
+};
+
 bool MatchOne(const LikeElement& e, char32_t c) {
   switch (e.kind) {
     case LikeElement::kAnyOne:
@@ -375,6 +368,59 @@ bool MatchOne(const LikeElement& e, char32_t c) {
     default:
       return false;
   }
+}
+
+// Whether `text` (UTF-8) matches the elements of a pattern.
+bool MatchLike(const std::vector<LikeElement>& p, std::string_view text) {
+  thread_local std::u32string t;  // the text decoded and case-folded
+  t.clear();
+  for (size_t i = 0; i < text.size();) t.push_back(FoldCase(NextCodePoint(text, i)));
+  size_t pi = 0;
+  size_t ti = 0;
+  size_t star = std::string::npos;
+  size_t mark = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && p[pi].kind == LikeElement::kAnyRun) {
+      star = pi++;
+      mark = ti;
+    } else if (pi < p.size() && MatchOne(p[pi], t[ti])) {
+      ++pi;
+      ++ti;
+    } else if (star != std::string::npos) {
+      pi = star + 1;
+      ti = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi].kind == LikeElement::kAnyRun) ++pi;
+  return pi == p.size();
+}
+
+void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  for (int k = 0; k < argc; ++k) {
+    if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return;  // null
+  }
+  char32_t escape = 0;
+  if (argc == 3) {
+    std::u32string e = Decode(TextOf(argv[2]));
+    if (e.size() != 1) {
+      sqlite3_result_error(ctx, "The invalid escape character was specified in a LIKE predicate.", -1);
+      return;
+    }
+    escape = e[0];
+  }
+  std::string_view pattern = TextOf(argv[0]);
+  std::string_view text = TextOf(argv[1]);
+  auto* kept = static_cast<CompiledLike*>(sqlite3_get_auxdata(ctx, 0));
+  if (kept != nullptr && kept->escape == escape && kept->pattern == pattern) {
+    sqlite3_result_int(ctx, MatchLike(kept->elements, text) ? 1 : 0);
+    return;
+  }
+  auto compiled = new CompiledLike{std::string(pattern), escape, ParseLike(Decode(pattern), escape)};
+  sqlite3_result_int(ctx, MatchLike(compiled->elements, text) ? 1 : 0);
+  // The engine owns it from here (and may free it at once).
+  sqlite3_set_auxdata(ctx, 0, compiled, [](void* p) { delete static_cast<CompiledLike*>(p); });
 }
 
 }  // namespace
@@ -448,29 +494,7 @@ char32_t FoldCase(char32_t c) {
 }
 
 bool TsqlLike(std::string_view pattern, std::string_view text, char32_t escape) {
-  std::vector<LikeElement> p = ParseLike(Decode(pattern), escape);
-  std::u32string t = Decode(text);
-  for (char32_t& c : t) c = FoldCase(c);
-  size_t pi = 0;
-  size_t ti = 0;
-  size_t star = std::string::npos;
-  size_t mark = 0;
-  while (ti < t.size()) {
-    if (pi < p.size() && p[pi].kind == LikeElement::kAnyRun) {
-      star = pi++;
-      mark = ti;
-    } else if (pi < p.size() && MatchOne(p[pi], t[ti])) {
-      ++pi;
-      ++ti;
-    } else if (star != std::string::npos) {
-      pi = star + 1;
-      ti = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi].kind == LikeElement::kAnyRun) ++pi;
-  return pi == p.size();
+  return MatchLike(ParseLike(Decode(pattern), escape), text);
 }
 
 bool FormatStyle106(std::string_view text, std::string& out) {

@@ -100,6 +100,18 @@ bool ParseIsoDate(std::u16string_view s, Date& out) {
   return true;
 }
 
+// A text column that is all ASCII, widened without the engine's conversion; false otherwise.
+bool AsciiText(sqlite3_stmt* stmt, int index, std::u16string& out) {
+  const unsigned char* p = sqlite3_column_text(stmt, index);
+  const size_t n = static_cast<size_t>(sqlite3_column_bytes(stmt, index));
+  if (p == nullptr) return false;
+  unsigned char any = 0;
+  for (size_t k = 0; k < n; ++k) any |= p[k];
+  if (any >= 0x80) return false;
+  out.assign(p, p + n);
+  return true;
+}
+
 Variant ReadValue(sqlite3_stmt* stmt, int index, ColumnKind kind) {
   switch (sqlite3_column_type(stmt, index)) {
     case SQLITE_NULL:
@@ -116,9 +128,12 @@ Variant ReadValue(sqlite3_stmt* stmt, int index, ColumnKind kind) {
       if (kind == ColumnKind::kBit) return Variant(sqlite3_column_double(stmt, index) != 0);
       return Variant(sqlite3_column_double(stmt, index));
     default: {
-      const void* p = sqlite3_column_text16(stmt, index);
-      int bytes = sqlite3_column_bytes16(stmt, index);
-      std::u16string text(static_cast<const char16_t*>(p), static_cast<size_t>(bytes) / 2);
+      std::u16string text;
+      if (sqlite3_column_type(stmt, index) != SQLITE_TEXT || !AsciiText(stmt, index, text)) {
+        const void* p = sqlite3_column_text16(stmt, index);
+        int bytes = sqlite3_column_bytes16(stmt, index);
+        text.assign(static_cast<const char16_t*>(p), static_cast<size_t>(bytes) / 2);
+      }
       if (kind == ColumnKind::kDate) {
         Date date;
         if (ParseIsoDate(text, date) || ParseDate(text, date)) return Variant(date);

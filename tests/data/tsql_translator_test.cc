@@ -87,6 +87,10 @@ TEST_F(TranslatorTest, StatementShapesGiveTheirRows) {
       {u"SELECT individual_ref FROM individual WHERE surname = 'émile'", {{"L:2"}}},
       {u"SELECT individual_ref FROM individual WHERE forenames LIKE 'ZO_' AND surname LIKE '%MIL%'", {{"L:2"}}},
       {u"SELECT individual_ref FROM individual WHERE surname LIKE '[a-f]%' OR surname LIKE '[^a-z]%'", {{"L:2"}}},
+      // a pattern that changes from row to row, and one with an escape
+      {u"SELECT count(*) FROM lookup a JOIN lookup b ON a.lookup_code LIKE b.lookup_code", {{"L:7"}}},
+      {u"SELECT count(*) FROM lookup a JOIN lookup b ON a.lookup_code LIKE b.lookup_code + '%'", {{"L:8"}}},
+      {u"SELECT lookup_code FROM lookup WHERE lookup_full_desc LIKE 'E!-%' ESCAPE '!'", {{"S:EML"}}},
       {u"SELECT individual_ref FROM individual WHERE surname = 'smith   '", {{"L:3"}}},  // trailing spaces ignored
       // NOT binds looser than LIKE, as in T-SQL
       {u"SELECT lookup_ref FROM lookup INNER JOIN lookup_type ON lookup_type.lookup_type_ref = lookup.lookup_type_ref "
