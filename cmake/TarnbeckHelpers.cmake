@@ -14,6 +14,10 @@ function(tarnbeck_apply_flags target)
     target_compile_options(${target} PRIVATE ${TARNBECK_SANITIZE_FLAGS})
     target_link_options(${target} PRIVATE ${TARNBECK_SANITIZE_FLAGS})
   endif()
+  if(TARNBECK_FUZZ)
+    # Coverage for the fuzzer in every object, not only in the entry points.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # tarnbeck_layer(NAME DEPS layer...)
