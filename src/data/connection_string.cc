@@ -75,13 +75,32 @@ ConnectionString ConnectionString::Parse(const std::u16string& text) {
     while (v < n && (text[v] == u' ' || text[v] == u'\t')) ++v;
     std::u16string value;
     if (v < n && (text[v] == u'"' || text[v] == u'{' || text[v] == u'\'')) {
-      char16_t close = text[v] == u'{' ? u'}' : text[v];
-      size_t end = text.find(close, v + 1);
+      const bool braced = text[v] == u'{';
+      size_t end = std::u16string::npos;
+      if (braced) {
+        // ODBC: a braced value ends at a '}' that is not doubled; "}}" stands for '}'.
+        for (size_t k = v + 1; k < n; ++k) {
+          if (text[k] != u'}') continue;
+          if (k + 1 < n && text[k + 1] == u'}') {
+            ++k;
+            continue;
+          }
+          end = k;
+          break;
+        }
+      } else {
+        end = text.find(text[v], v + 1);
+      }
       if (end == std::u16string::npos) RaiseData(dberr::kInvalidArgument, u"unterminated quoted value in connection string");
-      value = text.substr(v + 1, end - v - 1);
-      if (text[v] == u'{') value = text.substr(v, end - v + 1);  // ODBC keeps the braces
+      value = braced ? text.substr(v, end - v + 1)  // ODBC keeps the braces
+                     : text.substr(v + 1, end - v - 1);
       size_t after = text.find(u';', end);
-      i = after == std::u16string::npos ? n : after + 1;
+      if (after == std::u16string::npos) after = n;
+      // Only blanks may stand between the closing quote and the next ';'.
+      if (!Trim(std::u16string_view(text).substr(end + 1, after - end - 1)).empty()) {
+        RaiseData(dberr::kInvalidArgument, u"text after a quoted value in connection string");
+      }
+      i = after + 1;
     } else {
       size_t end = text.find(u';', v);
       if (end == std::u16string::npos) end = n;
