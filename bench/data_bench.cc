@@ -1,9 +1,12 @@
 // The data layer's cost over the engine's own: LookupValue and InsertAndGetIdentity through the whole
 // stack (module state, pool, translator cache, statement cache, variants) against the raw sqlite3
 // prepared statement of the same SQL on the same file in the same run; GetWebText served from a
-// filled host dictionary; and eight threads inserting at once.
+// filled host dictionary; and eight threads inserting at once. The lookups run twice: one text
+// again and again, and texts with another value written in each time.
 //
-//   build-data-bench/bench/data_bench --benchmark_min_time=2
+//   TMPDIR=/dev/shm build-perf/bench/data_bench --benchmark_min_time=1 --benchmark_repetitions=3
+//
+// (TMPDIR on a memory file system leaves the disk's syncs out, so that the library's own cost shows.)
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -123,6 +126,48 @@ void BM_LookupValue_RawSqlite(benchmark::State& state) {
   sqlite3_close(db);
 }
 BENCHMARK(BM_LookupValue_RawSqlite);
+
+// A lookup with another value written in each time (as the library's pages build their SQL), so
+// that no text repeats within the caches: the translation comes from the text's shape and the
+// statement is prepared anew. Against sqlite3 preparing, stepping and finalizing the same texts.
+std::u16string DistinctLookupSql(int i) {
+  return u"SELECT web_text FROM web_text WHERE web_text_area = '" + std::u16string(i % 2 ? u"General" : u"Lookup") +
+         u"' AND web_text_label = 'Key" + FromUtf8(std::to_string(i)) + u"' AND text_id = 1";
+}
+
+void BM_LookupValue_DistinctTexts_Stack(benchmark::State& state) {
+  frame::CurrentModuleState().ConnectionString = Database().ConnectionString();
+  int i = 0;
+  for (auto _ : state) {
+    Variant v = frame::LookupValue(DistinctLookupSql(i), u"");
+    i = (i + 7) % kTextRows;
+    benchmark::DoNotOptimize(v);
+  }
+  if (frame::LookupValue(DistinctLookupSql(12345), u"").string() != u"The text of Key12345") {
+    state.SkipWithError("wrong value");
+  }
+}
+BENCHMARK(BM_LookupValue_DistinctTexts_Stack);
+
+void BM_LookupValue_DistinctTexts_RawSqlite(benchmark::State& state) {
+  sqlite3* db = Database().Open();
+  int i = 0;
+  for (auto _ : state) {
+    std::string sql = ToUtf8(DistinctLookupSql(i));
+    i = (i + 7) % kTextRows;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+    std::u16string value;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      value.assign(static_cast<const char16_t*>(sqlite3_column_text16(stmt, 0)),
+                   static_cast<size_t>(sqlite3_column_bytes16(stmt, 0)) / 2);
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(value);
+  }
+  sqlite3_close(db);
+}
+BENCHMARK(BM_LookupValue_DistinctTexts_RawSqlite);
 
 void BM_InsertAndGetIdentity_Stack(benchmark::State& state) {
   frame::CurrentModuleState().ConnectionString = Database().ConnectionString();

@@ -191,6 +191,7 @@ struct CachedStatement {
   std::string sql;
   sqlite3_stmt* stmt = nullptr;
   bool writes = false;  // changes the database or begins a transaction
+  bool keep = true;     // goes back to the cache when returned (else it is finalized)
   std::vector<ColumnKind> kinds;
   std::vector<std::u16string> names;
   size_t* checked_out = nullptr;  // the session's count of statements in use, while this is one
@@ -284,13 +285,16 @@ class SqliteSession final : public Session, public SqliteStatements {
   std::u16string_view Source() const override { return kSqliteSource; }
 
   std::unique_ptr<Cursor> Run(const std::u16string& sql) override {
-    std::shared_ptr<const TranslatedBatch> batch = TranslateTsqlCached(sql);
+    // A text not seen lately is most likely a one-off (values written in): its statements are
+    // prepared for one use and finalized after it instead of kept.
+    bool repeated = false;
+    std::shared_ptr<const TranslatedBatch> batch = TranslateTsqlCached(sql, &repeated);
     scope_.has_identity = false;
     std::unique_ptr<Cursor> rows;
     const size_t count = batch->statements.size();
     for (size_t i = 0; i < count; ++i) {
       const TranslatedStatement& statement = batch->statements[i];
-      std::unique_ptr<CachedStatement> cached = Checkout(statement.sql);
+      std::unique_ptr<CachedStatement> cached = Checkout(statement.sql, repeated);
       EnsureCurrentFile(cached);
       int rc = sqlite3_step(cached->stmt);
       if (rc == SQLITE_ROW || (rc == SQLITE_DONE && !cached->names.empty())) {
@@ -390,9 +394,10 @@ class SqliteSession final : public Session, public SqliteStatements {
 
   int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
 
-  // A prepared statement for `sql`: an idle cached one, else newly prepared.
-  std::unique_ptr<CachedStatement> Checkout(const std::string& sql) {
-    auto it = idle_.find(sql);
+  // A prepared statement for `sql`: an idle cached one, else newly prepared. One that is not
+  // `reused` is not looked for, and is finalized when it is returned.
+  std::unique_ptr<CachedStatement> Checkout(const std::string& sql, bool reused = true) {
+    auto it = reused ? idle_.find(sql) : idle_.end();
     if (it != idle_.end() && !it->second.empty()) {
       std::unique_ptr<CachedStatement> cached = std::move(it->second.back());
       it->second.pop_back();
@@ -403,8 +408,9 @@ class SqliteSession final : public Session, public SqliteStatements {
     }
     auto cached = std::make_unique<CachedStatement>();
     cached->sql = sql;
-    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &cached->stmt,
-                                nullptr);
+    cached->keep = reused;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), reused ? SQLITE_PREPARE_PERSISTENT : 0,
+                                &cached->stmt, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(db_, rc);
     if (cached->stmt == nullptr) {  // only a comment
       rc = sqlite3_prepare_v3(db_, "SELECT 1 WHERE 0", -1, 0, &cached->stmt, nullptr);
@@ -422,8 +428,10 @@ class SqliteSession final : public Session, public SqliteStatements {
     return cached;
   }
 
-  // Resets `cached` and keeps it for the next use of its text (or finalizes it when the cache is full).
+  // Resets `cached` and keeps it for the next use of its text; finalizes one prepared for one use
+  // (and the whole cache when it is full).
   void Return(std::unique_ptr<CachedStatement> cached) {
+    if (!cached->keep) return;  // finalized as it goes
     sqlite3_reset(cached->stmt);
     sqlite3_clear_bindings(cached->stmt);
     cached->checked_out = nullptr;
@@ -473,6 +481,7 @@ class SqliteSession final : public Session, public SqliteStatements {
                   std::u16string(kSqliteSource));
     }
     std::string sql = std::move(cached->sql);
+    const bool keep = cached->keep;
     cached.reset();
     idle_.clear();
     idle_count_ = 0;
@@ -488,7 +497,7 @@ class SqliteSession final : public Session, public SqliteStatements {
     seen_replacements_ = seen_now;
     verified_ = true;
     last_verified_ = std::chrono::steady_clock::now();
-    cached = Checkout(sql);
+    cached = Checkout(sql, keep);
   }
 
   bool AllIdleStatementsReset() {

@@ -10,7 +10,9 @@
 //                        up for the last commits before the loss: no corruption, but lost inserts the
 //                        page already reported as done, which is not acceptable for member records);
 //   busy_timeout         a writer waits up to "Busy Timeout" ms (default 5000) for another, then fails.
-// Prepared statements are cached per connection by their translated text.
+// Prepared statements are cached per connection by their translated text; those of a batch whose
+// text was not among those seen lately on the thread (most likely a one-off, with its values
+// written in) are prepared for one use and finalized after it.
 //
 // A pooled session is checked against the file at its path (device and inode) when taken from the
 // pool, at most every 100 ms, and always before the first statement of a step that writes or begins

@@ -812,7 +812,7 @@ std::shared_ptr<const TranslatedBatch> TranslateByShape(const std::u16string& ts
 
 }  // namespace
 
-std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql) {
+std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql, bool* repeated) {
   // The texts seen last, exactly, in front of the cache by shape: a text that repeats (a lookup of
   // a setting) is served without reading it again. Bounded by entries and text; cleared when full.
   constexpr size_t kMaxRecent = 512;
@@ -820,6 +820,7 @@ std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string&
   thread_local std::unordered_map<std::u16string, std::shared_ptr<const TranslatedBatch>> recent;
   thread_local size_t recent_units = 0;
   auto it = recent.find(tsql);
+  if (repeated) *repeated = it != recent.end();
   if (it != recent.end()) return it->second;
   std::shared_ptr<const TranslatedBatch> batch = TranslateByShape(tsql);
   if (tsql.size() <= kMaxRecentUnits / 8) {

@@ -41,8 +41,9 @@ TranslatedBatch TranslateTsql(const std::u16string& tsql);
 
 // As TranslateTsql, from per-thread caches: by the exact text (the texts seen last), then by the
 // text's shape, the text with each string and number literal taken out, so that one translation
-// serves the same statement with other values written in. Bounded; cleared when full.
-std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql);
+// serves the same statement with other values written in. Bounded; cleared when full. `repeated`,
+// when given, tells whether the exact text was among those seen last on this thread.
+std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql, bool* repeated = nullptr);
 
 }  // namespace tarnbeck::data
 
