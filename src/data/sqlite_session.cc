@@ -515,10 +515,10 @@ class SqliteSession final : public Session, public SqliteStatements {
   ino_t inode_ = 0;
   std::chrono::steady_clock::time_point last_verified_;  // when the file was last found to be ours
   uint64_t seen_replacements_ = 0;                       // `replacements` as it was then
-  bool verified_ = true;  // the file was found to be ours for this step
-  bool broken_ = false;   // the session must not be pooled again
+  bool verified_ = true;                                 // the file was found to be ours for this step
+  bool broken_ = false;                                  // the session must not be pooled again
   SqliteScope scope_;
-  bool created_ = false;  // a CREATE statement ran since the last Reset
+  bool created_ = false;    // a CREATE statement ran since the last Reset
   size_t checked_out_ = 0;  // statements out of the cache, in use
   std::unordered_map<std::string, std::vector<std::unique_ptr<CachedStatement>>> idle_;
   size_t idle_count_ = 0;

@@ -65,8 +65,8 @@ TEST(NocaseCollation, EveryLatin1PairOrdersAsThePlainFold) {
           int plain = Sign(PlainCompare(a, b));
           if (fast != plain) {
             ADD_FAILURE() << "U+" << std::hex << uint32_t(x) << " against U+" << uint32_t(y) << " after '" << prefix
-                          << "' with tails '" << tail[0] << "', '" << tail[1] << "': " << std::dec << fast << " instead of "
-                          << plain;
+                          << "' with tails '" << tail[0] << "', '" << tail[1] << "': " << std::dec << fast
+                          << " instead of " << plain;
             return;
           }
         }
@@ -93,8 +93,8 @@ TEST(NocaseCollation, MalformedAndMixedTextsOrderAsThePlainFold) {
     const std::string shared = text("");
     const std::string a = text(shared);
     const std::string b = text(shared);
-    ASSERT_EQ(Sign(CompareNocase(a, b)), Sign(PlainCompare(a, b))) << testing::PrintToString(a) << " against "
-                                                                   << testing::PrintToString(b);
+    ASSERT_EQ(Sign(CompareNocase(a, b)), Sign(PlainCompare(a, b)))
+        << testing::PrintToString(a) << " against " << testing::PrintToString(b);
   }
 }
 

@@ -282,7 +282,8 @@ TEST(TsqlTranslator, ATextOfACachedShapeTranslatesAsItself) {
     std::u16string first;
     std::u16string second;
   } cases[] = {
-      {u"SELECT count(*) FROM individual WHERE individual_ref = 5", u"SELECT count(*) FROM individual WHERE individual_ref = 123456"},
+      {u"SELECT count(*) FROM individual WHERE individual_ref = 5",
+       u"SELECT count(*) FROM individual WHERE individual_ref = 123456"},
       {u"SELECT a FROM t WHERE b = 'x' AND c = N'y'", u"SELECT a FROM t WHERE b = 'it''s' AND c = n'Zoë 🙂'"},
       {u"SELECT TOP 5 a FROM t", u"SELECT TOP 17 a FROM t"},
       {u"SELECT TOP (5) a FROM t", u"SELECT TOP (2) a FROM t"},
@@ -295,10 +296,12 @@ TEST(TsqlTranslator, ATextOfACachedShapeTranslatesAsItself) {
       {u"SELECT convert(varchar('10'), d) FROM t", u"SELECT convert(varchar('max'), d) FROM t"},
       // literals against names, numbers against numbers, hex, and literals inside names and comments
       {u"SELECT x'a', t.5, 1e5.5, 0x1F FROM t", u"SELECT x'b', t.6, 2e7.1, 0xAB FROM t"},
-      {u"SELECT [col 1], \"k2\" FROM t -- 3 rows\r\n/* 4 */ WHERE a = 1", u"SELECT [col 1], \"k2\" FROM t -- 3 rows\r\n/* 4 */ WHERE a = 2"},
+      {u"SELECT [col 1], \"k2\" FROM t -- 3 rows\r\n/* 4 */ WHERE a = 1",
+       u"SELECT [col 1], \"k2\" FROM t -- 3 rows\r\n/* 4 */ WHERE a = 2"},
       {u"SELECT a FROM t WHERE @v = 1 AND n = 2", u"SELECT a FROM t WHERE @v = 9 AND n = 8"},
       {u"SELECT a FROM t WHERE n = '" + mark + index_char + u"'", u"SELECT a FROM t WHERE n = '" + index_char + u"'"},
-      {u"SELECT " + mark + index_char + u" FROM t WHERE a = 1", u"SELECT " + mark + index_char + u" FROM t WHERE a = 2"},
+      {u"SELECT " + mark + index_char + u" FROM t WHERE a = 1",
+       u"SELECT " + mark + index_char + u" FROM t WHERE a = 2"},
       {u"SELECT " + index_char + u"a FROM t WHERE a = 1", u"SELECT " + index_char + u"a FROM t WHERE a = 2"},
       // texts the translator cannot read go on unchanged
       {u"SELECT 'never closed", u"SELECT 'never closed either"},
