@@ -207,7 +207,7 @@ TEST_F(ReplacedFileTest, AReplacedFileIsNotReadAfterTheRecheckInterval) {
 }
 
 // This process's own replacement (`db init --force`) is seen at once.
-TEST_F(PoolTest, AFileReplacedByThisProcessIsNotServedFromThePool) {
+TEST_F(PoolTest, AReplacedFileIsNotServedFromThePool) {
   db().Exec("INSERT INTO web_config (global_config, setting) VALUES ('old', '1')");
   EXPECT_EQ(QueryRows(u"SELECT count(*) FROM web_config", cs()), (Rows{{"L:1"}}));
   EXPECT_EQ(IdleSessionCount(cs()), 1u);

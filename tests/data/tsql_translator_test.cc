@@ -256,10 +256,9 @@ TEST(TsqlTranslator, TranslatesOnTokensOnly) {
 }
 
 TEST(TsqlTranslator, CachesBySqlText) {
-  // A text without literals is served from the cache as it was translated.
-  auto first = TranslateTsqlCached(u"SELECT isNull(a, b) FROM t");
-  auto second = TranslateTsqlCached(u"SELECT isNull(a, b) FROM t");
-  auto other = TranslateTsqlCached(u"SELECT ISNULL(a, b) FROM t");
+  auto first = TranslateTsqlCached(u"SELECT isNull(a, 1) FROM t");
+  auto second = TranslateTsqlCached(u"SELECT isNull(a, 1) FROM t");
+  auto other = TranslateTsqlCached(u"SELECT ISNULL(a, 1) FROM t");
   EXPECT_EQ(first.get(), second.get());
   EXPECT_NE(first.get(), other.get());
 }
