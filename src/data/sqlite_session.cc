@@ -46,9 +46,18 @@ int32_t NumberFor(int rc) {
   }
 }
 
-Error SqliteError(sqlite3* db, int rc) {
+Error SqliteError(sqlite3* db, int rc, int32_t number) {
   const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  return Error(NumberFor(rc), FromUtf8(message ? message : "unknown SQLite error"), std::u16string(kSqliteSource));
+  return Error(number, FromUtf8(message ? message : "unknown SQLite error"), std::u16string(kSqliteSource));
+}
+
+Error SqliteError(sqlite3* db, int rc) { return SqliteError(db, rc, NumberFor(rc)); }
+
+// A failure while connecting is a failure to connect, whatever the engine's code (a broken file or
+// disk as much as a missing one), except a lock held past the busy timeout.
+Error OpenError(sqlite3* db, int rc) {
+  const int32_t number = NumberFor(rc);
+  return SqliteError(db, rc, number == dberr::kTimeout ? number : dberr::kConnectionFailed);
 }
 
 // How a column's declared type shapes its values.
@@ -224,7 +233,7 @@ sqlite3* OpenHandle(const std::string& path, const std::u16string& source, int t
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    Error error = SqliteError(db, rc);
+    Error error = OpenError(db, rc);
     sqlite3_close_v2(db);
     throw error;
   }
@@ -238,7 +247,7 @@ sqlite3* OpenHandle(const std::string& path, const std::u16string& source, int t
   Pragma(db, "PRAGMA synchronous=FULL");
   rc = RegisterSqliteFunctions(db, scope);
   if (rc != SQLITE_OK) {
-    Error error = SqliteError(db, rc);
+    Error error = OpenError(db, rc);
     sqlite3_close_v2(db);
     throw error;
   }
@@ -536,7 +545,7 @@ void SqliteCursor::Next() {
 void Pragma(sqlite3* db, const char* sql) {
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
-    Error error = SqliteError(db, rc);
+    Error error = OpenError(db, rc);
     sqlite3_close_v2(db);
     throw error;
   }

@@ -387,7 +387,6 @@ TEST_F(FailureInjectionTest, OpenThatFailsIsAnErrorAtOpen) {
 // Whatever fails at Open is a failure to connect (the number a page sees for an unreachable server),
 // not a failed statement: the caller cannot tell them apart otherwise.
 TEST_F(FailureInjectionTest, OpenFailureOfAnyKindHasTheConnectionFailedNumber) {
-  GTEST_SKIP() << "an I/O error at Open is numbered as a failed statement (-2147217900), not -2147467259";
   struct Case {
     const char* name;
     VfsOp op;

@@ -380,7 +380,6 @@ TEST(SchemaParityTest, InformationSchemaColumnsGivesTheSqlServerTypes) {
 // is_nullable as SQL Server gives it: "NO" for a column declared NOT NULL or a primary key (every
 // identity key), "YES" for the others.
 TEST(SchemaParityTest, InformationSchemaColumnsGivesTheSqlServerNullability) {
-  GTEST_SKIP() << "the catalogue gives is_nullable YES for the identity keys (INTEGER PRIMARY KEY has notnull 0)";
   testing::TestDatabase db;
   Connection connection;
   connection.Open(db.ConnectionString());
