@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/trim_spaces.h"
+
 namespace tarnbeck::contacts {
 
-// `text` without leading and trailing spaces (only U+0020; tabs and line ends stay).
-std::u16string TrimSpaces(std::u16string_view text);
+// Spaces are trimmed as everywhere in the library (platform/trim_spaces.h).
+using platform::TrimSpaces;
 
 // Upper and lower case, one code unit for one: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic
 // letters change; every other code unit stays.

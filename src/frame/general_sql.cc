@@ -5,20 +5,13 @@
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "frame/module_state.h"
+#include "platform/trim_spaces.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/host_dictionary.h"
 
 namespace tarnbeck::frame {
 
 namespace {
-
-// Leading and trailing spaces removed (the space character only, not tabs or line ends).
-std::u16string TrimSpaces(std::u16string_view text) {
-  size_t b = text.find_first_not_of(u' ');
-  if (b == std::u16string_view::npos) return {};
-  size_t e = text.find_last_not_of(u' ');
-  return std::u16string(text.substr(b, e - b + 1));
-}
 
 // The trimmed text of the first column of the first row; nullopt when there is no row.
 std::optional<std::u16string> FirstValueText(const std::u16string& sql, const std::u16string& connection_string) {
@@ -34,7 +27,7 @@ std::optional<std::u16string> FirstValueText(const std::u16string& sql, const st
   }
   // The value with one space appended, then trimmed: a null reads as blank, anything else as its
   // default text form.
-  std::u16string text = TrimSpaces(ToTextNullAsEmpty(rows.Value(0)) + u" ");
+  std::u16string text = platform::TrimSpaces(ToTextNullAsEmpty(rows.Value(0)) + u" ");
   rows.Close();
   connection.Close();
   return text;

@@ -3,19 +3,13 @@
 #include "data/sqlite_functions.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
+#include "platform/trim_spaces.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/host_dictionary.h"
 
 namespace tarnbeck::frame {
 
 namespace {
-
-std::u16string TrimSpaces(std::u16string_view text) {
-  size_t b = text.find_first_not_of(u' ');
-  if (b == std::u16string_view::npos) return {};
-  size_t e = text.find_last_not_of(u' ');
-  return std::u16string(text.substr(b, e - b + 1));
-}
 
 // Lower case as the platform's LCase gives it, for the alphabets the data layer folds.
 std::u16string LowerCase(std::u16string_view text) {
@@ -27,7 +21,8 @@ std::u16string LowerCase(std::u16string_view text) {
 bool LabelModeOn() {
   if (!ToBool(GetWebConfig(u"globalShowLabel", 4))) return false;
   if (!ToBool(GetWebConfig(u"globalLabelsMyIPOnly", 4))) return true;
-  return TrimSpaces(CurrentModuleState().RemoteHostIP) == TrimSpaces(ToText(GetWebConfig(u"globalLablesIPAddress", 3)));
+  return platform::TrimSpaces(CurrentModuleState().RemoteHostIP) ==
+         platform::TrimSpaces(ToText(GetWebConfig(u"globalLablesIPAddress", 3)));
 }
 
 void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
