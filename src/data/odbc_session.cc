@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/data_errors.h"
+#include "data/iso_timestamp.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/date.h"
 #include "tarnbeck/error.h"
@@ -141,37 +142,12 @@ Variant IntegerValue(int64_t v, ColumnKind kind) {
   return Variant(static_cast<double>(v));
 }
 
-// "yyyy-mm-dd[ hh:mm[:ss[.fff]]]" (the ODBC text form of dates and timestamps).
+// "yyyy-mm-dd[ hh:mm[:ss[.fff]]]" (the ODBC text form of dates and timestamps), to the fraction of
+// a second.
 bool ParseTimestamp(std::string_view s, Date& out) {
-  auto digits = [&](size_t at, size_t count, int& value) {
-    if (at + count > s.size()) return false;
-    value = 0;
-    for (size_t k = at; k < at + count; ++k) {
-      if (s[k] < '0' || s[k] > '9') return false;
-      value = value * 10 + (s[k] - '0');
-    }
-    return true;
-  };
-  int y, mo, d, h = 0, mi = 0, sec = 0;
+  Date date;
   double fraction = 0;
-  if (!(s.size() >= 10 && s[4] == '-' && s[7] == '-' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d))) {
-    return false;
-  }
-  size_t p = 10;
-  if (p < s.size() && (s[p] == ' ' || s[p] == 'T')) {
-    if (!digits(p + 1, 2, h) || p + 3 >= s.size() || s[p + 3] != ':' || !digits(p + 4, 2, mi)) return false;
-    p += 6;
-    if (p < s.size() && s[p] == ':') {
-      if (!digits(p + 1, 2, sec)) return false;
-      p += 3;
-      if (p < s.size() && s[p] == '.') {
-        double scale = 0.1;
-        for (++p; p < s.size() && s[p] >= '0' && s[p] <= '9'; ++p, scale /= 10) fraction += (s[p] - '0') * scale;
-      }
-    }
-  }
-  if (p != s.size() || !IsValidCalendarDate(y, mo, d) || h > 23 || mi > 59 || sec > 59) return false;
-  Date date = MakeDate(y, mo, d, h, mi, sec);
+  if (ParseIsoTimestamp(s, date, fraction) != IsoTimestamp::kValid) return false;
   date.serial += (date.serial >= 0 ? fraction : -fraction) / 86400.0;
   out = date;
   return true;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "data/iso_timestamp.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/date.h"
 #include "tarnbeck/text.h"
@@ -102,35 +103,17 @@ void ConversionFailed(sqlite3_context* ctx, std::string_view text, const char* t
   sqlite3_result_error(ctx, message.c_str(), -1);
 }
 
-// Parses "yyyy-mm-dd[ hh:mm[:ss[.fff]]]" (or a 'T' between), else the regional short date.
+// Parses "yyyy-mm-dd[ hh:mm[:ss[.fff]]]" (or a 'T' between; the fraction of a second is dropped),
+// else the regional short date.
 bool ParseStoredDate(std::string_view s, Date& out) {
-  auto digits = [&](size_t at, size_t count, int& value) {
-    if (at + count > s.size()) return false;
-    value = 0;
-    for (size_t k = at; k < at + count; ++k) {
-      if (s[k] < '0' || s[k] > '9') return false;
-      value = value * 10 + (s[k] - '0');
-    }
-    return true;
-  };
-  int y, mo, d, h = 0, mi = 0, sec = 0;
-  if (s.size() >= 10 && s[4] == '-' && s[7] == '-' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d)) {
-    size_t p = 10;
-    if (p < s.size() && (s[p] == ' ' || s[p] == 'T')) {
-      if (!digits(p + 1, 2, h) || p + 3 >= s.size() || s[p + 3] != ':' || !digits(p + 4, 2, mi)) return false;
-      p += 6;
-      if (p < s.size() && s[p] == ':') {
-        if (!digits(p + 1, 2, sec)) return false;
-        p += 3;
-        if (p < s.size() && s[p] == '.') {
-          ++p;
-          while (p < s.size() && s[p] >= '0' && s[p] <= '9') ++p;
-        }
-      }
-    }
-    if (p != s.size() || !IsValidCalendarDate(y, mo, d) || h > 23 || mi > 59 || sec > 59) return false;
-    out = MakeDate(y, mo, d, h, mi, sec);
-    return true;
+  double fraction = 0;
+  switch (ParseIsoTimestamp(s, out, fraction)) {
+    case IsoTimestamp::kValid:
+      return true;
+    case IsoTimestamp::kInvalid:
+      return false;
+    case IsoTimestamp::kNotIso:
+      break;
   }
   return ParseDate(FromUtf8(s), out);
 }
