@@ -44,6 +44,24 @@ constexpr char16_t kIndexBase = 0xE000;
 constexpr size_t kMaxLiterals = 0x1900;  // the private use area E000..F8FF
 bool IsMark(char16_t c) { return c == kNumberMark || c == kStringMark; }
 
+// Advances `i` from just inside a literal or a delimited name to just past its `close`, where a
+// doubled `close` stands for one and does not end it. False when no `close` ends it.
+bool SkipDelimited(std::u16string_view s, size_t& i, char16_t close) {
+  const size_t n = s.size();
+  while (i < n) {
+    if (s[i] == close) {
+      if (i + 1 < n && s[i + 1] == close) {
+        i += 2;
+        continue;
+      }
+      ++i;
+      return true;
+    }
+    ++i;
+  }
+  return false;
+}
+
 // Reads the token at `i` and advances past it. In a shape, a placeholder reads as the literal it
 // stands for and the markers end names. False when the text cannot be read (an unterminated literal,
 // name or comment).
@@ -83,38 +101,11 @@ bool LexToken(std::u16string_view s, size_t& i, Kind& kind, bool& crlf, bool sha
     kind = Kind::kComment;
   } else if (c == u'\'' || ((c == u'N' || c == u'n') && i + 1 < n && s[i + 1] == u'\'')) {
     i += (c == u'\'') ? 1 : 2;
-    bool closed = false;
-    while (i < n) {
-      if (s[i] == u'\'') {
-        if (i + 1 < n && s[i + 1] == u'\'') {
-          i += 2;
-          continue;
-        }
-        ++i;
-        closed = true;
-        break;
-      }
-      ++i;
-    }
-    if (!closed) return false;
+    if (!SkipDelimited(s, i, u'\'')) return false;
     kind = Kind::kString;
   } else if (c == u'[' || c == u'"') {
-    char16_t close = c == u'[' ? u']' : u'"';
     ++i;
-    bool closed = false;
-    while (i < n) {
-      if (s[i] == close) {
-        if (i + 1 < n && s[i + 1] == close) {
-          i += 2;
-          continue;
-        }
-        ++i;
-        closed = true;
-        break;
-      }
-      ++i;
-    }
-    if (!closed) return false;
+    if (!SkipDelimited(s, i, c == u'[' ? u']' : u'"')) return false;
     kind = Kind::kQuoted;
   } else if (IsDigit(c) || (c == u'.' && i + 1 < n && IsDigit(s[i + 1]))) {
     if (c == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
