@@ -87,21 +87,6 @@ Variant AddAmount(const Variant& value, int32_t amount) {
   Raise(err::kTypeMismatch, u"the code is not a number");
 }
 
-double Numeric(const Variant& value) {
-  switch (value.type()) {
-    case VarType::kInteger:
-      return value.integer();
-    case VarType::kLong:
-      return value.long_value();
-    case VarType::kDouble:
-      return value.double_value();
-    case VarType::kDate:
-      return value.date().serial;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 
 CodeSettings CurrentCodeSettings() {
@@ -154,7 +139,8 @@ Variant WeeklyCode(const DateParts& today, const CodeSettings& settings) {
 
 Variant ModCode(Variant& code, const CodeSettings& settings) {
   code = AddAmount(code, settings.addend);
-  if (!code.IsNull() && Numeric(code) > 126) code = AddAmount(code, -settings.subtrahend);
+  // AddAmount gives Null or a number (Integer, Long, Double or Date), which ToDouble reads as is.
+  if (!code.IsNull() && ToDouble(code) > 126) code = AddAmount(code, -settings.subtrahend);
   if (code.IsNull()) Raise(err::kInvalidUseOfNull, u"the code is Null");
   const int32_t character = ToInt32(code);
   if (character < 0 || character > 255) {
