@@ -3,6 +3,7 @@
 // address.
 #include <string>
 
+#include "contacts/location_fields.h"
 #include "contacts/owner_kind.h"
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
@@ -18,8 +19,11 @@ namespace tarnbeck {
 namespace {
 
 using contacts::Decimal;
+using contacts::LocationFields;
+using contacts::NumberOrNull;
 using contacts::OwnerKind;
 using contacts::Quoted;
+using contacts::TextOrNull;
 
 const std::u16string kNoConnection;  // "use the stored connection string"
 
@@ -58,58 +62,26 @@ void ApplyInvoiceRule(const OwnerKind& kind, int32_t owner_ref, int32_t location
   }
 }
 
-// "'text', " of the trimmed text, or "null, " for an empty one (a text of spaces is stored empty).
-std::u16string TextValue(const std::u16string& value) {
-  return value.empty() ? std::u16string(u"null, ") : Quoted(contacts::TrimSpaces(value)) + u", ";
-}
-
-// As TextValue, in upper case.
-std::u16string PostcodeValue(const std::u16string& value) {
-  return value.empty() ? std::u16string(u"null, ") : Quoted(contacts::UpperCase(contacts::TrimSpaces(value))) + u", ";
-}
-
-std::u16string NumberValue(int32_t value, std::u16string_view after) {
-  return value < 1 ? u"null" + std::u16string(after) : Decimal(value) + std::u16string(after);
-}
-
-struct LocationValues {
-  const std::u16string& display;
-  const std::u16string& address1;
-  const std::u16string& address2;
-  const std::u16string& address3;
-  const std::u16string& town;
-  const std::u16string& county;
-  const std::u16string& postcode;
-  const std::u16string& country;
-  int32_t country_ref;
-  int32_t region1;
-  int16_t region2;
-};
-
-std::u16string LocationInsert(const LocationValues& v) {
+std::u16string LocationInsert(const LocationFields& v) {
   return u"INSERT INTO LOCATION (display_name, address1, address2, address3, town, county, postcode, country, "
          u"country_ref, region1, region2) VALUES (" +
-         TextValue(v.display) + TextValue(v.address1) + TextValue(v.address2) + TextValue(v.address3) +
-         TextValue(v.town) + TextValue(v.county) + PostcodeValue(v.postcode) + TextValue(v.country) +
-         NumberValue(v.country_ref, u", ") + NumberValue(v.region1, u", ") + NumberValue(v.region2, u")");
+         TextOrNull(v.display) + u", " + TextOrNull(v.address1) + u", " + TextOrNull(v.address2) + u", " +
+         TextOrNull(v.address3) + u", " + TextOrNull(v.town) + u", " + TextOrNull(v.county) + u", " +
+         TextOrNull(v.postcode, /*upper=*/true) + u", " + TextOrNull(v.country) + u", " + NumberOrNull(v.country_ref) +
+         u", " + NumberOrNull(v.region1) + u", " + NumberOrNull(v.region2) + u")";
 }
 
 // The body shared by the three address inserts; `step` is the progress counter of the report.
 // `result` receives the new location_ref at counter 5, so that a trapped failure after it still
 // returns the location.
 void InsertAddress(address& self, const OwnerKind& kind, int& step, int32_t& result, int32_t owner_ref,
-                   std::u16string& Display, const std::u16string& Differentiator, const LocationValues& values,
-                   std::u16string& Country, int32_t AddressType, std::u16string& Main, uint8_t& EditLink,
-                   bool* IsInvoiceAddress, const std::u16string& Comments, const std::u16string& connectionString) {
+                   const std::u16string& Differentiator, const LocationFields& values, int32_t AddressType,
+                   std::u16string& Main, uint8_t& EditLink, bool* IsInvoiceAddress, const std::u16string& Comments,
+                   const std::u16string& connectionString) {
   frame::ApplyConnectionString(connectionString);
   step = 1;
   contacts::RequireRow(kind.owner_table, kind.owner_column, owner_ref);
-  if (Display.empty()) {
-    Display = self.DisplayAddressName(values.address1, values.town, values.county);
-  }
-  if (values.country_ref > 0) {
-    Country = contacts::CountryName(values.country_ref);
-  }
+  contacts::CompleteLocation(self, values);
   const std::u16string location_sql = LocationInsert(values);
   if (EditLink != 0) {
     EditLink = 1;
@@ -175,10 +147,10 @@ int32_t address::InsertIndividualAddress(const int32_t& individualRef, std::u16s
   trap.Run(
       last_error_,
       [&] {
-        const LocationValues values{Display,  Address1, Address2,   Address3, Town,   County,
+        const LocationFields values{Display,  Address1, Address2,   Address3, Town,   County,
                                     Postcode, Country,  CountryRef, Region1,  Region2};
-        InsertAddress(*this, contacts::kIndividual, step, result, individualRef, Display, Differentiator, values,
-                      Country, AddressType, Main, EditLink, &IsInvoiceAddress, Comments, connectionString);
+        InsertAddress(*this, contacts::kIndividual, step, result, individualRef, Differentiator, values, AddressType,
+                      Main, EditLink, &IsInvoiceAddress, Comments, connectionString);
       },
       [&](const Error& error) { return frame::StepOfReport(error, step, 6); });
   return result;
@@ -194,10 +166,10 @@ int32_t address::InsertContactAddress(const int32_t& contactRef, std::u16string&
                                       const std::u16string& Comments, const std::u16string& connectionString) {
   int step = 0;
   int32_t result = 0;
-  const LocationValues values{Display,  Address1, Address2,   Address3, Town,   County,
+  const LocationFields values{Display,  Address1, Address2,   Address3, Town,   County,
                               Postcode, Country,  CountryRef, Region1,  Region2};
-  InsertAddress(*this, contacts::kContact, step, result, contactRef, Display, Differentiator, values, Country,
-                AddressType, Main, EditLink, nullptr, Comments, connectionString);
+  InsertAddress(*this, contacts::kContact, step, result, contactRef, Differentiator, values, AddressType, Main,
+                EditLink, nullptr, Comments, connectionString);
   return result;
 }
 
@@ -212,10 +184,10 @@ int32_t address::InsertOrganisationAddress(const int32_t& organisationRef, std::
                                            const std::u16string& connectionString) {
   int step = 0;
   int32_t result = 0;
-  const LocationValues values{Display,  Address1, Address2,   Address3, Town,   County,
+  const LocationFields values{Display,  Address1, Address2,   Address3, Town,   County,
                               Postcode, Country,  CountryRef, Region1,  Region2};
-  InsertAddress(*this, contacts::kOrganisation, step, result, organisationRef, Display, Differentiator, values, Country,
-                AddressType, Main, EditLink, &IsInvoiceAddress, Comments, connectionString);
+  InsertAddress(*this, contacts::kOrganisation, step, result, organisationRef, Differentiator, values, AddressType,
+                Main, EditLink, &IsInvoiceAddress, Comments, connectionString);
   return result;
 }
 

@@ -2,6 +2,7 @@
 // location, and ending the validity of link rows.
 #include <string>
 
+#include "contacts/location_fields.h"
 #include "contacts/owner_kind.h"
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
@@ -25,19 +26,17 @@ const std::u16string kNoConnection;  // "use the stored connection string"
 // "{column} = 'text', " of the trimmed text, or "{column} = null, ".
 void AppendText(std::u16string& sql, std::u16string_view column, const std::u16string& value, bool upper = false) {
   sql += column;
-  if (value.empty()) {
-    sql += u" = null, ";
-    return;
-  }
-  std::u16string trimmed = contacts::TrimSpaces(value);
   sql += u" = ";
-  sql += Quoted(upper ? contacts::UpperCase(trimmed) : trimmed);
+  sql += contacts::TextOrNull(value, upper);
   sql += u", ";
 }
 
+// "{column} = n, ", or "{column} = null, " when `value` is below 1.
 void AppendNumber(std::u16string& sql, std::u16string_view column, int32_t value) {
   sql += column;
-  sql += value < 1 ? std::u16string(u" = null, ") : u" = " + Decimal(value) + u", ";
+  sql += u" = ";
+  sql += contacts::NumberOrNull(value);
+  sql += u", ";
 }
 
 // "valid_from = GetDate(), " for "getdate()" in any case, else the quoted text as given; nothing for
@@ -51,38 +50,19 @@ void AppendValidity(std::u16string& sql, std::u16string_view column, const std::
       contacts::LowerCase(value) == u"getdate()" ? std::u16string(u" = GetDate(), ") : u" = " + Quoted(value) + u", ";
 }
 
+// The location row and the owner's link row of an address update.
 struct AddressDetails {
-  std::u16string& display;
+  contacts::LocationFields location;
   const std::u16string& differentiator;
-  const std::u16string& address1;
-  const std::u16string& address2;
-  const std::u16string& address3;
-  const std::u16string& town;
-  const std::u16string& county;
-  const std::u16string& postcode;
-  std::u16string& country;
-  int32_t country_ref;
   int32_t address_type;
-  int32_t region1;
-  int16_t region2;
   std::u16string& main;
   const std::u16string& valid_from;
   const std::u16string& valid_to;
   const std::u16string& comments;
 };
 
-// Builds the display name when it is empty and looks up the country name when a country is given.
-void CompleteDetails(address& self, AddressDetails& d) {
-  if (d.display.empty()) {
-    d.display = self.DisplayAddressName(d.address1, d.town, d.county);
-  }
-  if (d.country_ref > 0) {
-    d.country = contacts::CountryName(d.country_ref);
-  }
-}
-
 // "UPDATE location SET ... WHERE location_ref = n" CR LF: every column is written.
-std::u16string LocationUpdate(const AddressDetails& d, int32_t location_ref) {
+std::u16string LocationUpdate(const contacts::LocationFields& d, int32_t location_ref) {
   std::u16string sql = u"UPDATE location SET ";
   AppendText(sql, u"display_name", d.display);
   AppendText(sql, u"address1", d.address1);
@@ -149,8 +129,8 @@ int32_t UpdateOwnedAddress(address& self, const OwnerKind& kind, bool last_sql_h
     }
   }
   contacts::RequireRow(u"location", u"location_ref", location_ref);
-  CompleteDetails(self, d);
-  std::u16string batch = LocationUpdate(d, location_ref);
+  contacts::CompleteLocation(self, d.location);
+  std::u16string batch = LocationUpdate(d.location, location_ref);
   ApplyMainMark(kind, owner_ref, d.main, batch);
   if (link_ref > 0) {
     batch += LinkUpdate(kind, d, link_ref);
@@ -180,9 +160,14 @@ int32_t address::UpdateIndividualAddress(const int32_t& LocationRef, const int32
                                          const int16_t& Region2, std::u16string& Main, const std::u16string& ValidFrom,
                                          const std::u16string& ValidTo, const bool& IsInvoiceAddress,
                                          const std::u16string& Comments, const std::u16string& connectionString) {
-  AddressDetails details{Display, Differentiator, Address1,  Address2,   Address3,    Town,
-                         County,  Postcode,       Country,   CountryRef, AddressType, Region1,
-                         Region2, Main,           ValidFrom, ValidTo,    Comments};
+  AddressDetails details{
+      {Display, Address1, Address2, Address3, Town, County, Postcode, Country, CountryRef, Region1, Region2},
+      Differentiator,
+      AddressType,
+      Main,
+      ValidFrom,
+      ValidTo,
+      Comments};
   return UpdateOwnedAddress(*this, contacts::kIndividual, /*last_sql_has_member=*/false, LocationRef, IndLocRef,
                             details, IsInvoiceAddress, connectionString);
 }
@@ -194,9 +179,14 @@ int32_t address::UpdateOrganisationAddress(
     const int32_t& CountryRef, const int32_t& AddressType, const int32_t& Region1, const int16_t& Region2,
     std::u16string& Main, const std::u16string& ValidFrom, const std::u16string& ValidTo, const bool& IsInvoiceAddress,
     const std::u16string& Comments, const std::u16string& connectionString) {
-  AddressDetails details{Display, Differentiator, Address1,  Address2,   Address3,    Town,
-                         County,  Postcode,       Country,   CountryRef, AddressType, Region1,
-                         Region2, Main,           ValidFrom, ValidTo,    Comments};
+  AddressDetails details{
+      {Display, Address1, Address2, Address3, Town, County, Postcode, Country, CountryRef, Region1, Region2},
+      Differentiator,
+      AddressType,
+      Main,
+      ValidFrom,
+      ValidTo,
+      Comments};
   return UpdateOwnedAddress(*this, contacts::kOrganisation, /*last_sql_has_member=*/true, LocationRef, OrgLocRef,
                             details, IsInvoiceAddress, connectionString);
 }
@@ -226,11 +216,16 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
         }
         // Written as a number, not as the text read.
         const int32_t location_ref = ToInt32(location);
-        AddressDetails d{Display, Differentiator, Address1,  Address2,   Address3,    Town,
-                         County,  Postcode,       Country,   CountryRef, AddressType, Region1,
-                         Region2, Main,           ValidFrom, ValidTo,    Comments};
-        CompleteDetails(*this, d);
-        std::u16string batch = LocationUpdate(d, location_ref);
+        AddressDetails d{
+            {Display, Address1, Address2, Address3, Town, County, Postcode, Country, CountryRef, Region1, Region2},
+            Differentiator,
+            AddressType,
+            Main,
+            ValidFrom,
+            ValidTo,
+            Comments};
+        contacts::CompleteLocation(*this, d.location);
+        std::u16string batch = LocationUpdate(d.location, location_ref);
         ApplyMainMark(contacts::kContact, contact_ref, Main, batch);
         batch += LinkUpdate(contacts::kContact, d, ContLocRef);
         last_sql_ = batch;

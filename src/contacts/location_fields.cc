@@ -1,0 +1,29 @@
+#include "contacts/location_fields.h"
+
+#include "contacts/owner_kind.h"
+#include "contacts/sql_pieces.h"
+#include "contacts/text_ops.h"
+#include "tarnbeck/address.h"
+
+namespace tarnbeck::contacts {
+
+void CompleteLocation(address& self, const LocationFields& fields) {
+  if (fields.display.empty()) {
+    fields.display = self.DisplayAddressName(fields.address1, fields.town, fields.county);
+  }
+  if (fields.country_ref > 0) {
+    fields.country = CountryName(fields.country_ref);
+  }
+}
+
+std::u16string TextOrNull(const std::u16string& value, bool upper) {
+  if (value.empty()) {
+    return u"null";
+  }
+  const std::u16string trimmed = TrimSpaces(value);
+  return Quoted(upper ? UpperCase(trimmed) : trimmed);
+}
+
+std::u16string NumberOrNull(int32_t value) { return value < 1 ? std::u16string(u"null") : Decimal(value); }
+
+}  // namespace tarnbeck::contacts
