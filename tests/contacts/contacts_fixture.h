@@ -12,6 +12,7 @@
 
 #include "frame/module_state.h"
 #include "support/database_test.h"
+#include "support/error_of.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/catalogue.h"
 #include "tarnbeck/error.h"
@@ -95,15 +96,6 @@ class ContactsTest : public DatabaseTest {
   std::shared_ptr<Object> late_;
 };
 
-// The number of the Error that `call` raises, or 0 when it raises none.
-inline int ErrorNumberOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 }  // namespace tarnbeck::testing
 

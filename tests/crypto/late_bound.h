@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/error_of.h"
 #include "tarnbeck/catalogue.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/object.h"
@@ -19,15 +20,6 @@ inline Variant CallMethod(const std::shared_ptr<Object>& object, std::u16string_
   return CallByName(object, name, CallKind::kMethod, args);
 }
 
-// The number of the Error that `call` raises, or 0 when it raises none.
-inline int ErrorNumberOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 }  // namespace tarnbeck::testing
 

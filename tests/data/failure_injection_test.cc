@@ -17,6 +17,7 @@
 #include "data/data_errors.h"
 #include "data/pool.h"
 #include "data/recordset.h"
+#include "support/error_of.h"
 #include "support/data_test.h"
 #include "support/failing_vfs.h"
 #include "tarnbeck/convert.h"
@@ -76,14 +77,7 @@ Table ReadAll(const std::u16string& sql, const std::u16string& connection_string
   return out;
 }
 
-std::optional<Error> ErrorOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Error& error) {
-    return error;
-  }
-  return std::nullopt;
-}
+using testing::ErrorOf;
 
 // Rows over many pages, so that a scan of the table reads page after page.
 constexpr char kSeed[] =

@@ -21,6 +21,7 @@
 #include "data/odbc_session.h"
 #include "data/pool.h"
 #include "data/recordset.h"
+#include "support/error_of.h"
 #include "support/query_rows.h"
 #include "support/test_database.h"
 #include "tarnbeck/error.h"
@@ -66,14 +67,7 @@ void Step(const std::u16string& sql, const std::u16string& connection_string) {
   connection.Close();
 }
 
-std::optional<Error> ErrorOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Error& error) {
-    return error;
-  }
-  return std::nullopt;
-}
+using testing::ErrorOf;
 
 struct Case {
   const char* name;

@@ -1,3 +1,4 @@
+#include "support/error_of.h"
 #include "tarnbeck/convert.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,7 @@ std::string Describe(const Variant& v) {
   return out;
 }
 
-// The error number a call raises, or 0.
-template <typename F>
-int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 class RegionalStyleScope {
  public:
@@ -115,7 +107,7 @@ TEST(ToInt16, ValuesAndErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.in));
     int16_t got = 0;
-    EXPECT_EQ(ErrorOf([&] { got = ToInt16(c.in); }), c.error);
+    EXPECT_EQ(ErrorNumberOf([&] { got = ToInt16(c.in); }), c.error);
     if (c.error == 0) {
       EXPECT_EQ(got, c.out);
     }
@@ -160,7 +152,7 @@ TEST(ToInt32, ValuesAndErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.in));
     int32_t got = 0;
-    EXPECT_EQ(ErrorOf([&] { got = ToInt32(c.in); }), c.error);
+    EXPECT_EQ(ErrorNumberOf([&] { got = ToInt32(c.in); }), c.error);
     if (c.error == 0) {
       EXPECT_EQ(got, c.out);
     }
@@ -188,7 +180,7 @@ TEST(ToByte, Range) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.in));
     uint8_t got = 0;
-    EXPECT_EQ(ErrorOf([&] { got = ToByte(c.in); }), c.error);
+    EXPECT_EQ(ErrorNumberOf([&] { got = ToByte(c.in); }), c.error);
     if (c.error == 0) {
       EXPECT_EQ(got, c.out);
     }
@@ -236,7 +228,7 @@ TEST(ToDouble, ValuesAndErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.in));
     double got = 0;
-    EXPECT_EQ(ErrorOf([&] { got = ToDouble(c.in); }), c.error);
+    EXPECT_EQ(ErrorNumberOf([&] { got = ToDouble(c.in); }), c.error);
     if (c.error == 0) {
       EXPECT_DOUBLE_EQ(got, c.out);
     }
@@ -274,7 +266,7 @@ TEST(ToBool, ValuesAndErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.in));
     bool got = false;
-    EXPECT_EQ(ErrorOf([&] { got = ToBool(c.in); }), c.error);
+    EXPECT_EQ(ErrorNumberOf([&] { got = ToBool(c.in); }), c.error);
     if (c.error == 0) {
       EXPECT_EQ(got, c.out);
     }
@@ -342,14 +334,14 @@ TEST(ToText, EveryKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.in));
     std::u16string got;
-    EXPECT_EQ(ErrorOf([&] { got = ToText(c.in); }), c.error);
+    EXPECT_EQ(ErrorNumberOf([&] { got = ToText(c.in); }), c.error);
     if (c.error == 0) {
       EXPECT_EQ(ToUtf8(got), ToUtf8(c.out));
     }
   }
   EXPECT_EQ(ToTextNullAsEmpty(Variant::Null()), u"");
   EXPECT_EQ(ToTextNullAsEmpty(Variant(int16_t{5})), u"5");
-  EXPECT_EQ(ErrorOf([] { ToTextNullAsEmpty(Variant::Missing()); }), 13);
+  EXPECT_EQ(ErrorNumberOf([] { ToTextNullAsEmpty(Variant::Missing()); }), 13);
 }
 
 struct DateTextCase {
@@ -388,8 +380,8 @@ TEST(FormatDate, RegionalForms) {
       EXPECT_EQ(ToUtf8(FormatDate(c.in)), ToUtf8(c.us));
     }
   }
-  EXPECT_EQ(ErrorOf([] { FormatDate(Date{kMaxDateSerial + 1}); }), 6);
-  EXPECT_EQ(ErrorOf([] { FormatDate(Date{std::nan("")}); }), 6);
+  EXPECT_EQ(ErrorNumberOf([] { FormatDate(Date{kMaxDateSerial + 1}); }), 6);
+  EXPECT_EQ(ErrorNumberOf([] { FormatDate(Date{std::nan("")}); }), 6);
 }
 
 TEST(ToDate, FromTextUk) {
@@ -467,7 +459,7 @@ TEST(ToDate, FromTextUk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.in));
     Date got;
-    EXPECT_EQ(ErrorOf([&] { got = ToDate(Variant(c.in)); }), c.error);
+    EXPECT_EQ(ErrorNumberOf([&] { got = ToDate(Variant(c.in)); }), c.error);
     if (c.error == 0) {
       EXPECT_NEAR(got.serial, c.out.serial, 1e-9);
     }
@@ -492,7 +484,7 @@ TEST(ToDate, FromTextUsOrdersMonthFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.in));
     Date got;
-    EXPECT_EQ(ErrorOf([&] { got = ToDate(Variant(c.in)); }), c.error);
+    EXPECT_EQ(ErrorNumberOf([&] { got = ToDate(Variant(c.in)); }), c.error);
     if (c.error == 0) {
       EXPECT_NEAR(got.serial, c.out.serial, 1e-9);
     }
@@ -522,7 +514,7 @@ TEST(ToDate, OtherKinds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.in));
     Date got;
-    EXPECT_EQ(ErrorOf([&] { got = ToDate(c.in); }), c.error);
+    EXPECT_EQ(ErrorNumberOf([&] { got = ToDate(c.in); }), c.error);
     if (c.error == 0) {
       EXPECT_EQ(got.serial, c.out);
     }
@@ -561,16 +553,16 @@ Variant SetObjectReference() {
 
 TEST(Conversions, ObjectsAreRefused) {
   const Variant object = SetObjectReference();
-  EXPECT_EQ(ErrorOf([&] { ToText(object); }), 13);
-  EXPECT_EQ(ErrorOf([&] { ToInt16(object); }), 13);
-  EXPECT_EQ(ErrorOf([&] { ToInt32(object); }), 13);
-  EXPECT_EQ(ErrorOf([&] { ToByte(object); }), 13);
-  EXPECT_EQ(ErrorOf([&] { ToBool(object); }), 13);
-  EXPECT_EQ(ErrorOf([&] { ToDouble(object); }), 13);
-  EXPECT_EQ(ErrorOf([&] { ToDate(object); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { ToText(object); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { ToInt16(object); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { ToInt32(object); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { ToByte(object); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { ToBool(object); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { ToDouble(object); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { ToDate(object); }), 13);
   const Variant nothing = Variant::Nothing();
-  EXPECT_EQ(ErrorOf([&] { ToBool(nothing); }), 424);
-  EXPECT_EQ(ErrorOf([&] { ToDouble(nothing); }), 424);
+  EXPECT_EQ(ErrorNumberOf([&] { ToBool(nothing); }), 424);
+  EXPECT_EQ(ErrorNumberOf([&] { ToDouble(nothing); }), 424);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "support/error_of.h"
 #include "tarnbeck/dictionary.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,7 @@
 namespace tarnbeck {
 namespace {
 
-template <typename F>
-int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 std::vector<std::u16string> TextsOf(const std::vector<Variant>& values) {
   std::vector<std::u16string> out;
@@ -37,8 +30,8 @@ TEST(Dictionary, AddItemExistsCount) {
   EXPECT_TRUE(d.Exists(Variant(u"a")));
   EXPECT_FALSE(d.Exists(Variant(u"A"))) << "letter case counts";
   EXPECT_EQ(d.Item(Variant(u"a")).string(), u"one");
-  EXPECT_EQ(ErrorOf([&] { d.Item(Variant(u"A")); }), 5);
-  EXPECT_EQ(ErrorOf([&] { d.Add(Variant(u"a"), Variant()); }), 457);
+  EXPECT_EQ(ErrorNumberOf([&] { d.Item(Variant(u"A")); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { d.Add(Variant(u"a"), Variant()); }), 457);
   EXPECT_EQ(d.Count(), 2) << "a refused Add changes nothing";
   EXPECT_EQ(TextsOf(d.Keys()), (std::vector<std::u16string>{u"b", u"a"}));
   EXPECT_EQ(TextsOf(d.Items()), (std::vector<std::u16string>{u"2", u"one"}));
@@ -74,7 +67,7 @@ TEST(Dictionary, KeyIdentity) {
     Dictionary d;
     d.Add(cases[i].first, Variant(u"first"));
     EXPECT_EQ(d.Exists(cases[i].second), cases[i].same_key);
-    EXPECT_EQ(ErrorOf([&] { d.Add(cases[i].second, Variant(u"second")); }), cases[i].same_key ? 457 : 0);
+    EXPECT_EQ(ErrorNumberOf([&] { d.Add(cases[i].second, Variant(u"second")); }), cases[i].same_key ? 457 : 0);
     EXPECT_EQ(d.Count(), cases[i].same_key ? 1 : 2);
   }
 }
@@ -90,10 +83,10 @@ TEST(Dictionary, KeysKeepTheirKind) {
 
 TEST(Dictionary, ObjectAndMissingKeysAreRefused) {
   Dictionary d;
-  EXPECT_EQ(ErrorOf([&] { d.Add(Variant::Missing(), Variant()); }), 13);
-  EXPECT_EQ(ErrorOf([&] { d.Add(Variant::Nothing(), Variant()); }), 13);
-  EXPECT_EQ(ErrorOf([&] { d.Exists(Variant::Missing()); }), 13);
-  EXPECT_EQ(ErrorOf([&] { d.SetItem(Variant::Nothing(), Variant()); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { d.Add(Variant::Missing(), Variant()); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { d.Add(Variant::Nothing(), Variant()); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { d.Exists(Variant::Missing()); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { d.SetItem(Variant::Nothing(), Variant()); }), 13);
   EXPECT_EQ(d.Count(), 0);
 }
 
@@ -110,7 +103,7 @@ TEST(Dictionary, SetItemReplacesOrAppends) {
 TEST(Dictionary, RemoveKeepsOrderAcrossCompaction) {
   Dictionary d;
   for (int i = 0; i < 10; ++i) d.Add(Variant(int32_t{i}), Variant(int32_t{i * 10}));
-  EXPECT_EQ(ErrorOf([&] { d.Remove(Variant(int32_t{10})); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { d.Remove(Variant(int32_t{10})); }), 5);
   // Removing most entries compacts the slots; order and look-ups stay right throughout.
   for (int i : {0, 2, 4, 6, 8, 9}) {
     d.Remove(Variant(int32_t{i}));
@@ -122,7 +115,7 @@ TEST(Dictionary, RemoveKeepsOrderAcrossCompaction) {
   EXPECT_EQ(ToInt32(d.Item(Variant(int32_t{7}))), 70);
   d.Add(Variant(int32_t{0}), Variant(u"again"));
   EXPECT_EQ(TextsOf(d.Keys()), (std::vector<std::u16string>{u"1", u"3", u"5", u"7", u"0"}));
-  EXPECT_EQ(ErrorOf([&] { d.Remove(Variant(int32_t{9})); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { d.Remove(Variant(int32_t{9})); }), 5);
   d.RemoveAll();
   EXPECT_EQ(d.Count(), 0);
   EXPECT_TRUE(d.Keys().empty());

@@ -1,3 +1,4 @@
+#include "support/error_of.h"
 #include "tarnbeck/keyed_collection.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,7 @@
 namespace tarnbeck {
 namespace {
 
-template <typename F>
-int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 TEST(FoldKey, AsciiAndLatin1) {
   struct Case {
@@ -71,12 +64,12 @@ TEST(KeyedCollection, Errors) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    EXPECT_EQ(ErrorOf(k.call), k.error);
+    EXPECT_EQ(ErrorNumberOf(k.call), k.error);
     EXPECT_EQ(c.Count(), 1);
   }
   const KeyedCollection<int>& view = c;
-  EXPECT_EQ(ErrorOf([&] { view.At(5); }), 9);
-  EXPECT_EQ(ErrorOf([&] { view.Get(u"none"); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { view.At(5); }), 9);
+  EXPECT_EQ(ErrorNumberOf([&] { view.Get(u"none"); }), 5);
 }
 
 TEST(KeyedCollection, RemoveClosesTheGapAndKeepsKeys) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/error_of.h"
 #include "tarnbeck/catalogue.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/object.h"
@@ -28,15 +29,6 @@ inline Variant Call(const std::shared_ptr<Object>& object, std::u16string_view n
   return CallByName(object, name, CallKind::kMethod, args);
 }
 
-// The Error that `call` raises, or nothing.
-inline std::optional<Error> ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& error) {
-    return error;
-  }
-  return std::nullopt;
-}
 
 // Sets the library setting `name` (through its environment variable) until the end of the scope.
 class ScopedSetting {
