@@ -1,6 +1,7 @@
 #include "data/iso_timestamp.h"
 
 #include <cstddef>
+#include <cstdio>
 
 namespace tarnbeck::data {
 
@@ -40,6 +41,14 @@ IsoTimestamp ParseIsoTimestamp(std::string_view s, Date& out, double& fraction) 
   out = MakeDate(y, mo, d, h, mi, sec);
   fraction = part;
   return IsoTimestamp::kValid;
+}
+
+std::string FormatIsoTimestamp(Date date) {
+  DateParts p = SplitDate(date);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                p.second);
+  return buffer;
 }
 
 }  // namespace tarnbeck::data

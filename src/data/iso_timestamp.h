@@ -3,6 +3,7 @@
 #ifndef TARNBECK_DATA_ISO_TIMESTAMP_H_
 #define TARNBECK_DATA_ISO_TIMESTAMP_H_
 
+#include <string>
 #include <string_view>
 
 #include "tarnbeck/date.h"
@@ -18,6 +19,9 @@ enum class IsoTimestamp {
 // Parses `s` in the form above. On kValid `out` is the date to the whole second and `fraction` the
 // fraction of a second the text gives (0 to < 1; 0 when it gives none); otherwise neither changes.
 IsoTimestamp ParseIsoTimestamp(std::string_view s, Date& out, double& fraction);
+
+// "yyyy-mm-dd hh:mm:ss" of `date` (to the whole second).
+std::string FormatIsoTimestamp(Date date);
 
 }  // namespace tarnbeck::data
 

@@ -380,14 +380,6 @@ struct BoundParameter {
   SQLLEN indicator = 0;
 };
 
-std::string DateText(Date date) {
-  DateParts p = SplitDate(date);
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                p.second);
-  return buffer;
-}
-
 // Binds `p` as the input marker `position` of `stmt`, its value held in `b`.
 SQLRETURN BindInput(SQLHSTMT stmt, SQLUSMALLINT position, const ProcedureParameter& p, BoundParameter& b) {
   const Variant& v = p.value;
@@ -441,7 +433,7 @@ SQLRETURN BindInput(SQLHSTMT stmt, SQLUSMALLINT position, const ProcedureParamet
         return SQLBindParameter(stmt, position, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.number, 0,
                                 &b.indicator);
       case VarType::kDate:
-        b.text = DateText(v.date());
+        b.text = FormatIsoTimestamp(v.date());
         return bind_text(SQL_TYPE_TIMESTAMP, 19);
       default:
         return bind_varchar();

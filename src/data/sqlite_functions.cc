@@ -118,14 +118,6 @@ bool ParseStoredDate(std::string_view s, Date& out) {
   return ParseDate(FromUtf8(s), out);
 }
 
-std::string IsoText(Date date) {
-  DateParts p = SplitDate(date);
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                p.second);
-  return buffer;
-}
-
 void AddFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   int ta = sqlite3_value_type(argv[0]);
   int tb = sqlite3_value_type(argv[1]);
@@ -169,7 +161,7 @@ void AddFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   Date date;
   if (!IsBlankText(text) && ParseStoredDate(text, date)) {  // datetime + days
-    std::string moved = IsoText(Date{date.serial + sqlite3_value_double(number)});
+    std::string moved = FormatIsoTimestamp(Date{date.serial + sqlite3_value_double(number)});
     sqlite3_result_text(ctx, moved.data(), static_cast<int>(moved.size()), SQLITE_TRANSIENT);
     return;
   }
@@ -215,7 +207,7 @@ void ConvertVarcharFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
           text = buffer;
           break;
         case 120:
-          text = IsoText(date);
+          text = FormatIsoTimestamp(date);
           break;
         default:
           break;
