@@ -11,10 +11,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
+#include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::host {
@@ -100,17 +102,20 @@ TEST_F(CliTest, AScriptThatCannotBeReadExitsWithTwo) {
     std::string err;
   };
   const Case cases[] = {
-      {{"run", "-"}, R"({"steps": []})",
+      {{"run", "-"},
+       R"({"steps": []})",
        "tarnbeck run: standard input: the page script must be a JSON array of steps, not an object\n"},
-      {{"run", object.path()}, "",
+      {{"run", object.path()},
+       "",
        "tarnbeck run: " + object.path() + ": the page script must be a JSON array of steps, not an object\n"},
-      {{"run", "-"}, "[1,",
+      {{"run", "-"},
+       "[1,",
        "tarnbeck run: standard input: the page script is not valid JSON: parse error at line 1, column 4: syntax "
        "error while parsing value - unexpected end of input; expected '[', '{', or a literal (after step 1)\n"},
-      {{"run", object.dir() + "/absent.json"}, "",
+      {{"run", object.dir() + "/absent.json"},
+       "",
        "tarnbeck run: cannot open " + object.dir() + "/absent.json: No such file or directory\n"},
-      {{"run", object.dir()}, "",
-       "tarnbeck run: " + object.dir() + ": the page script could not be read\n"},
+      {{"run", object.dir()}, "", "tarnbeck run: " + object.dir() + ": the page script could not be read\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -234,7 +239,9 @@ TEST(CliDbInitTest, CreatesRefusesAndReplaces) {
   };
   const Step steps[] = {
       {{"db", "init", path, "--demo"}, 0, "created " + path + " (with the demo association)\n", ""},
-      {{"db", "init", path}, 1, "",
+      {{"db", "init", path},
+       1,
+       "",
        "tarnbeck db init: error 58: File already exists: " + path + " (use --force to replace it)\n"},
       {{"db", "init", path, "--force"}, 0, "created " + path + "\n", ""},
   };
@@ -248,6 +255,56 @@ TEST(CliDbInitTest, CreatesRefusesAndReplaces) {
   // The forced file is the bare schema: the tables are there, the demo's individuals are not.
   EXPECT_TRUE(frame::LookupText(u"SELECT count(*) FROM individual", u"Provider=SQLite;Data Source=" + FromUtf8(path))
                   .SameAs(Variant(u"0")));
+}
+
+}  // namespace
+}  // namespace tarnbeck::host
+
+namespace tarnbeck::host {
+namespace {
+
+// The new-member example, as scripts/demo runs it: the built program in a directory holding a fresh
+// demo database. Every step succeeds and the member's rows are in the database afterwards.
+TEST(CliProgramTest, RunsTheNewMemberExampleOnAFreshDemoDatabase) {
+  TempFile place("");
+  const std::string program = std::string(TARNBECK_BINARY_DIR) + "/tarnbeck";
+  ASSERT_TRUE(fs::exists(program)) << program << " is not built (ninja tarnbeck_cli)";
+  ASSERT_EQ(Cli({"db", "init", place.dir() + "/demo.db", "--demo"}).code, 0);
+  const std::string example = std::string(TARNBECK_SOURCE_DIR) + "/examples/new_member.json";
+  const std::string command = "cd '" + place.dir() + "' && '" + program + "' run '" + example + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> lines;
+  std::string line;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    lines.push_back(line);
+    line.clear();
+  }
+  int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(lines.size(), 18u);
+  for (const std::string& printed : lines) {
+    SCOPED_TRACE(printed);
+    EXPECT_TRUE(std::string_view(printed).ends_with(", \"error\": null}"));
+  }
+  frame::CurrentModuleState() = frame::ModuleState{};
+  const std::u16string cs = u"Provider=SQLite;Data Source=" + FromUtf8(place.dir()) + u"/demo.db";
+  auto text = [&](const char16_t* sql) { return ToUtf8(ToText(frame::LookupText(sql, cs))); };
+  EXPECT_EQ(text(u"SELECT count(*) FROM individual WHERE surname = 'Ashcombe'"), "1");
+  EXPECT_EQ(text(u"SELECT count(*) FROM organisation WHERE company_name = 'Ashcombe Land Surveys Ltd'"), "1");
+  EXPECT_EQ(text(u"SELECT count(*) FROM contact c JOIN individual i ON i.individual_ref = c.individual_ref "
+                 u"WHERE i.surname = 'Ashcombe'"),
+            "1");
+  // The replacing amendment closed one link and left one open.
+  EXPECT_EQ(text(u"SELECT count(*) FROM individual_loc l JOIN individual i ON i.individual_ref = l.individual_ref "
+                 u"WHERE i.surname = 'Ashcombe' AND l.valid_to IS NULL"),
+            "1");
+  frame::CurrentModuleState() = frame::ModuleState{};
 }
 
 }  // namespace
