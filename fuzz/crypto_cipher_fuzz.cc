@@ -1,6 +1,6 @@
 // Fuzz entry point for the cipher classes: the key encoder's hexadecimal reader and shuffles, the
 // string cipher, and the connection string. Built by scripts/fuzz, or alone with clang, e.g.
-//   clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -Iinclude -Isrc fuzz/crypto_cipher_fuzz.cc \
+//   clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -Iinclude -Isrc -Itests fuzz/crypto_cipher_fuzz.cc \
 //     src/crypto/*.cc src/frame/{repeat_key,binder,bound_object,catalogue,error_trap}.cc \
 //     src/platform/{md5,error,variant,convert,date,regional,settings,text,codepage1252,dictionary,keyed_collection}.cc
 //     \ -o crypto_cipher_fuzz
@@ -19,6 +19,7 @@
 
 #include "crypto/string_cipher.h"
 #include "platform/codepage1252.h"
+#include "support/odbc_grammar.h"
 #include "tarnbeck/encoder.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/oledb.h"
@@ -41,43 +42,8 @@ void Guarded(F&& f) {
   }
 }
 
-using Attributes = std::vector<std::pair<std::u16string, std::u16string>>;
-
-// attribute=value pairs ended by ';'; a value in braces runs to the first '}' that is not doubled.
-std::optional<Attributes> ParseOdbc(std::u16string_view text) {
-  Attributes attributes;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t equals = text.find(u'=', pos);
-    if (equals == std::u16string_view::npos) return std::nullopt;
-    std::u16string name(text.substr(pos, equals - pos));
-    std::u16string value;
-    pos = equals + 1;
-    if (pos < text.size() && text[pos] == u'{') {
-      for (++pos;; ++pos) {
-        if (pos >= text.size()) return std::nullopt;
-        if (text[pos] == u'}') {
-          if (pos + 1 < text.size() && text[pos + 1] == u'}') {
-            value += u'}';
-            ++pos;
-            continue;
-          }
-          ++pos;
-          break;
-        }
-        value += text[pos];
-      }
-      if (pos < text.size() && text[pos] != u';') return std::nullopt;
-    } else {
-      const size_t end = std::min(text.find(u';', pos), text.size());
-      value = std::u16string(text.substr(pos, end - pos));
-      pos = end;
-    }
-    attributes.emplace_back(std::move(name), std::move(value));
-    ++pos;
-  }
-  return attributes;
-}
+using Attributes = tarnbeck::testing::OdbcAttributes;
+using tarnbeck::testing::ParseOdbc;
 
 }  // namespace
 

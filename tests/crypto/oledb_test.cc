@@ -12,6 +12,7 @@
 
 #include "crypto/cipher_key.h"
 #include "crypto/late_bound.h"
+#include "support/odbc_grammar.h"
 #include "tarnbeck/decrypt.h"
 #include "tarnbeck/text.h"
 
@@ -21,44 +22,8 @@ namespace {
 using testing::CallMethod;
 using testing::ErrorNumberOf;
 
-using Attributes = std::vector<std::pair<std::u16string, std::u16string>>;
-
-// A reader of the ODBC connection-string grammar: attribute=value pairs ended by ';', a value in
-// braces running to the first '}' that is not doubled. Nothing when the text breaks the grammar.
-std::optional<Attributes> ParseOdbc(std::u16string_view text) {
-  Attributes attributes;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t equals = text.find(u'=', pos);
-    if (equals == std::u16string_view::npos) return std::nullopt;
-    std::u16string name(text.substr(pos, equals - pos));
-    std::u16string value;
-    pos = equals + 1;
-    if (pos < text.size() && text[pos] == u'{') {
-      for (++pos;; ++pos) {
-        if (pos >= text.size()) return std::nullopt;
-        if (text[pos] == u'}') {
-          if (pos + 1 < text.size() && text[pos + 1] == u'}') {
-            value += u'}';
-            ++pos;
-            continue;
-          }
-          ++pos;
-          break;
-        }
-        value += text[pos];
-      }
-      if (pos < text.size() && text[pos] != u';') return std::nullopt;
-    } else {
-      const size_t end = std::min(text.find(u';', pos), text.size());
-      value = std::u16string(text.substr(pos, end - pos));
-      pos = end;
-    }
-    attributes.emplace_back(std::move(name), std::move(value));
-    ++pos;  // the ';'
-  }
-  return attributes;
-}
+using Attributes = testing::OdbcAttributes;
+using testing::ParseOdbc;
 
 using OleDBTest = testing::CipherKeyTest;
 
