@@ -1,4 +1,3 @@
-#include "support/error_of.h"
 #include "tarnbeck/convert.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +6,9 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 
+#include "support/error_of.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/regional.h"
 #include "tarnbeck/text.h"
@@ -24,6 +25,23 @@ std::string Describe(const Variant& v) {
 }
 
 using testing::ErrorNumberOf;
+
+// Each case's input through `convert`: the error number it raises (0 for none), and when it raises
+// none, the value it gives.
+template <typename Case, size_t N, typename Convert>
+void ExpectConversions(const Case (&cases)[N], Convert convert) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Describe(c.in));
+    decltype(convert(c.in)) got{};
+    EXPECT_EQ(ErrorNumberOf([&] { got = convert(c.in); }), c.error);
+    if (c.error != 0) continue;
+    if constexpr (std::is_floating_point_v<decltype(got)>) {
+      EXPECT_DOUBLE_EQ(got, c.out);
+    } else {
+      EXPECT_EQ(got, c.out);
+    }
+  }
+}
 
 class RegionalStyleScope {
  public:
@@ -104,14 +122,7 @@ TEST(ToInt16, ValuesAndErrors) {
       {Variant::Missing(), 0, 13},
       {Variant::Nothing(), 0, 424},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Describe(c.in));
-    int16_t got = 0;
-    EXPECT_EQ(ErrorNumberOf([&] { got = ToInt16(c.in); }), c.error);
-    if (c.error == 0) {
-      EXPECT_EQ(got, c.out);
-    }
-  }
+  ExpectConversions(cases, [](const Variant& v) { return ToInt16(v); });
 }
 
 TEST(ToInt32, ValuesAndErrors) {
@@ -149,14 +160,7 @@ TEST(ToInt32, ValuesAndErrors) {
       {Variant(u"1e400"), 0, 6},
       {Variant::Null(), 0, 94},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Describe(c.in));
-    int32_t got = 0;
-    EXPECT_EQ(ErrorNumberOf([&] { got = ToInt32(c.in); }), c.error);
-    if (c.error == 0) {
-      EXPECT_EQ(got, c.out);
-    }
-  }
+  ExpectConversions(cases, [](const Variant& v) { return ToInt32(v); });
 }
 
 TEST(ToByte, Range) {
@@ -177,14 +181,7 @@ TEST(ToByte, Range) {
       {Variant(u"x"), 0, 13},
       {Variant::Null(), 0, 94},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Describe(c.in));
-    uint8_t got = 0;
-    EXPECT_EQ(ErrorNumberOf([&] { got = ToByte(c.in); }), c.error);
-    if (c.error == 0) {
-      EXPECT_EQ(got, c.out);
-    }
-  }
+  ExpectConversions(cases, [](const Variant& v) { return ToByte(v); });
 }
 
 TEST(ToDouble, ValuesAndErrors) {
@@ -225,14 +222,7 @@ TEST(ToDouble, ValuesAndErrors) {
       {Variant::Null(), 0, 94},
       {Variant::Missing(), 0, 13},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Describe(c.in));
-    double got = 0;
-    EXPECT_EQ(ErrorNumberOf([&] { got = ToDouble(c.in); }), c.error);
-    if (c.error == 0) {
-      EXPECT_DOUBLE_EQ(got, c.out);
-    }
-  }
+  ExpectConversions(cases, [](const Variant& v) { return ToDouble(v); });
 }
 
 TEST(ParseNumber, ReportsFalseWithoutRaising) {
@@ -263,14 +253,7 @@ TEST(ToBool, ValuesAndErrors) {
       {Variant(u""), false, 13},       {Variant(u"Tru"), false, 13},   {Variant::Null(), false, 94},
       {Variant::Missing(), false, 13},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Describe(c.in));
-    bool got = false;
-    EXPECT_EQ(ErrorNumberOf([&] { got = ToBool(c.in); }), c.error);
-    if (c.error == 0) {
-      EXPECT_EQ(got, c.out);
-    }
-  }
+  ExpectConversions(cases, [](const Variant& v) { return ToBool(v); });
 }
 
 TEST(FormatDouble, ShortestWithFifteenDigits) {

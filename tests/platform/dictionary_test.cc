@@ -1,4 +1,3 @@
-#include "support/error_of.h"
 #include "tarnbeck/dictionary.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 

@@ -1,4 +1,3 @@
-#include "support/error_of.h"
 #include "tarnbeck/keyed_collection.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "support/error_of.h"
 
 namespace tarnbeck {
 namespace {
