@@ -653,25 +653,16 @@ std::u16string ToTextNullAsEmpty(const Variant& value) {
   return ToText(value);
 }
 
-int16_t ToInt16(const Variant& value) {
-  switch (value.type()) {
-    case VarType::kInteger:
-      return value.integer();
-    case VarType::kByte:
-      return value.byte();
-    case VarType::kBoolean:
-      return value.boolean() ? -1 : 0;
-    case VarType::kEmpty:
-      return 0;
-    default:
-      return RoundToInteger<int16_t>(NumberOf(value));
-  }
-}
+namespace {
 
-int32_t ToInt32(const Variant& value) {
+// A signed whole number of type T: the integer kinds that fit as they are, True as -1, Empty as 0,
+// everything else rounded from its number (6 when out of T's range).
+template <typename T>
+T ToSignedWhole(const Variant& value) {
   switch (value.type()) {
     case VarType::kLong:
-      return value.long_value();
+      if constexpr (sizeof(T) >= sizeof(int32_t)) return value.long_value();
+      break;
     case VarType::kInteger:
       return value.integer();
     case VarType::kByte:
@@ -681,9 +672,16 @@ int32_t ToInt32(const Variant& value) {
     case VarType::kEmpty:
       return 0;
     default:
-      return RoundToInteger<int32_t>(NumberOf(value));
+      break;
   }
+  return RoundToInteger<T>(NumberOf(value));
 }
+
+}  // namespace
+
+int16_t ToInt16(const Variant& value) { return ToSignedWhole<int16_t>(value); }
+
+int32_t ToInt32(const Variant& value) { return ToSignedWhole<int32_t>(value); }
 
 uint8_t ToByte(const Variant& value) {
   switch (value.type()) {
