@@ -58,9 +58,41 @@ static_assert(kReverse.rows[1][0x80] == '?', "U+0080 has no code");
 static_assert(kReverse.rows[1][0x81] == 0x81, "U+0081 keeps its code");
 static_assert(kReverse.rows[4][0xAC] == 0x80, "the euro sign is 0x80");
 
+constexpr char16_t FoldLetter(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
+  switch (c) {
+    case 0x0160:
+      return 0x0161;
+    case 0x0152:
+      return 0x0153;
+    case 0x017D:
+      return 0x017E;
+    case 0x0178:
+      return 0x00FF;
+    default:
+      return c;
+  }
+}
+
+constexpr uint8_t CodeOf(char16_t c) { return kReverse.rows[kReverse.row_of[c >> 8]][c & 0xFF]; }
+
+constexpr std::array<uint8_t, 256> MakeFoldCodes() {
+  std::array<uint8_t, 256> fold{};
+  for (int code = 0; code < 256; ++code) {
+    fold[code] = CodeOf(FoldLetter(kForward[code]));
+  }
+  return fold;
+}
+
+constexpr std::array<uint8_t, 256> kFoldCodes = MakeFoldCodes();
+
+static_assert(kFoldCodes[0x8A] == 0x9A && kFoldCodes[0x9F] == 0xFF && kFoldCodes[0xD7] == 0xD7,
+              "S caron and Y diaeresis fold, the multiplication sign does not");
+
 }  // namespace
 
-uint8_t AnsiCode(char16_t c) { return kReverse.rows[kReverse.row_of[c >> 8]][c & 0xFF]; }
+uint8_t AnsiCode(char16_t c) { return CodeOf(c); }
 
 char16_t AnsiChar(uint8_t code) { return kForward[code]; }
 
@@ -71,6 +103,10 @@ std::string ToAnsi(std::u16string_view text) {
   }
   return out;
 }
+
+char16_t FoldAnsiLetter(char16_t c) { return FoldLetter(c); }
+
+uint8_t FoldAnsiCode(uint8_t code) { return kFoldCodes[code]; }
 
 std::u16string FromAnsi(std::string_view bytes) {
   std::u16string out(bytes.size(), u'\0');

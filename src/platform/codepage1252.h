@@ -19,6 +19,13 @@ char16_t AnsiChar(uint8_t code);
 std::string ToAnsi(std::u16string_view text);
 std::u16string FromAnsi(std::string_view bytes);
 
+// The lower case of a letter of the code page: A-Z, the Latin-1 capitals U+00C0..U+00DE (less the
+// multiplication sign U+00D7), and U+0160, U+0152, U+017D, U+0178; every other character as it is.
+// Names of profile sections and keys and of registry keys and values match by it.
+char16_t FoldAnsiLetter(char16_t c);
+// The same on codes: the code of the folded character.
+uint8_t FoldAnsiCode(uint8_t code);
+
 }  // namespace tarnbeck::platform
 
 #endif  // TARNBECK_PLATFORM_CODEPAGE1252_H_

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -36,26 +35,10 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Lower case of the Windows-1252 letters.
-constexpr std::array<uint8_t, 256> MakeFold() {
-  std::array<uint8_t, 256> fold{};
-  for (int i = 0; i < 256; ++i) fold[i] = static_cast<uint8_t>(i);
-  for (int i = 'A'; i <= 'Z'; ++i) fold[i] = static_cast<uint8_t>(i + 32);
-  for (int i = 0xC0; i <= 0xDE; ++i) {
-    if (i != 0xD7) fold[i] = static_cast<uint8_t>(i + 32);
-  }
-  fold[0x8A] = 0x9A;  // S caron
-  fold[0x8C] = 0x9C;  // OE
-  fold[0x8E] = 0x9E;  // Z caron
-  fold[0x9F] = 0xFF;  // Y diaeresis
-  return fold;
-}
-constexpr std::array<uint8_t, 256> kFold = MakeFold();
-
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (kFold[static_cast<uint8_t>(a[i])] != kFold[static_cast<uint8_t>(b[i])]) return false;
+    if (FoldAnsiCode(static_cast<uint8_t>(a[i])) != FoldAnsiCode(static_cast<uint8_t>(b[i]))) return false;
   }
   return true;
 }

@@ -23,34 +23,17 @@ constexpr std::u16string_view kClassesRoot = u"HKEY_CLASSES_ROOT";
 constexpr std::u16string_view kHeader5 = u"Windows Registry Editor Version 5.00";
 constexpr std::u16string_view kHeader4 = u"REGEDIT4";
 
-// Key and value names fold with the code page's letters and the rest of Latin-1.
-char16_t FoldChar(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-  switch (c) {
-    case 0x0160:
-      return 0x0161;
-    case 0x0152:
-      return 0x0153;
-    case 0x017D:
-      return 0x017E;
-    case 0x0178:
-      return 0x00FF;
-    default:
-      return c;
-  }
-}
-
+// Key and value names fold with the code page's letters (FoldAnsiLetter).
 std::u16string Fold(std::u16string_view text) {
   std::u16string out(text);
-  for (char16_t& c : out) c = FoldChar(c);
+  for (char16_t& c : out) c = FoldAnsiLetter(c);
   return out;
 }
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+    if (FoldAnsiLetter(a[i]) != FoldAnsiLetter(b[i])) return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace tarnbeck::platform {
 namespace {
@@ -44,6 +45,24 @@ TEST(CodePage1252, UnrepresentableIsQuestionMark) {
   EXPECT_EQ(ToAnsi(u"a\u0100\u20AC"), std::string("a?\x80"));
   EXPECT_EQ(FromAnsi("\x80\xE9"), u"\u20AC\u00E9");
   EXPECT_EQ(ToAnsi(u""), "");
+}
+
+// The letters fold to their lower case, on characters and on codes alike; nothing else changes.
+TEST(CodePage1252, FoldLetters) {
+  const std::pair<char16_t, char16_t> cases[] = {
+      {u'A', u'a'},     {u'Z', u'z'},     {u'a', u'a'},     {u'[', u'['},     {0x00C0, 0x00E0},
+      {0x00DE, 0x00FE}, {0x00D7, 0x00D7}, {0x00DF, 0x00DF}, {0x0160, 0x0161}, {0x0152, 0x0153},
+      {0x017D, 0x017E}, {0x0178, 0x00FF}, {0x20AC, 0x20AC}, {0x0100, 0x0100},
+  };
+  for (const auto& [c, folded] : cases) {
+    SCOPED_TRACE(static_cast<int>(c));
+    EXPECT_EQ(FoldAnsiLetter(c), folded);
+  }
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    const uint8_t byte = static_cast<uint8_t>(code);
+    EXPECT_EQ(FoldAnsiCode(byte), AnsiCode(FoldAnsiLetter(AnsiChar(byte))));
+  }
 }
 
 }  // namespace
