@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 
+#include "tarnbeck/text.h"
+
 namespace tarnbeck::platform {
 namespace {
 
@@ -197,16 +199,6 @@ std::optional<Block> ReadBlock(std::span<const uint8_t> r, size_t at, size_t lim
   return block;
 }
 
-bool SameKey(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? static_cast<char16_t>(a[i] + 32) : a[i];
-    char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? static_cast<char16_t>(b[i] + 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::optional<Block> FindBlock(std::span<const uint8_t> resource, std::u16string_view path) {
   std::optional<Block> block = ReadBlock(resource, 0, resource.size());
   while (block) {
@@ -219,7 +211,7 @@ std::optional<Block> FindBlock(std::span<const uint8_t> resource, std::u16string
     for (size_t at = block->children; at < block->end;) {
       std::optional<Block> child = ReadBlock(resource, at, block->end);
       if (!child) break;
-      if (SameKey(child->key, name)) {
+      if (EqualsIgnoreAsciiCase(child->key, name)) {
         found = std::move(child);
         break;
       }

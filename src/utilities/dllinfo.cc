@@ -53,9 +53,7 @@ std::u16string OwnClassId(std::u16string_view prog_id) {
   platform::Md5 md5;
   md5.Update("tarnbeck class ", 15);
   std::u16string lower(prog_id);
-  for (char16_t& c : lower) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  }
+  for (char16_t& c : lower) c = AsciiLower(c);
   md5.UpdateLowBytes(lower);
   platform::Md5Digest d = md5.Final();
   d[6] = static_cast<uint8_t>((d[6] & 0x0F) | 0x30);
