@@ -312,6 +312,14 @@ std::vector<std::u16string> VersionChildKeys(std::span<const uint8_t> resource, 
   return keys;
 }
 
+std::u16string StringTableKey(uint16_t language, uint16_t code_page) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  const uint32_t key = static_cast<uint32_t>(language) << 16 | code_page;
+  std::u16string text;
+  for (int shift = 28; shift >= 0; shift -= 4) text += kHex[(key >> shift) & 0xF];
+  return text;
+}
+
 std::u16string VersionText(const VersionValue& value) {
   std::u16string text;
   for (size_t i = 0; i + 1 < value.bytes.size(); i += 2) {
@@ -348,11 +356,7 @@ std::vector<uint8_t> BuildVersionResource(const uint16_t file_version[4], uint16
     Put16(value, 0);
     texts.push_back(MakeBlock(name, value, static_cast<uint16_t>(text.size() + 1), true, {}));
   }
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-  std::u16string table_key;
-  const uint32_t key = static_cast<uint32_t>(language) << 16 | code_page;
-  for (int shift = 28; shift >= 0; shift -= 4) table_key += kHex[(key >> shift) & 0xF];
-  std::vector<uint8_t> table = MakeBlock(table_key, {}, 0, true, texts);
+  std::vector<uint8_t> table = MakeBlock(StringTableKey(language, code_page), {}, 0, true, texts);
   std::vector<uint8_t> string_info = MakeBlock(u"StringFileInfo", {}, 0, true, {table});
   std::vector<uint8_t> translation;
   Put16(translation, language);

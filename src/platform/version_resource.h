@@ -40,6 +40,10 @@ std::optional<VersionValue> VerQueryValue(std::span<const uint8_t> resource, std
 // "\StringFileInfo"), in order.
 std::vector<std::u16string> VersionChildKeys(std::span<const uint8_t> resource, std::u16string_view sub_block);
 
+// The key of the string table for `language` and `code_page`: eight upper-case hexadecimal digits,
+// the language first ("040904B0").
+std::u16string StringTableKey(uint16_t language, uint16_t code_page);
+
 // The text of a text value up to its first zero.
 std::u16string VersionText(const VersionValue& value);
 

@@ -150,14 +150,10 @@ std::u16string dllInfo::GetFileVersionText(const std::u16string& file_path) cons
   std::optional<platform::VersionValue> translation = platform::VerQueryValue(*resource, u"\\VarFileInfo\\Translation");
   if (!translation || translation->bytes.size() < 4) return std::u16string();
   const std::span<const uint8_t> t = translation->bytes;
-  const uint32_t language = static_cast<uint32_t>(t[0] | t[1] << 8);
-  const uint32_t code_page = static_cast<uint32_t>(t[2] | t[3] << 8);
-  const uint32_t key = language * 65536 + code_page;
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-  std::u16string table;
-  for (int shift = 28; shift >= 0; shift -= 4) table += kHex[(key >> shift) & 0xF];
-  std::optional<platform::VersionValue> version =
-      platform::VerQueryValue(*resource, u"\\StringFileInfo\\" + table + u"\\FileVersion");
+  const uint16_t language = static_cast<uint16_t>(t[0] | t[1] << 8);
+  const uint16_t code_page = static_cast<uint16_t>(t[2] | t[3] << 8);
+  std::optional<platform::VersionValue> version = platform::VerQueryValue(
+      *resource, u"\\StringFileInfo\\" + platform::StringTableKey(language, code_page) + u"\\FileVersion");
   if (!version) return std::u16string();
   std::u16string text = platform::VersionText(*version);
   if (text.size() > utilities::kVersionTextArea) text.resize(utilities::kVersionTextArea);

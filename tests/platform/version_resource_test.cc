@@ -144,5 +144,11 @@ TEST(VersionBlocks, MalformedBlocksGiveNoValue) {
   }
 }
 
+TEST(VersionBlocks, StringTableKeyIsLanguageThenCodePageInHex) {
+  EXPECT_EQ(StringTableKey(0x0409, 0x04B0), u"040904B0");
+  EXPECT_EQ(StringTableKey(0, 0), u"00000000");
+  EXPECT_EQ(StringTableKey(0xFFFF, 0x00AB), u"FFFF00AB");
+}
+
 }  // namespace
 }  // namespace tarnbeck::platform
