@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -370,6 +371,14 @@ std::shared_ptr<const Registry> LoadFile(const std::string& path, const std::opt
   return std::make_shared<Registry>(Registry::Parse(bytes, path));
 }
 
+// Where a key below the classes root is looked for, in order: HKEY_CLASSES_ROOT itself, then the
+// user's and the machine's classes.
+std::array<std::u16string, 3> ClassesRootPaths(std::u16string_view subkey) {
+  return {std::u16string(kClassesRoot) + u"\\" + std::u16string(subkey),
+          u"HKEY_CURRENT_USER\\Software\\Classes\\" + std::u16string(subkey),
+          u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\" + std::u16string(subkey)};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -580,12 +589,7 @@ long RegOpenClassesRootKey(std::string_view subkey, RegKeyHandle& key) {
     process = registry.process;
   }
   std::u16string name = FromAnsi(subkey.substr(0, std::min(subkey.find('\0'), subkey.size())));
-  const std::u16string candidates[] = {
-      std::u16string(kClassesRoot) + u"\\" + name,
-      u"HKEY_CURRENT_USER\\Software\\Classes\\" + name,
-      u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\" + name,
-  };
-  for (const std::u16string& candidate : candidates) {
+  for (const std::u16string& candidate : ClassesRootPaths(name)) {
     if (process->HasKey(candidate) || file->HasKey(candidate)) {
       key = RegKeyHandle{name, std::move(file), std::move(process)};
       return kErrorSuccess;
@@ -598,14 +602,10 @@ long RegQueryValueEx(const RegKeyHandle& key, std::string_view name, RegType* ty
   if (!key.file || !key.process) return kErrorFileNotFound;
   std::u16string value_name = FromAnsi(name.substr(0, std::min(name.find('\0'), name.size())));
   const RegValue* value = nullptr;
-  for (const std::u16string& candidate :
-       {std::u16string(kClassesRoot) + u"\\" + key.subkey, u"HKEY_CURRENT_USER\\Software\\Classes\\" + key.subkey,
-        u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\" + key.subkey}) {
+  for (const std::u16string& candidate : ClassesRootPaths(key.subkey)) {
     for (const Registry* registry : {key.process.get(), key.file.get()}) {
-      if (registry->HasKey(candidate)) {
-        value = registry->Find(candidate, value_name);
-        if (value != nullptr) break;
-      }
+      value = registry->Find(candidate, value_name);
+      if (value != nullptr) break;
     }
     if (value != nullptr) break;
   }
