@@ -5,14 +5,11 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <list>
-#include <optional>
 #include <unordered_map>
 
 #include "platform/settings_internal.h"
 #include "tarnbeck/error.h"
-#include "tarnbeck/settings.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::platform {
@@ -283,17 +280,7 @@ uint32_t RegexMatchLimit() {
   const uint64_t generation = SettingsGeneration();
   if (cached.generation != generation) {
     // RegExMatchLimit: backtracking steps one match may take, 1 to 4,000,000,000; default 10,000,000.
-    cached.limit = kDefaultMatchLimit;
-    if (std::optional<std::u16string> value = GetSetting("RegExMatchLimit")) {
-      std::string digits = ToUtf8(*value);
-      char* end = nullptr;
-      unsigned long long parsed = std::strtoull(digits.c_str(), &end, 10);
-      if (digits.empty() || end == digits.c_str() || *end != '\0' || digits[0] == '-' || parsed < 1 ||
-          parsed > 4'000'000'000ull) {
-        Raise(err::kInvalidArgument, u"the setting RegExMatchLimit must be a whole number from 1 to 4000000000");
-      }
-      cached.limit = static_cast<uint32_t>(parsed);
-    }
+    cached.limit = static_cast<uint32_t>(WholeNumberSetting("RegExMatchLimit", kDefaultMatchLimit, 1, 4'000'000'000));
     cached.generation = generation;
   }
   return cached.limit;

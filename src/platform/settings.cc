@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/settings_internal.h"
+#include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck {
@@ -92,7 +93,35 @@ std::atomic<uint64_t> generation{1};
 }  // namespace
 
 namespace platform {
+
 uint64_t SettingsGeneration() { return generation.load(std::memory_order_acquire); }
+
+int64_t WholeNumberOf(std::string_view name, std::u16string_view text, int64_t low, int64_t high) {
+  const size_t first = text.find_first_not_of(u" \t");
+  const size_t last = text.find_last_not_of(u" \t");
+  const std::u16string_view digits =
+      first == std::u16string_view::npos ? std::u16string_view() : text.substr(first, last - first + 1);
+  int64_t value = 0;
+  bool ok = !digits.empty() && digits.size() <= 10;
+  for (char16_t c : digits) {
+    if (c < u'0' || c > u'9') {
+      ok = false;
+      break;
+    }
+    value = value * 10 + (c - u'0');
+  }
+  if (!ok || value < low || value > high) {
+    Raise(err::kInvalidArgument, u"the setting " + FromUtf8(name) + u" must be a whole number from " +
+                                     FromUtf8(std::to_string(low)) + u" to " + FromUtf8(std::to_string(high)));
+  }
+  return value;
+}
+
+int64_t WholeNumberSetting(std::string_view name, int64_t fallback, int64_t low, int64_t high) {
+  std::optional<std::u16string> text = GetSetting(name);
+  return text ? WholeNumberOf(name, *text, low, high) : fallback;
+}
+
 }  // namespace platform
 
 std::string SettingEnvironmentName(std::string_view name) {

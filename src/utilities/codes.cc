@@ -6,42 +6,18 @@
 #include "frame/binder.h"
 #include "frame/catalogue_registry.h"
 #include "platform/codepage1252.h"
+#include "platform/settings_internal.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/settings.h"
-#include "tarnbeck/text.h"
 #include "utilities/weekly_code.h"
 
 namespace tarnbeck {
 namespace utilities {
 namespace {
 
-// A whole number of the setting `name` (decimal digits, optional surrounding blanks) in
-// [low, high]; nullopt when the setting is not set.
-std::optional<int32_t> WholeSetting(std::string_view name, std::u16string_view text, int32_t low, int32_t high) {
-  size_t first = text.find_first_not_of(u" \t");
-  size_t last = text.find_last_not_of(u" \t");
-  std::u16string_view digits =
-      first == std::u16string_view::npos ? std::u16string_view() : text.substr(first, last - first + 1);
-  int64_t value = 0;
-  bool ok = !digits.empty() && digits.size() <= 10;
-  for (char16_t c : digits) {
-    if (c < u'0' || c > u'9') {
-      ok = false;
-      break;
-    }
-    value = value * 10 + (c - u'0');
-  }
-  if (!ok || value < low || value > high) {
-    Raise(err::kInvalidArgument, u"the setting " + FromUtf8(name) + u" must be a whole number from " +
-                                     FromUtf8(std::to_string(low)) + u" to " + FromUtf8(std::to_string(high)));
-  }
-  return static_cast<int32_t>(value);
-}
-
 int32_t NumberSetting(std::string_view name, int32_t fallback, int32_t low, int32_t high) {
-  std::optional<std::u16string> text = GetSetting(name);
-  return text ? *WholeSetting(name, *text, low, high) : fallback;
+  return static_cast<int32_t>(platform::WholeNumberSetting(name, fallback, low, high));
 }
 
 // A variant number of `value`, as the platform's integer arithmetic widens: Integer, else Long,
@@ -103,7 +79,8 @@ CodeSettings CurrentCodeSettings() {
         Raise(err::kInvalidArgument,
               u"the setting CodesPositions must be four positions from 3 to 15, separated by ','");
       }
-      settings.positions[i] = *WholeSetting("CodesPositions", rest.substr(0, comma), 3, 15);
+      settings.positions[i] =
+          static_cast<int32_t>(platform::WholeNumberOf("CodesPositions", rest.substr(0, comma), 3, 15));
       if (comma != std::u16string_view::npos) rest.remove_prefix(comma + 1);
     }
   }
