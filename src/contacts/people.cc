@@ -73,7 +73,7 @@ int32_t address::AddIndividual(const std::u16string& Title, std::u16string& Fore
     }
   }
   // The initials and the name condition follow Forenames as it stands at each derived name: the
-  // known-as name reduces it to its first word, and the later names are made from that.
+  // known-as name reduces it to its first word, and the salutation and label names are made from that.
   std::u16string initials;
   auto name_condition = [&] {
     initials = ToText(GetInitials(Forenames));
@@ -94,14 +94,15 @@ int32_t address::AddIndividual(const std::u16string& Title, std::u16string& Fore
   sql += known_as_condition
              ? Quoted(ToText(GetKnownAsName(Title, Surname, Forenames, Honours, initials, kNoConnection))) + u", "
              : std::u16string(u"null, ");
+  // Forenames is final from here on: one condition serves the salutation and label names.
+  const bool label_condition = name_condition();
   if (!Salutation.empty()) {
     sql += TextPiece(Salutation);
-  } else if (name_condition()) {
+  } else if (label_condition) {
     sql += Quoted(ToText(GetSalutationName(Title, Surname, Forenames, Honours, initials, kNoConnection))) + u", ";
   } else {
     sql += u"null, ";
   }
-  const bool label_condition = name_condition();
   const std::u16string label_name =
       label_condition ? ToText(GetLabelName(Title, Surname, Forenames, Honours, initials, kNoConnection))
                       : std::u16string();
