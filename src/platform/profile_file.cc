@@ -12,6 +12,7 @@
 
 #include "platform/codepage1252.h"
 #include "platform/temp_names.h"
+#include "platform/trim_spaces.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/settings.h"
 #include "tarnbeck/text.h"
@@ -25,14 +26,6 @@ namespace {
 std::string_view UpToZero(std::string_view text) {
   size_t zero = text.find('\0');
   return zero == std::string_view::npos ? text : text.substr(0, zero);
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
-  return text;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -84,7 +77,7 @@ struct ProfileText {
       line.begin = pos;
       line.end = end;
       std::string_view text(bytes.data() + pos, (nl == std::string::npos ? bytes.size() : nl) - pos);
-      std::string_view content = Trim(text);
+      std::string_view content = TrimLineBlanks(text);
       if (content.empty()) {
         line.kind = LineKind::kBlank;
       } else if (content.front() == ';') {
@@ -93,11 +86,11 @@ struct ProfileText {
         line.kind = LineKind::kSection;
         std::string_view inside = content.substr(1);
         size_t close = inside.find(']');
-        line.name = Trim(close == std::string_view::npos ? inside : inside.substr(0, close));
+        line.name = TrimLineBlanks(close == std::string_view::npos ? inside : inside.substr(0, close));
       } else if (size_t equals = content.find('='); equals != std::string_view::npos) {
         line.kind = LineKind::kEntry;
-        line.name = Trim(content.substr(0, equals));
-        line.value = Trim(content.substr(equals + 1));
+        line.name = TrimLineBlanks(content.substr(0, equals));
+        line.value = TrimLineBlanks(content.substr(equals + 1));
       }
       lines.push_back(line);
       pos = end;
@@ -183,7 +176,7 @@ void RequireWritable(std::string_view text, std::u16string_view what, bool secti
   bool bad = text.find_first_of("\r\n") != std::string_view::npos;
   if (section) bad = bad || text.find(']') != std::string_view::npos;
   if (key) {
-    std::string_view trimmed = Trim(text);
+    std::string_view trimmed = TrimLineBlanks(text);
     bad = bad || text.find('=') != std::string_view::npos ||
           (!trimmed.empty() && (trimmed.front() == '[' || trimmed.front() == ';'));
   }
@@ -215,8 +208,8 @@ std::string ProfilePath(std::string_view file) {
 
 uint32_t GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view default_value,
                                  char* buffer, uint32_t size, std::string_view file) {
-  section = Trim(UpToZero(section));
-  key = Trim(UpToZero(key));
+  section = TrimLineBlanks(UpToZero(section));
+  key = TrimLineBlanks(UpToZero(key));
   default_value = UpToZero(default_value);
   const std::string path = ProfilePath(file);
 
@@ -246,11 +239,11 @@ void WritePrivateProfileString(std::string_view section, std::optional<std::stri
                                std::optional<std::string_view> value, std::string_view file) {
   section = UpToZero(section);
   RequireWritable(section, u"the section name", true, false);
-  section = Trim(section);
+  section = TrimLineBlanks(section);
   if (key) {
     *key = UpToZero(*key);
     RequireWritable(*key, u"the key", false, true);
-    *key = Trim(*key);
+    *key = TrimLineBlanks(*key);
   }
   if (key && value) {
     *value = UpToZero(*value);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/codepage1252.h"
+#include "platform/trim_spaces.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/settings.h"
 #include "tarnbeck/text.h"
@@ -40,12 +41,6 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
-std::u16string_view Trim(std::u16string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && (IsBlank(text.back()) || text.back() == u'\r')) text.remove_suffix(1);
-  return text;
-}
 
 // Full root names of the short forms.
 std::optional<std::u16string> FullRoot(std::u16string_view root) {
@@ -132,7 +127,7 @@ class Parser {
     bool in_removed_key = false;
     std::u16string_view rest(text_);
     while (NextLine(rest)) {
-      std::u16string_view line = Trim(line_);
+      std::u16string_view line = TrimLineBlanks(line_);
       if (!header_seen) {
         if (line.empty()) continue;
         if (line != kHeader5 && line != kHeader4) Fail(u"does not start with a registry editor header");
@@ -214,16 +209,16 @@ class Parser {
 
   // After the value: blanks, or a ";" comment.
   void RequireEnd(std::u16string_view text) {
-    text = Trim(text);
+    text = TrimLineBlanks(text);
     if (!text.empty() && text.front() != u';') Fail(u"unexpected text after a value");
   }
 
   std::vector<uint8_t> HexBytes(std::u16string_view text, std::u16string_view& rest) {
     std::vector<uint8_t> bytes;
     for (;;) {
-      text = Trim(text);
+      text = TrimLineBlanks(text);
       bool more = !text.empty() && text.back() == u'\\';
-      if (more) text = Trim(text.substr(0, text.size() - 1));
+      if (more) text = TrimLineBlanks(text.substr(0, text.size() - 1));
       size_t i = 0;
       while (i < text.size()) {
         while (i < text.size() && IsBlank(text[i])) ++i;
@@ -256,9 +251,9 @@ class Parser {
     } else {
       Fail(u"not a key, a value or a comment");
     }
-    line = Trim(line);
+    line = TrimLineBlanks(line);
     if (line.empty() || line.front() != u'=') Fail(u"a value name is not followed by '='");
-    line = Trim(line.substr(1));
+    line = TrimLineBlanks(line.substr(1));
     if (line.empty()) Fail(u"a value has no data");
     if (line.front() == u'-') {
       RequireEnd(line.substr(1));

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/settings_internal.h"
+#include "platform/trim_spaces.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
@@ -24,14 +25,6 @@ std::string LowerAscii(std::string_view text) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return out;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) --end;
-  return text.substr(begin, end - begin);
 }
 
 // The settings file, read once per generation: names folded to lower case.
@@ -57,7 +50,7 @@ FileValues ReadSettingsFile() {
       view.remove_prefix(3);
     }
     first = false;
-    view = TrimBlanks(view);
+    view = platform::TrimLineBlanks(view);
     if (view.empty() || view[0] == '#' || view[0] == ';') {
       continue;
     }
@@ -65,12 +58,12 @@ FileValues ReadSettingsFile() {
     if (equals == std::string_view::npos) {
       continue;
     }
-    std::string_view name = TrimBlanks(view.substr(0, equals));
+    std::string_view name = platform::TrimLineBlanks(view.substr(0, equals));
     if (name.empty()) {
       continue;
     }
     // A later line for the same name replaces an earlier one.
-    values[LowerAscii(name)] = FromUtf8(TrimBlanks(view.substr(equals + 1)));
+    values[LowerAscii(name)] = FromUtf8(platform::TrimLineBlanks(view.substr(equals + 1)));
   }
   return values;
 }
