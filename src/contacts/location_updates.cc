@@ -47,7 +47,7 @@ void AppendValidity(std::u16string& sql, std::u16string_view column, const std::
   }
   sql += column;
   sql +=
-      contacts::LowerCase(value) == u"getdate()" ? std::u16string(u" = GetDate(), ") : u" = " + Quoted(value) + u", ";
+      contacts::IsGetDate(value) ? std::u16string(u" = GetDate(), ") : u" = " + Quoted(value) + u", ";
 }
 
 // The location row and the owner's link row of an address update.

@@ -29,7 +29,7 @@ std::u16string NumberPiece(int32_t value) { return value < 1 ? std::u16string(u"
 
 // "GetDate(), " for "getdate()" in any case, else the text piece.
 std::u16string ValidityPiece(const std::u16string& value) {
-  return contacts::LowerCase(value) == u"getdate()" ? std::u16string(u"GetDate(), ") : TextPiece(value);
+  return contacts::IsGetDate(value) ? std::u16string(u"GetDate(), ") : TextPiece(value);
 }
 
 std::u16string FlagPiece(const std::u16string& value, std::u16string_view yes, std::u16string_view no) {

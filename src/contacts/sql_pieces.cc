@@ -22,6 +22,8 @@ std::u16string Quoted(const std::u16string& text) {
   return out;
 }
 
+bool IsGetDate(std::u16string_view value) { return EqualsIgnoreAsciiCase(value, u"getdate()"); }
+
 int32_t LookupNumber(const std::u16string& sql) { return ToInt32(frame::LookupValue(sql, std::u16string())); }
 
 }  // namespace tarnbeck::contacts

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tarnbeck::contacts {
 
@@ -16,6 +17,9 @@ std::u16string Decimal(int64_t value);
 
 // "'" + `text` with every single quote doubled + "'".
 std::u16string Quoted(const std::u16string& text);
+
+// True for "getdate()" in any letter case: the value asks for the database's current date.
+bool IsGetDate(std::u16string_view value);
 
 // The number a LookupValue of a count or a reference gives: its text as a 32-bit integer, 0 when
 // nothing was found (false). Errors: 13 when the text is not a number, 6 when out of range.

@@ -15,6 +15,7 @@ namespace tarnbeck {
 namespace {
 
 using contacts::Decimal;
+using contacts::IsGetDate;
 using contacts::Quoted;
 
 const std::u16string kNoConnection;  // "use the stored connection string"
@@ -37,8 +38,6 @@ void ResetMainNumber(int32_t individual_ref, int32_t organisation_ref, bool is_f
 std::u16string TrimmedOrNull(const std::u16string& value, std::u16string_view null_piece) {
   return value.empty() ? std::u16string(null_piece) : Quoted(contacts::TrimSpaces(value)) + u", ";
 }
-
-bool IsGetDate(const std::u16string& value) { return contacts::LowerCase(value) == u"getdate()"; }
 
 // An owner reference that is given must name a row.
 void RequireOwner(std::u16string_view table, std::u16string_view column, int32_t ref) {
