@@ -156,11 +156,10 @@ class Cache {
 
   const Compiled& Get(std::u16string_view pattern, RegexOptions options) {
     if (match_data_ == nullptr) Raise(err::kOutOfMemory, u"no memory for a regular expression");
-    std::u16string key;
-    key.reserve(pattern.size() + 1);
-    key += static_cast<char16_t>(u'0' + (options.ignore_case ? 1 : 0) + (options.multi_line ? 2 : 0));
-    key += pattern;
-    if (auto found = index_.find(key); found != index_.end()) {
+    // The key is built in a buffer kept for the thread, so that a cached pattern costs no allocation.
+    key_.assign(1, static_cast<char16_t>(u'0' + (options.ignore_case ? 1 : 0) + (options.multi_line ? 2 : 0)));
+    key_ += pattern;
+    if (auto found = index_.find(key_); found != index_.end()) {
       entries_.splice(entries_.begin(), entries_, found->second);
       return found->second->second;
     }
@@ -170,7 +169,7 @@ class Cache {
       Release(entries_.back().second);
       entries_.pop_back();
     }
-    entries_.emplace_front(std::move(key), compiled);
+    entries_.emplace_front(key_, compiled);
     index_.emplace(entries_.front().first, entries_.begin());
     return entries_.front().second;
   }
@@ -255,6 +254,7 @@ class Cache {
     compile_context_ = nullptr;
   }
 
+  std::u16string key_;  // the options and the pattern of the latest Get
   std::list<std::pair<std::u16string, Compiled>> entries_;
   std::unordered_map<std::u16string_view, std::list<std::pair<std::u16string, Compiled>>::iterator> index_;
   pcre2_compile_context_16* compile_context_ = nullptr;
