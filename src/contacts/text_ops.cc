@@ -41,45 +41,10 @@ char16_t UpperChar(char16_t c) {
   return c;
 }
 
-char16_t LowerChar(char16_t c) {
-  if (c < 0x80) {
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-  }
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) {
-    return static_cast<char16_t>(c + 32);
-  }
-  if (c == 0x178) {
-    return 0xFF;
-  }
-  if (ExtendedAPaired(c)) {
-    bool odd = (c & 1) != 0;
-    bool is_upper = ExtendedAUpperIsOdd(c) ? odd : !odd;
-    return is_upper ? static_cast<char16_t>(c + 1) : c;
-  }
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) {
-    return static_cast<char16_t>(c + 32);
-  }
-  if (c >= 0x410 && c <= 0x42F) {
-    return static_cast<char16_t>(c + 32);
-  }
-  if (c >= 0x400 && c <= 0x40F) {
-    return static_cast<char16_t>(c + 80);
-  }
-  return c;
-}
-
 std::u16string UpperCase(std::u16string_view text) {
   std::u16string out(text);
   for (char16_t& c : out) {
     c = UpperChar(c);
-  }
-  return out;
-}
-
-std::u16string LowerCase(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) {
-    c = LowerChar(c);
   }
   return out;
 }

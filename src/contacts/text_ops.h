@@ -1,5 +1,5 @@
 // Text operations of the contact records: trimming of spaces, letter case and replacement, as the
-// platform's Trim, UCase, LCase and Replace do them.
+// platform's Trim, UCase and Replace do them.
 #ifndef TARNBECK_CONTACTS_TEXT_OPS_H_
 #define TARNBECK_CONTACTS_TEXT_OPS_H_
 
@@ -13,12 +13,10 @@ namespace tarnbeck::contacts {
 // Spaces are trimmed as everywhere in the library (platform/trim_spaces.h).
 using platform::TrimSpaces;
 
-// Upper and lower case, one code unit for one: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic
-// letters change; every other code unit stays.
+// Upper case, one code unit for one: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters
+// change; every other code unit stays.
 char16_t UpperChar(char16_t c);
-char16_t LowerChar(char16_t c);
 std::u16string UpperCase(std::u16string_view text);
-std::u16string LowerCase(std::u16string_view text);
 
 // Every non-overlapping occurrence of `find`, left to right, replaced by `replacement` (which is not
 // searched again). An empty `find` changes nothing.
