@@ -43,6 +43,15 @@ IsoTimestamp ParseIsoTimestamp(std::string_view s, Date& out, double& fraction) 
   return IsoTimestamp::kValid;
 }
 
+bool ParseIsoDateTime(std::string_view s, Date& out) {
+  Date date;
+  double fraction = 0;
+  if (ParseIsoTimestamp(s, date, fraction) != IsoTimestamp::kValid) return false;
+  date.serial += (date.serial >= 0 ? fraction : -fraction) / 86400.0;
+  out = date;
+  return true;
+}
+
 std::string FormatIsoTimestamp(Date date) {
   DateParts p = SplitDate(date);
   char buffer[32];

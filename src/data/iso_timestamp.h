@@ -20,6 +20,10 @@ enum class IsoTimestamp {
 // fraction of a second the text gives (0 to < 1; 0 when it gives none); otherwise neither changes.
 IsoTimestamp ParseIsoTimestamp(std::string_view s, Date& out, double& fraction);
 
+// As ParseIsoTimestamp, with the fraction of a second kept in `out`; false unless kValid (`out`
+// then does not change).
+bool ParseIsoDateTime(std::string_view s, Date& out);
+
 // "yyyy-mm-dd hh:mm:ss" of `date` (to the whole second).
 std::string FormatIsoTimestamp(Date date);
 

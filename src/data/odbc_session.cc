@@ -6,8 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <limits>
 #include <string>
 
 #include "data/data_errors.h"
@@ -140,17 +138,6 @@ Variant IntegerValue(int64_t v, ColumnKind kind) {
   if (kind == ColumnKind::kByte && v >= 0 && v <= 255) return Variant(static_cast<uint8_t>(v));
   if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
   return Variant(static_cast<double>(v));
-}
-
-// "yyyy-mm-dd[ hh:mm[:ss[.fff]]]" (the ODBC text form of dates and timestamps), to the fraction of
-// a second.
-bool ParseTimestamp(std::string_view s, Date& out) {
-  Date date;
-  double fraction = 0;
-  if (ParseIsoTimestamp(s, date, fraction) != IsoTimestamp::kValid) return false;
-  date.serial += (date.serial >= 0 ? fraction : -fraction) / 86400.0;
-  out = date;
-  return true;
 }
 
 class OdbcSession;
@@ -360,7 +347,7 @@ Variant ResultReader::ReadValue(SQLUSMALLINT index, const Column& column) {
       std::string text;
       if (!ReadText(index, text)) return Variant::Null();
       Date date;
-      if (ParseTimestamp(text, date)) return Variant(date);
+      if (ParseIsoDateTime(text, date)) return Variant(date);  // the ODBC text form of timestamps
       return Variant(FromUtf8(text));
     }
     case ColumnKind::kText:

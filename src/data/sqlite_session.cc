@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
 
 #include "data/data_errors.h"
+#include "data/iso_timestamp.h"
 #include "data/sqlite_functions.h"
 #include "data/sqlite_procedures.h"
 #include "data/tsql_translator.h"
@@ -74,41 +75,6 @@ ColumnKind KindOf(const char* declared) {
   return ColumnKind::kPlain;
 }
 
-bool ParseIsoDate(std::u16string_view s, Date& out) {
-  auto digits = [&](size_t at, size_t count, int& value) {
-    if (at + count > s.size()) return false;
-    value = 0;
-    for (size_t k = at; k < at + count; ++k) {
-      if (s[k] < u'0' || s[k] > u'9') return false;
-      value = value * 10 + (s[k] - u'0');
-    }
-    return true;
-  };
-  int y, mo, d, h = 0, mi = 0, sec = 0;
-  double fraction = 0;
-  if (!(s.size() >= 10 && s[4] == u'-' && s[7] == u'-' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d))) {
-    return false;
-  }
-  size_t p = 10;
-  if (p < s.size() && (s[p] == u' ' || s[p] == u'T')) {
-    if (!digits(p + 1, 2, h) || p + 3 >= s.size() || s[p + 3] != u':' || !digits(p + 4, 2, mi)) return false;
-    p += 6;
-    if (p < s.size() && s[p] == u':') {
-      if (!digits(p + 1, 2, sec)) return false;
-      p += 3;
-      if (p < s.size() && s[p] == u'.') {
-        double scale = 0.1;
-        for (++p; p < s.size() && s[p] >= u'0' && s[p] <= u'9'; ++p, scale /= 10) fraction += (s[p] - u'0') * scale;
-      }
-    }
-  }
-  if (p != s.size() || !IsValidCalendarDate(y, mo, d) || h > 23 || mi > 59 || sec > 59) return false;
-  Date date = MakeDate(y, mo, d, h, mi, sec);
-  date.serial += (date.serial >= 0 ? fraction : -fraction) / 86400.0;
-  out = date;
-  return true;
-}
-
 // A text column that is all ASCII, widened without the engine's conversion; false otherwise.
 bool AsciiText(sqlite3_stmt* stmt, int index, std::u16string& out) {
   const unsigned char* p = sqlite3_column_text(stmt, index);
@@ -122,7 +88,8 @@ bool AsciiText(sqlite3_stmt* stmt, int index, std::u16string& out) {
 }
 
 Variant ReadValue(sqlite3_stmt* stmt, int index, ColumnKind kind) {
-  switch (sqlite3_column_type(stmt, index)) {
+  const int type = sqlite3_column_type(stmt, index);  // read before any conversion, which makes it undefined
+  switch (type) {
     case SQLITE_NULL:
       return Variant::Null();
     case SQLITE_INTEGER: {
@@ -137,16 +104,22 @@ Variant ReadValue(sqlite3_stmt* stmt, int index, ColumnKind kind) {
       if (kind == ColumnKind::kBit) return Variant(sqlite3_column_double(stmt, index) != 0);
       return Variant(sqlite3_column_double(stmt, index));
     default: {
+      Date date;
+      if (kind == ColumnKind::kDate) {
+        // The ISO form, parsed from the engine's UTF-8 text without widening it.
+        const unsigned char* p = sqlite3_column_text(stmt, index);
+        const size_t n = static_cast<size_t>(sqlite3_column_bytes(stmt, index));
+        if (p != nullptr && ParseIsoDateTime(std::string_view(reinterpret_cast<const char*>(p), n), date)) {
+          return Variant(date);
+        }
+      }
       std::u16string text;
-      if (sqlite3_column_type(stmt, index) != SQLITE_TEXT || !AsciiText(stmt, index, text)) {
+      if (type != SQLITE_TEXT || !AsciiText(stmt, index, text)) {
         const void* p = sqlite3_column_text16(stmt, index);
         int bytes = sqlite3_column_bytes16(stmt, index);
         text.assign(static_cast<const char16_t*>(p), static_cast<size_t>(bytes) / 2);
       }
-      if (kind == ColumnKind::kDate) {
-        Date date;
-        if (ParseIsoDate(text, date) || ParseDate(text, date)) return Variant(date);
-      }
+      if (kind == ColumnKind::kDate && ParseDate(text, date)) return Variant(date);
       return Variant(std::move(text));
     }
   }
@@ -169,11 +142,8 @@ int Bind(sqlite3_stmt* stmt, int index, const Variant& value) {
     case VarType::kDouble:
       return sqlite3_bind_double(stmt, index, value.double_value());
     case VarType::kDate: {
-      DateParts p = SplitDate(value.date());
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                    p.second);
-      return sqlite3_bind_text(stmt, index, buffer, -1, SQLITE_TRANSIENT);
+      const std::string text = FormatIsoTimestamp(value.date());
+      return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
     case VarType::kString:
       return sqlite3_bind_text16(stmt, index, value.string().data(), static_cast<int>(value.string().size() * 2),
