@@ -60,6 +60,11 @@ std::u16string TempName() {
   return name;
 }
 
+namespace {
+
+// Creates a new, empty file beside `path` (same folder, so a rename onto `path` is atomic) with a
+// name no other file has, open for writing with `mode`. Returns its descriptor and stores its path in
+// `temp_path`; returns -1 with errno set when no file could be created.
 int CreateSiblingTempFile(const std::string& path, std::string& temp_path, unsigned mode) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -82,8 +87,6 @@ int CreateSiblingTempFile(const std::string& path, std::string& temp_path, unsig
   errno = EEXIST;
   return -1;
 }
-
-namespace {
 
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

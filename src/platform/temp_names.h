@@ -1,5 +1,5 @@
-// Random names for temporary files, as the scripting runtime's GetTempName gives them, and the
-// sibling temporary files that atomic replacements write first.
+// Random names for temporary files, as the scripting runtime's GetTempName gives them, and atomic
+// replacement of a file through a sibling temporary file.
 #ifndef TARNBECK_PLATFORM_TEMP_NAMES_H_
 #define TARNBECK_PLATFORM_TEMP_NAMES_H_
 
@@ -12,11 +12,6 @@ namespace tarnbeck::platform {
 // successive names in one process run through all 2^20 values before one repeats; their order is
 // unpredictable. Safe to call from any thread.
 std::u16string TempName();
-
-// Creates a new, empty file beside `path` (same folder, so a rename onto `path` is atomic) with a
-// name no other file has, open for writing with mode 0600. Returns its descriptor and stores its
-// path in `temp_path`; returns -1 with errno set when no file could be created.
-int CreateSiblingTempFile(const std::string& path, std::string& temp_path, unsigned mode = 0600);
 
 // Replaces the file at `path` by `bytes` so that a crash at any moment leaves either the old file or
 // the new one: the bytes go to a sibling temporary file, which is flushed to disk (fsync) and
