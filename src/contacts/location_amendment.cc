@@ -90,7 +90,6 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
                                 const std::u16string& sfComments, const std::u16string& connectionString) {
   int step = 0;  // the progress counter of the report; 0 stands for "not yet set"
   int32_t result = 0;
-  data::Connection reading;
   frame::ErrorTrap trap;
   const auto body = [&]() -> int32_t {
     const std::u16string& connection = frame::ApplyConnectionString(connectionString);
@@ -149,10 +148,10 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
     }
 
     step = 3;
+    data::Connection reading;  // closed when the body ends, however it ends
     reading.Open(connection, u"", u"", -1);
     const OwnerKind* kind = KindOfEntity(sfEntityType);
     if (kind == nullptr) {
-      reading.Close();
       return sfEntLocRef;
     }
     const bool individual = kind == &contacts::kIndividual;
@@ -250,7 +249,6 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
 
       advance(7);
       if (changes == 0) {
-        reading.Close();
         return 0;
       }
       if (kind->has_member) {
@@ -317,15 +315,10 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
         CreateContactLinkAddress(sfLinkToContRef, new_location, sfType, main, 0, sfDifferentiator, kNoConnection);
       }
     }
-    reading.Close();
     return sfEntLocRef;
   };
   trap.Run(
-      last_error_, [&] { result = body(); },
-      [&](const Error& error) {
-        reading.Close();
-        return AmendmentReport(error, step);
-      });
+      last_error_, [&] { result = body(); }, [&](const Error& error) { return AmendmentReport(error, step); });
   return result;
 }
 
