@@ -46,8 +46,7 @@ void AppendValidity(std::u16string& sql, std::u16string_view column, const std::
     return;
   }
   sql += column;
-  sql +=
-      contacts::IsGetDate(value) ? std::u16string(u" = GetDate(), ") : u" = " + Quoted(value) + u", ";
+  sql += contacts::IsGetDate(value) ? std::u16string(u" = GetDate(), ") : u" = " + Quoted(value) + u", ";
 }
 
 // The location row and the owner's link row of an address update.
