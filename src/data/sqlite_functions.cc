@@ -468,22 +468,6 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
-bool TsqlLike(std::string_view pattern, std::string_view text, char32_t escape) {
-  return MatchLike(ParseLike(Decode(pattern), escape), text);
-}
-
-bool FormatStyle106(std::string_view text, std::string& out) {
-  Date date;
-  if (!ParseStoredDate(text, date)) return false;
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  DateParts p = SplitDate(date);
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%02d %s %04d", p.day, kMonths[p.month - 1], p.year);
-  out = buffer;
-  return true;
-}
-
 int RegisterSqliteFunctions(sqlite3* db, SqliteScope* scope) {
   constexpr int kPure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   int rc = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, NocaseCompare, nullptr);

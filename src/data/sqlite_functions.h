@@ -40,13 +40,6 @@ char32_t FoldCase(char32_t c);
 // U+00E9); other code points are returned as they are.
 char32_t BaseLetter(char32_t folded);
 
-// T-SQL LIKE of `text` against `pattern` (UTF-8 both), `escape` 0 for none.
-bool TsqlLike(std::string_view pattern, std::string_view text, char32_t escape);
-
-// dd Mon yyyy for an ISO date text ("2024-01-31 10:00:00" gives "31 Jan 2024"); false when the text
-// is no date.
-bool FormatStyle106(std::string_view text, std::string& out);
-
 }  // namespace tarnbeck::data
 
 #endif  // TARNBECK_DATA_SQLITE_FUNCTIONS_H_
