@@ -30,8 +30,6 @@ struct Procedure {
   Body body;
 };
 
-constexpr const char* kNow = "datetime('now','localtime')";
-
 std::unique_ptr<Cursor> GetReportDefRefsFromReportRef(SqliteStatements& db, const Args& a, int32_t&) {
   return db.Query(
       "SELECT report_parameter_definition_ref AS ReportParameterDefinition_REF, parameter_name AS ParameterName, "
@@ -108,21 +106,19 @@ std::unique_ptr<Cursor> GetReportPageInstanceFromRptPgInstanceRef(SqliteStatemen
 }
 
 std::unique_ptr<Cursor> InsertNewPageInstance(SqliteStatements& db, const Args& a, int32_t& ret) {
-  db.Exec((std::string("INSERT INTO report_page_instance (report_ref, page_name, page_report_ref, page_report_status, "
-                       "context_user, updated) VALUES (?, ?, ?, 0, ?, ") +
-           kNow + ")")
-              .c_str(),
-          a);
+  db.Exec(
+      "INSERT INTO report_page_instance (report_ref, page_name, page_report_ref, page_report_status, context_user, "
+      "updated) VALUES (?, ?, ?, 0, ?, datetime('now','localtime'))",
+      a);
   ret = static_cast<int32_t>(db.LastInsertId());
   return nullptr;
 }
 
 std::unique_ptr<Cursor> UpdateReportPageInstance(SqliteStatements& db, const Args& a, int32_t&) {
-  db.Exec((std::string("UPDATE report_page_instance SET page_name = ?, page_report_ref = ?, page_report_status = ?, "
-                       "context_user = ?, updated = ") +
-           kNow + " WHERE report_page_instance_ref = ?")
-              .c_str(),
-          {a[1], a[2], a[3], a[4], a[0]});
+  db.Exec(
+      "UPDATE report_page_instance SET page_name = ?, page_report_ref = ?, page_report_status = ?, "
+      "context_user = ?, updated = datetime('now','localtime') WHERE report_page_instance_ref = ?",
+      {a[1], a[2], a[3], a[4], a[0]});
   return nullptr;
 }
 
@@ -157,10 +153,10 @@ std::unique_ptr<Cursor> GetNextPageInstanceRefFromReportRef(SqliteStatements& db
 }
 
 std::unique_ptr<Cursor> UpdateReport(SqliteStatements& db, const Args& a, int32_t&) {
-  db.Exec((std::string("UPDATE report SET report_name = ?, report_status = ?, context_user = ?, updated = ") + kNow +
-           " WHERE report_ref = ?")
-              .c_str(),
-          {a[1], a[2], a[3], a[0]});
+  db.Exec(
+      "UPDATE report SET report_name = ?, report_status = ?, context_user = ?, updated = datetime('now','localtime') "
+      "WHERE report_ref = ?",
+      {a[1], a[2], a[3], a[0]});
   return nullptr;
 }
 
