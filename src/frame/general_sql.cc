@@ -51,8 +51,7 @@ void ExecuteSql(const std::u16string& sql, const std::u16string& connection_stri
   const std::u16string& cs = ApplyConnectionString(connection_string);
   data::Connection connection;
   connection.Open(cs, u"", u"", -1);
-  data::Recordset rows;
-  rows.Open(sql, connection, -1, -1, -1);
+  connection.Execute(sql);
   connection.Close();
 }
 
