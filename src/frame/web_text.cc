@@ -39,15 +39,15 @@ Variant GetWebText(const std::u16string& area, const std::u16string& label_key, 
   const bool label_mode = LabelModeOn();
 
   std::shared_ptr<HostDictionary> dictionary = ShowTextDictionary();
-  const std::u16string key = area + label_key + ToText(Variant(CurrentModuleState().TextID));
+  const std::u16string text_id = ToText(Variant(CurrentModuleState().TextID));
+  const std::u16string key = area + label_key + text_id;
   Variant found;
   if (dictionary->Count() != 0 && dictionary->Exists(key)) {
     found = dictionary->Item(key);
     if (found.IsNull()) found = Variant(std::u16string());
   } else {
     found = LookupValue(u"SELECT web_text FROM web_text WHERE web_text_area = '" + SqlQuoted(area) +
-                            u"' AND web_text_label = '" + SqlQuoted(label_key) + u"' AND text_id = " +
-                            ToText(Variant(CurrentModuleState().TextID)),
+                            u"' AND web_text_label = '" + SqlQuoted(label_key) + u"' AND text_id = " + text_id,
                         std::u16string());
   }
 
