@@ -12,7 +12,6 @@ namespace {
 inline char16_t Fold(char16_t c) {
   return static_cast<char16_t>(c | (static_cast<unsigned>(static_cast<char16_t>(c - u'A')) < 26u ? 0x20 : 0));
 }
-}  // namespace
 
 // `folded` is already in lower case.
 inline bool EqualFolded(std::u16string_view folded, std::u16string_view name) {
@@ -33,6 +32,8 @@ std::u16string FoldAll(std::u16string_view name) {
   }
   return folded;
 }
+
+}  // namespace
 
 uint32_t MemberTable::FoldedHash(std::u16string_view name) {
   uint32_t hash = static_cast<uint32_t>(name.size());
