@@ -29,11 +29,7 @@ constexpr int32_t kReplace = 2;
 
 // "Description: ...<br>Source: ...<br>Step: n", with nothing after "Step: " before the first step.
 std::u16string AmendmentReport(const Error& error, int step) {
-  std::u16string report = frame::StepReport(error, step);
-  if (step == 0) {
-    report.pop_back();
-  }
-  return report;
+  return step == 0 ? frame::StepReport(error, std::u16string_view()) : frame::StepReport(error, step);
 }
 
 // A setting compared with a number, as the platform compares a variant with a numeric constant:

@@ -14,13 +14,16 @@ Error AsError(const std::exception& exception) {
   if (dynamic_cast<const std::bad_alloc*>(&exception) != nullptr) {
     return Error(err::kOutOfMemory);
   }
-  return Error(err::kInternal, std::u16string(Error::StandardMessage(err::kInternal)) + u": " +
-                                   FromUtf8(exception.what()));
+  return Error(err::kInternal,
+               std::u16string(Error::StandardMessage(err::kInternal)) + u": " + FromUtf8(exception.what()));
 }
 
-std::u16string StepReport(const Error& error, int step) {
-  return u"Description: " + error.description() + u"<br>Source: " + error.source() + u"<br>Step: " + Decimal(step);
+std::u16string StepReport(const Error& error, std::u16string_view step) {
+  return u"Description: " + error.description() + u"<br>Source: " + error.source() + u"<br>Step: " +
+         std::u16string(step);
 }
+
+std::u16string StepReport(const Error& error, int step) { return StepReport(error, Decimal(step)); }
 
 std::u16string StepOfReport(const Error& error, int step, int of) {
   return StepReport(error, step) + u" of " + Decimal(of);

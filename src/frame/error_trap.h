@@ -54,6 +54,8 @@ class ErrorTrap {
 
 // "Description: {description}<br>Source: {source}<br>Step: {step}"
 std::u16string StepReport(const Error& error, int step);
+// The same with the counter as its text: a counter not yet set is empty ("...<br>Step: ").
+std::u16string StepReport(const Error& error, std::u16string_view step);
 // "Description: {description}<br>Source: {source}<br>Step: {step} of {of}"
 std::u16string StepOfReport(const Error& error, int step, int of);
 // "{number}: {description}"
