@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/replace_all.h"
 #include "platform/trim_spaces.h"
 
 namespace tarnbeck::contacts {
@@ -18,9 +19,8 @@ using platform::TrimSpaces;
 char16_t UpperChar(char16_t c);
 std::u16string UpperCase(std::u16string_view text);
 
-// Every non-overlapping occurrence of `find`, left to right, replaced by `replacement` (which is not
-// searched again). An empty `find` changes nothing.
-std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find, std::u16string_view replacement);
+// Replacement as everywhere in the library (platform/replace_all.h).
+using platform::ReplaceAll;
 
 }  // namespace tarnbeck::contacts
 

@@ -3,6 +3,7 @@
 #include "data/sqlite_functions.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
+#include "platform/replace_all.h"
 #include "platform/trim_spaces.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/host_dictionary.h"
@@ -23,14 +24,6 @@ bool LabelModeOn() {
   if (!ToBool(GetWebConfig(u"globalLabelsMyIPOnly", 4))) return true;
   return platform::TrimSpaces(CurrentModuleState().RemoteHostIP) ==
          platform::TrimSpaces(ToText(GetWebConfig(u"globalLablesIPAddress", 3)));
-}
-
-void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::u16string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
-  }
 }
 
 }  // namespace
@@ -76,9 +69,9 @@ Variant GetWebText(const std::u16string& area, const std::u16string& label_key, 
   if (result.find(u"[/VAR]") != std::u16string::npos) result += u"<br><b><i> VAR available</i></b>";
   if (result.find(u"[/VAR1]") != std::u16string::npos) result += u"<br><b><i> VAR1 available</i></b>";
   if (result.find(u"[/VAR2]") != std::u16string::npos) result += u"<br><b><i> VAR2 available</i></b>";
-  ReplaceAll(result, u"[/VAR]", u"<i>(var)</i><u>[/VAR]</u>");
-  ReplaceAll(result, u"[/VAR1]", u"<i>(var1)</i><u>[/VAR1]</u>");
-  ReplaceAll(result, u"[/VAR2]", u"<i>(var2)</i><u>[/VAR2]</u>");
+  result = platform::ReplaceAll(result, u"[/VAR]", u"<i>(var)</i><u>[/VAR]</u>");
+  result = platform::ReplaceAll(result, u"[/VAR1]", u"<i>(var1)</i><u>[/VAR1]</u>");
+  result = platform::ReplaceAll(result, u"[/VAR2]", u"<i>(var2)</i><u>[/VAR2]</u>");
   return Variant(std::move(result));
 }
 
