@@ -26,7 +26,8 @@ class TARNBECK_EXPORT Object : public std::enable_shared_from_this<Object> {
   // Calls the member `name` (matched without regard to case). `args` are the caller's by-reference
   // argument slots in order: a member may write a new value into a slot, and writes only the
   // arguments it changed. A Missing slot stands for an omitted optional argument. A property put
-  // takes the new value as its last argument.
+  // takes the new value as its last argument. An empty `name` calls the class's default member
+  // (438 when the class has none).
   // Errors: 438 when no member has that name for that kind of call, 450 for a wrong argument count,
   // 449 for an omitted required argument, 13 for an argument that does not convert, and whatever
   // the member itself raises.
