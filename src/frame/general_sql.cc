@@ -7,6 +7,7 @@
 #include "frame/module_state.h"
 #include "platform/trim_spaces.h"
 #include "tarnbeck/convert.h"
+#include "tarnbeck/error.h"
 #include "tarnbeck/host_dictionary.h"
 
 namespace tarnbeck::frame {
@@ -34,6 +35,13 @@ std::optional<std::u16string> FirstValueText(const std::u16string& sql, const st
 }
 
 }  // namespace
+
+void RequireNoNul(std::u16string_view text, std::u16string_view argument) {
+  if (text.find(u'\0') != std::u16string_view::npos) {
+    Raise(err::kInvalidArgument,
+          std::u16string(argument) + u" holds a NUL character (U+0000), which a SQL text cannot carry");
+  }
+}
 
 Variant SqlQuote(const std::u16string& text) { return Variant(SqlQuoted(text)); }
 

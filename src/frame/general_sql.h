@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "tarnbeck/variant.h"
 
@@ -15,6 +16,11 @@ namespace tarnbeck::frame {
 Variant SqlQuote(const std::u16string& text);
 // The same as plain text, for building statements.
 std::u16string SqlQuoted(const std::u16string& text);
+
+// Raises 5 (naming `argument`) when `text`, a value that will be written into a SQL text, holds
+// U+0000: the engines end a statement's text there, so the statement would run cut short. Members
+// that write SQL check every text argument with it before their first statement runs.
+void RequireNoNul(std::u16string_view text, std::u16string_view argument);
 
 // Runs `sql`. Errors: every connection or statement failure, unchanged.
 void ExecuteSql(const std::u16string& sql, const std::u16string& connection_string);
