@@ -83,13 +83,47 @@ void SetContext(bool dictionaries) {
   auto texts = std::make_shared<MemoryHostDictionary>();
   auto settings = std::make_shared<MemoryHostDictionary>();
   if (dictionaries) {
-    for (const char16_t* key :
-         {u"PAFText", u"PAFButton", u"Display Name", u"DisplayName", u"Differentiator", u"Address1", u"Address2",
-          u"Address3", u"Town", u"County", u"PostCode", u"Country", u"NoCountryList", u"LocType", u"MainLocation",
-          u"LocationComments", u"Title", u"Forename", u"Surname", u"Salutation", u"Honours", u"DOB", u"DOBMask",
-          u"Gender", u"GenderMale", u"GenderFemale", u"Email", u"EmailType", u"NiNumber", u"Telephone", u"Fax",
-          u"Extension", u"TelephoneType", u"FaxType", u"TelephoneDefault", u"PhoneType", u"EmailDefault",
-          u"OrgParentTitle", u"OrgTypeTitle", u"OrgStatusTitle", u"OrgHeadCount"}) {
+    for (const char16_t* key : {u"PAFText",
+                                u"PAFButton",
+                                u"Display Name",
+                                u"DisplayName",
+                                u"Differentiator",
+                                u"Address1",
+                                u"Address2",
+                                u"Address3",
+                                u"Town",
+                                u"County",
+                                u"PostCode",
+                                u"Country",
+                                u"NoCountryList",
+                                u"LocType",
+                                u"MainLocation",
+                                u"LocationComments",
+                                u"Title",
+                                u"Forename",
+                                u"Surname",
+                                u"Salutation",
+                                u"Honours",
+                                u"DOB",
+                                u"DOBMask",
+                                u"Gender",
+                                u"GenderMale",
+                                u"GenderFemale",
+                                u"Email",
+                                u"EmailType",
+                                u"NiNumber",
+                                u"Telephone",
+                                u"Fax",
+                                u"Extension",
+                                u"TelephoneType",
+                                u"FaxType",
+                                u"TelephoneDefault",
+                                u"PhoneType",
+                                u"EmailDefault",
+                                u"OrgParentTitle",
+                                u"OrgTypeTitle",
+                                u"OrgStatusTitle",
+                                u"OrgHeadCount"}) {
       std::u16string entry = u"General";
       entry.append(key).append(u"0");
       std::u16string label = u"Label ";
@@ -105,9 +139,12 @@ void SetContext(bool dictionaries) {
       option.append(number);
       texts->Set(entry, Variant(option));
     }
-    for (const auto& [key, value] : {std::pair{u"globalShowLabel", u"0"}, {u"globalEnablePaf", u"0"},
-                                     {u"globalDisplayAsReadOnly", u"0"}, {u"globalEmailUpd", u"1"},
-                                     {u"globalTeleUpd", u"1"}, {u"globalTelNoDisp", u"0"}}) {
+    for (const auto& [key, value] : {std::pair{u"globalShowLabel", u"0"},
+                                     {u"globalEnablePaf", u"0"},
+                                     {u"globalDisplayAsReadOnly", u"0"},
+                                     {u"globalEmailUpd", u"1"},
+                                     {u"globalTeleUpd", u"1"},
+                                     {u"globalTelNoDisp", u"0"}}) {
       settings->Set(key, Variant(value));
     }
   }
@@ -157,10 +194,10 @@ void BM_BuildUser_Lists(benchmark::State& state) {
   address a;
   for (auto _ : state) {
     std::u16string read_only, salutation;
-    Check(state, a.BuildUser(894, 2 | 16 | 256, true, read_only, u"Mr", u"Edwin James", u"Marrable", u"12-Apr-1968",
-                             u"M", u"edwin@example.com", u"01632", u"960001", u"", u"", u"", u"", 128, false, 21,
-                             u"21,22,23,24", 11, u"11,12,15", 13, u"13,14", u"ZZ123456A", false, u"", salutation, u"",
-                             0, 0, 0, 0));
+    Check(state,
+          a.BuildUser(894, 2 | 16 | 256, true, read_only, u"Mr", u"Edwin James", u"Marrable", u"12-Apr-1968", u"M",
+                      u"edwin@example.com", u"01632", u"960001", u"", u"", u"", u"", 128, false, 21, u"21,22,23,24", 11,
+                      u"11,12,15", 13, u"13,14", u"ZZ123456A", false, u"", salutation, u"", 0, 0, 0, 0));
   }
 }
 
@@ -179,10 +216,10 @@ void BM_BuildCompany_Rows(benchmark::State& state) {
   address a;
   for (auto _ : state) {
     std::u16string read_only;
-    Check(state, a.BuildCompany(2 | 16 | 32 | 64 | 2048 | 4096, 128 | 2, true, read_only, u"Brackenridge Surveys Ltd",
-                                u"office@example.com", u"01632", u"960100", u"", u"", u"", u"", 0, false, 0, u"", 0,
-                                u"", 0, u"", false, u"", 0, u"Limited company", u"", 31, u"Active", u"", 36, u"", 1,
-                                42));
+    Check(state,
+          a.BuildCompany(2 | 16 | 32 | 64 | 2048 | 4096, 128 | 2, true, read_only, u"Brackenridge Surveys Ltd",
+                         u"office@example.com", u"01632", u"960100", u"", u"", u"", u"", 0, false, 0, u"", 0, u"", 0,
+                         u"", false, u"", 0, u"Limited company", u"", 31, u"Active", u"", 36, u"", 1, 42));
   }
 }
 

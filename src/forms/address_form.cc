@@ -72,7 +72,8 @@ void AppendTextRow(std::u16string& out, Validator& validator, int16_t details, i
     if (row.hidden_fallback) forms::AppendHidden(out, row.field, row.value);
     return;
   }
-  const std::u16string_view marker = validator.Mark(Bit(mandatory, row.bit), row.field, row.label_key, row.label_default);
+  const std::u16string_view marker =
+      validator.Mark(Bit(mandatory, row.bit), row.field, row.label_key, row.label_default);
   forms::AppendRow(out, kAddressRow, marker, forms::Label(row.label_key, row.label_default),
                    forms::TextInput(row.input, row.value, attribute));
 }
@@ -94,18 +95,19 @@ void AppendPafScript(std::u16string& out, bool& script_pending, const std::u16st
   out += u"<script onerror=\"null\" language=\"JavaScript\">\r\n        prefix = ";
   // A literal that cannot end early, whatever the prefix holds.
   out += forms::ScriptStringLiteral(prefix);
-  out += u";\r\n"
-         u"\r\n"
-         u"       //get the form object\r\n"
-         u"        myForm=getFormName(prefix);\r\n"
-         u"\r\n"
-         u"        //prepare the address information\r\n"
-         u"        prepareAddressForPaf('', myForm);\r\n"
-         u"\r\n"
-         u"       //setAddressValuesForPaf(prefix, myForm, '', '', '7 Example Lane', '', '', 'Examplebury', "
-         u"'Exampleshire', 'ZZ9 9ZZ', 'Germany');\r\n"
-         u"       //clearAddressForPaf(prefix, myForm);\r\n"
-         u"</script>\r\n";
+  out +=
+      u";\r\n"
+      u"\r\n"
+      u"       //get the form object\r\n"
+      u"        myForm=getFormName(prefix);\r\n"
+      u"\r\n"
+      u"        //prepare the address information\r\n"
+      u"        prepareAddressForPaf('', myForm);\r\n"
+      u"\r\n"
+      u"       //setAddressValuesForPaf(prefix, myForm, '', '', '7 Example Lane', '', '', 'Examplebury', "
+      u"'Exampleshire', 'ZZ9 9ZZ', 'Germany');\r\n"
+      u"       //clearAddressForPaf(prefix, myForm);\r\n"
+      u"</script>\r\n";
 }
 
 }  // namespace
@@ -217,17 +219,16 @@ Variant address::BuildAddress(const int16_t& detailsbitwise, const int16_t& mand
                         .select_id = u"LocType"});
 
   if (sfShowMain) {
-    forms::AppendRow(html, kAddressRow, u"         ", forms::Label(u"MainLocation", u"Main Location:"),
-                     forms::TickBox(u"     ", u"main_loc", u" class=\"AnswerCheckBox\"",
-                                    contacts::UpperCase(sfMain) == u"Y"));
+    forms::AppendRow(
+        html, kAddressRow, u"         ", forms::Label(u"MainLocation", u"Main Location:"),
+        forms::TickBox(u"     ", u"main_loc", u" class=\"AnswerCheckBox\"", contacts::UpperCase(sfMain) == u"Y"));
   } else {
     html += u"     ";
     forms::AppendHidden(html, u"main_loc", sfMain, kCrLf);
   }
 
   if (Bit(details, 2048)) {
-    const std::u16string_view marker =
-        validator.Mark(Bit(mandatory, 2048), u"Comm", u"LocationComments", u"Comments:");
+    const std::u16string_view marker = validator.Mark(Bit(mandatory, 2048), u"Comm", u"LocationComments", u"Comments:");
     forms::AppendRow(html, kCommentsRow, marker, forms::Label(u"LocationComments", u"Comments:"),
                      u"\r\n       <textarea rows=\"4\" class=\"AnswerText\" id=\"Comm\" name=\"Comm\">" +
                          frame::HtmlEncode(sfComments) + u"</textarea>\r\n");

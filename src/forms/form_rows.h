@@ -45,7 +45,7 @@ struct RowShape {
   std::u16string_view indent = u"   ";  // before each cell opener and closer
   bool lined = false;                   // cell openers, marker and label each on their own line
   bool marker_cell = true;
-  bool tight_marker = false;            // "MARKER</td>", nothing between
+  bool tight_marker = false;  // "MARKER</td>", nothing between
   std::u16string_view label_cell = kCell;
   std::u16string_view closer = kRowCloser;
 };
@@ -117,7 +117,7 @@ struct NumberKind {
   std::u16string_view number_name;
   std::u16string_view extension_name;
 };
-inline constexpr NumberKind kTelephone{u"Telephone", u"Telephone:", u"Tel STD/Number:",
+inline constexpr NumberKind kTelephone{u"Telephone",    u"Telephone:", u"Tel STD/Number:",
                                        u"TelephoneStd", u"Telephone",  u"TelephoneExt"};
 inline constexpr NumberKind kFax{u"Fax", u"Fax:", u"Fax STD/Number:", u"FaxStd", u"Fax", u"FaxExt"};
 

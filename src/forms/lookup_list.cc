@@ -51,8 +51,7 @@ std::u16string ReferenceList(const std::u16string& list) {
 
 Variant address::AddressDropDownList(const std::u16string& AddressTypes, const int32_t& DefaultID,
                                      const std::u16string& SelectID, const bool& ContainsBoolean,
-                                     const std::u16string& ContainsLookupType,
-                                     const std::u16string& connectionString) {
+                                     const std::u16string& ContainsLookupType, const std::u16string& connectionString) {
   const frame::ErrorTrap trap;
   std::u16string html;   // the element up to its last complete option
   std::u16string query;  // as far as it was built

@@ -23,21 +23,17 @@ constexpr std::u16string_view kLowerPadlock =
 
 }  // namespace
 
-Variant address::BuildCompany(const int16_t& detailsbitwise, const int16_t& mandatorybitwise, const bool& IsUpdate,
-                              std::u16string& readOnly, const std::u16string& sfCompanyName,
-                              const std::u16string& sfEmail, const std::u16string& sfTelSTD,
-                              const std::u16string& sfTelNo, const std::u16string& sfTelExt,
-                              const std::u16string& sfFaxSTD, const std::u16string& sfFaxNo,
-                              const std::u16string& sfFaxExt, const int16_t& readonlybitwise, const bool& Override,
-                              const int32_t& sfEmailType, const std::u16string& sfEmailTypeList,
-                              const int32_t& sfTelephoneType, const std::u16string& sfTelephoneTypeList,
-                              const int32_t& sfFaxType, const std::u16string& sfFaxTypeList, const bool& sfCustom,
-                              const std::u16string& sfParentName, const int32_t& ParentRef,
-                              const std::u16string& sfOrgType, const std::u16string& sfOrgTypeList,
-                              const int32_t& sfOrgTypeRef, const std::u16string& sfOrgSts,
-                              const std::u16string& sfOrgStsList, const int32_t& sfOrgStsRef,
-                              const std::u16string& connectionString, const int32_t& showParent,
-                              const int32_t& iHeadCount) {
+Variant address::BuildCompany(
+    const int16_t& detailsbitwise, const int16_t& mandatorybitwise, const bool& IsUpdate, std::u16string& readOnly,
+    const std::u16string& sfCompanyName, const std::u16string& sfEmail, const std::u16string& sfTelSTD,
+    const std::u16string& sfTelNo, const std::u16string& sfTelExt, const std::u16string& sfFaxSTD,
+    const std::u16string& sfFaxNo, const std::u16string& sfFaxExt, const int16_t& readonlybitwise, const bool& Override,
+    const int32_t& sfEmailType, const std::u16string& sfEmailTypeList, const int32_t& sfTelephoneType,
+    const std::u16string& sfTelephoneTypeList, const int32_t& sfFaxType, const std::u16string& sfFaxTypeList,
+    const bool& sfCustom, const std::u16string& sfParentName, const int32_t& ParentRef, const std::u16string& sfOrgType,
+    const std::u16string& sfOrgTypeList, const int32_t& sfOrgTypeRef, const std::u16string& sfOrgSts,
+    const std::u16string& sfOrgStsList, const int32_t& sfOrgStsRef, const std::u16string& connectionString,
+    const int32_t& showParent, const int32_t& iHeadCount) {
   readOnly = forms::NormalisedReadOnly(readOnly);
   frame::ApplyConnectionString(connectionString);
   const int16_t details = detailsbitwise;
@@ -104,12 +100,12 @@ Variant address::BuildCompany(const int16_t& detailsbitwise, const int16_t& mand
   }
 
   if (Bit(details, 64) && showParent == 1) {
-    forms::AppendRow(html, kParentRow, u"   " + std::u16string(forms::kPadlock), forms::Label(u"OrgParentTitle", u"Parent"),
-                     u"   " +
-                         forms::TextInput(
-                             u"<input type=\"text\" readonly class=\"AnswerText\" id=parent name=parent value=\"",
+    forms::AppendRow(
+        html, kParentRow, u"   " + std::u16string(forms::kPadlock), forms::Label(u"OrgParentTitle", u"Parent"),
+        u"   " +
+            forms::TextInput(u"<input type=\"text\" readonly class=\"AnswerText\" id=parent name=parent value=\"",
                              sfParentName) +
-                         u"\r\n");
+            u"\r\n");
   }
   html += u"   ";
   forms::AppendHidden(html, u"parentref", forms::Decimal(ParentRef), kCrLf);
@@ -125,8 +121,8 @@ Variant address::BuildCompany(const int16_t& detailsbitwise, const int16_t& mand
     if (is_locked) {
       input = forms::TextInput(locked_input, text) + u"\r\n";
     } else {
-      const Variant select = AddressDropDownList(list, current, std::u16string(select_id), false, std::u16string(),
-                                                 std::u16string());
+      const Variant select =
+          AddressDropDownList(list, current, std::u16string(select_id), false, std::u16string(), std::u16string());
       if (!select.IsEmpty()) input = ToText(select);
     }
     forms::AppendRow(html, kLowerRow, row.marker, label, input);
@@ -140,12 +136,12 @@ Variant address::BuildCompany(const int16_t& detailsbitwise, const int16_t& mand
   if (Bit(details, 2048)) {
     const bool status_locked = sfOrgStsList.empty() || Bit(readonlybitwise, 4);
     lookup_row(status_locked, Bit(mandatory, 4), u"OrgStatusTitle", u"Status",
-               u"<input type=\"text\" class=\"AnswerText\" readonly id=osts name=osts value=\"", sfOrgSts,
-               sfOrgStsList, sfOrgStsRef, u"OrgStatus");
+               u"<input type=\"text\" class=\"AnswerText\" readonly id=osts name=osts value=\"", sfOrgSts, sfOrgStsList,
+               sfOrgStsRef, u"OrgStatus");
   }
   if (Bit(details, 4096)) {
-    const RowMark row = forms::MarkRow(Bit(readonlybitwise, 1024), Bit(mandatory, 64), forms::kPlainMarker,
-                                       kLowerPadlock);
+    const RowMark row =
+        forms::MarkRow(Bit(readonlybitwise, 1024), Bit(mandatory, 64), forms::kPlainMarker, kLowerPadlock);
     forms::AppendRow(html, kLowerRow, row.marker, forms::Label(u"OrgHeadCount", u"Head Count"),
                      u"<input type=\"text\" class=\"AnswerText\" id=oHeadCount " + std::u16string(row.attribute) +
                          u" name=oHeadCount value=\"" + forms::Decimal(iHeadCount) + u"\">\r\n");

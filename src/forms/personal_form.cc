@@ -19,16 +19,15 @@ constexpr forms::RowShape kUserRow{};
 
 Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandatorybitwise, const bool& IsUpdate,
                            std::u16string& readOnly, const std::u16string& sfTitle, const std::u16string& sfForename,
-                           const std::u16string& sfSurname, const std::u16string& sfDOB,
-                           const std::u16string& sfGender, const std::u16string& sfEmail,
-                           const std::u16string& sfTelSTD, const std::u16string& sfTelNo,
+                           const std::u16string& sfSurname, const std::u16string& sfDOB, const std::u16string& sfGender,
+                           const std::u16string& sfEmail, const std::u16string& sfTelSTD, const std::u16string& sfTelNo,
                            const std::u16string& sfTelExt, const std::u16string& sfFaxSTD,
                            const std::u16string& sfFaxNo, const std::u16string& sfFaxExt,
                            const int16_t& readonlybitwise, const bool& Override, const int32_t& sfEmailType,
                            const std::u16string& sfEmailTypeList, const int32_t& sfTelephoneType,
                            const std::u16string& sfTelephoneTypeList, const int32_t& sfFaxType,
-                           const std::u16string& sfFaxTypeList, const std::u16string& sfNINumber,
-                           const bool& sfCustom, const std::u16string& connectionString, std::u16string& sSalutation,
+                           const std::u16string& sfFaxTypeList, const std::u16string& sfNINumber, const bool& sfCustom,
+                           const std::u16string& connectionString, std::u16string& sSalutation,
                            const std::u16string& sHonours, const int16_t& iAlternateMandBitwise,
                            const int16_t& iAlternateViewBitwise, const int16_t& iAlternateROBitwise,
                            const int16_t& iEditableIfEmptybitwise) {
@@ -71,10 +70,11 @@ Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandato
   }
   if (Bit(details, 64)) {
     const RowMark row = mark(sfDOB, 64);
-    forms::AppendRow(html, kUserRow, row.marker, forms::Label(u"DOB", u"Date Of Birth:"),
-                     forms::DateOfBirthInput(
-                         u"<input class=\"AnswerMoney\" type=\"text\" id=\"DOB\" name=\"DOB\" maxlength=11 size=11 value=\"",
-                         sfDOB, row.attribute));
+    forms::AppendRow(
+        html, kUserRow, row.marker, forms::Label(u"DOB", u"Date Of Birth:"),
+        forms::DateOfBirthInput(
+            u"<input class=\"AnswerMoney\" type=\"text\" id=\"DOB\" name=\"DOB\" maxlength=11 size=11 value=\"", sfDOB,
+            row.attribute));
   }
   if (Bit(details, 8)) {
     const RowMark row = mark(sfGender, 8);
@@ -117,9 +117,9 @@ Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandato
 
   if (forms::ShownOnUpdateForm(u"globalTeleUpd", Override, IsUpdate)) {
     const auto number_rows = [&](const forms::NumberKind& kind, int bit, const std::u16string& std_code,
-                            const std::u16string& number, const std::u16string& extension,
-                            std::u16string_view type_key, std::u16string_view type_default, const std::u16string& list,
-                            int32_t type) {
+                                 const std::u16string& number, const std::u16string& extension,
+                                 std::u16string_view type_key, std::u16string_view type_default,
+                                 const std::u16string& list, int32_t type) {
       const bool combined = forms::CombinedNumberMode();
       if (Bit(details, bit)) {
         const RowMark row = mark(number, bit);
@@ -140,7 +140,7 @@ Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandato
                             .select_id = std::u16string(kind.number_name) + u"Type"});
     };
     number_rows(forms::kTelephone, 16, sfTelSTD, sfTelNo, sfTelExt, u"TelephoneType", u"Telephone Type",
-           sfTelephoneTypeList, sfTelephoneType);
+                sfTelephoneTypeList, sfTelephoneType);
     number_rows(forms::kFax, 32, sfFaxSTD, sfFaxNo, sfFaxExt, u"FaxType", u"Fax Type", sfFaxTypeList, sfFaxType);
   }
   return Variant(std::move(html));

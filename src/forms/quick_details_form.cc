@@ -20,19 +20,16 @@ bool Filled(const std::u16string& value) { return !value.empty() && contacts::Up
 
 }  // namespace
 
-Variant address::BuildGrabDetails(const int16_t& detailsbitwise, const int16_t& emptybitwise,
-                                  const std::u16string& sfTitle, const std::u16string& sfForename,
-                                  const std::u16string& sfSurname, const std::u16string& sfDOB,
-                                  const std::u16string& sfGender, const std::u16string& sfEmail,
-                                  const std::u16string& sfTelSTD, const std::u16string& sfTelNo,
-                                  const std::u16string& sfTelExt, const std::u16string& sfFaxSTD,
-                                  const std::u16string& sfFaxNo, const std::u16string& sfFaxExt,
-                                  const std::u16string& sfNINumber, const int32_t& sfEmailType,
-                                  const std::u16string& sfEmailTypeList, const int32_t& sfTelephoneType,
-                                  const std::u16string& sfTelephoneTypeList, const int32_t& sfFaxType,
-                                  const std::u16string& sfFaxTypeList, const std::u16string& connectionString,
-                                  const std::u16string& sfSalutation, const std::u16string& sfHonours,
-                                  const int16_t& detailsbitwise1, const int16_t& emptybitwise1) {
+Variant address::BuildGrabDetails(
+    const int16_t& detailsbitwise, const int16_t& emptybitwise, const std::u16string& sfTitle,
+    const std::u16string& sfForename, const std::u16string& sfSurname, const std::u16string& sfDOB,
+    const std::u16string& sfGender, const std::u16string& sfEmail, const std::u16string& sfTelSTD,
+    const std::u16string& sfTelNo, const std::u16string& sfTelExt, const std::u16string& sfFaxSTD,
+    const std::u16string& sfFaxNo, const std::u16string& sfFaxExt, const std::u16string& sfNINumber,
+    const int32_t& sfEmailType, const std::u16string& sfEmailTypeList, const int32_t& sfTelephoneType,
+    const std::u16string& sfTelephoneTypeList, const int32_t& sfFaxType, const std::u16string& sfFaxTypeList,
+    const std::u16string& connectionString, const std::u16string& sfSalutation, const std::u16string& sfHonours,
+    const int16_t& detailsbitwise1, const int16_t& emptybitwise1) {
   frame::ApplyConnectionString(connectionString);
   // Shown by the details mask, unless the bit is in the empty mask too and the value is filled.
   const auto shown = [](int16_t details, int16_t empty, int bit, bool filled) {
@@ -60,10 +57,11 @@ Variant address::BuildGrabDetails(const int16_t& detailsbitwise, const int16_t& 
     text_row(u"Honours", u"Honours:", forms::kHonoursInput, sfHonours);
   }
   if (main_shown(64, sfDOB)) {
-    forms::AppendRow(html, kGrabRow, kMarker, forms::Label(u"DOB", u"Date Of Birth:"),
-                     forms::DateOfBirthInput(
-                         u"<input class=\"AnswerMoney\" type=\"text\" id=\"DOB\" name=\"DOB\" maxlength=10 size=10 value=\"",
-                         sfDOB));
+    forms::AppendRow(
+        html, kGrabRow, kMarker, forms::Label(u"DOB", u"Date Of Birth:"),
+        forms::DateOfBirthInput(
+            u"<input class=\"AnswerMoney\" type=\"text\" id=\"DOB\" name=\"DOB\" maxlength=10 size=10 value=\"",
+            sfDOB));
   }
   if (main_shown(8, sfGender)) {
     const std::u16string label = forms::Label(u"Gender", u"Gender:");
@@ -87,8 +85,9 @@ Variant address::BuildGrabDetails(const int16_t& detailsbitwise, const int16_t& 
              sfNINumber);
   }
   const auto number_rows = [&](const forms::NumberKind& kind, const std::u16string& std_code,
-                          const std::u16string& number, const std::u16string& extension, std::u16string_view type_key,
-                          std::u16string_view type_default, const std::u16string& list, int32_t type) {
+                               const std::u16string& number, const std::u16string& extension,
+                               std::u16string_view type_key, std::u16string_view type_default,
+                               const std::u16string& list, int32_t type) {
     forms::AppendNumberRow(html, kGrabRow, kMarker,
                            {.kind = kind,
                             .std_code = std_code,
@@ -104,8 +103,8 @@ Variant address::BuildGrabDetails(const int16_t& detailsbitwise, const int16_t& 
                           .select_id = std::u16string(kind.number_name) + u"Type"});
   };
   if (main_shown(16, sfTelNo)) {
-    number_rows(forms::kTelephone, sfTelSTD, sfTelNo, sfTelExt, u"TelephoneType", u"Telephone Type", sfTelephoneTypeList,
-           sfTelephoneType);
+    number_rows(forms::kTelephone, sfTelSTD, sfTelNo, sfTelExt, u"TelephoneType", u"Telephone Type",
+                sfTelephoneTypeList, sfTelephoneType);
   }
   // The fax number alone is compared with FALSE case-sensitively.
   if (shown(detailsbitwise, emptybitwise, 32, !sfFaxNo.empty() && sfFaxNo != u"FALSE")) {

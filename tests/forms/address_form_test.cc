@@ -12,9 +12,28 @@ namespace {
 
 constexpr size_t kArgs = 22;
 enum Slot : size_t {
-  kDetails, kMandatory, kDisplayName, kDifferentiator, kAdd1, kAdd2, kAdd3, kTown, kCounty, kPostcode,
-  kCountry, kCountryRef, kType, kTypeList, kMain, kShowMain, kEntityType, kSysRef, kLocRef, kPafPrefix,
-  kComments, kConnection
+  kDetails,
+  kMandatory,
+  kDisplayName,
+  kDifferentiator,
+  kAdd1,
+  kAdd2,
+  kAdd3,
+  kTown,
+  kCounty,
+  kPostcode,
+  kCountry,
+  kCountryRef,
+  kType,
+  kTypeList,
+  kMain,
+  kShowMain,
+  kEntityType,
+  kSysRef,
+  kLocRef,
+  kPafPrefix,
+  kComments,
+  kConnection
 };
 
 class AddressFormTest : public FormsTest {
@@ -35,16 +54,23 @@ class AddressFormTest : public FormsTest {
   static std::string Add1Row(const std::string& value) {
     return Crlf({"<tr>", "   <td class=\"Text\">*</td>", "   <td class=\"Text\">Address:&nbsp;&nbsp;   </td>",
                  "   <td class=\"Text\"><input class=\"AnswerText\" type=\"text\" id=\"Add1\" name=\"Add1\" "
-                 "maxlength=40 size=40 value=\"" + value + "\">   </td>",
+                 "maxlength=40 size=40 value=\"" +
+                     value + "\">   </td>",
                  "  </tr>"});
   }
 };
 
 TEST_F(AddressFormTest, NothingShownCarriesTheHiddenFallbacks) {
-  std::vector<Variant> args = Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kDisplayName, S("1 High St, Leeds")},
-                                           {kAdd1, S("1 High St")}, {kAdd2, S("Flat 2")}, {kTown, S("Leeds")},
-                                           {kPostcode, S("LS1 1AA")}, {kShowMain, Variant(false)},
-                                           {kEntityType, S("INDIVIDUAL")}, {kSysRef, L(7)}});
+  std::vector<Variant> args = Args(kArgs, {{kDetails, I(0)},
+                                           {kMandatory, I(0)},
+                                           {kDisplayName, S("1 High St, Leeds")},
+                                           {kAdd1, S("1 High St")},
+                                           {kAdd2, S("Flat 2")},
+                                           {kTown, S("Leeds")},
+                                           {kPostcode, S("LS1 1AA")},
+                                           {kShowMain, Variant(false)},
+                                           {kEntityType, S("INDIVIDUAL")},
+                                           {kSysRef, L(7)}});
   const std::string expected = Hidden("DisplayName", "1 High St, Leeds") + Hidden("Differentiator", "") +
                                Add1Row("1 High St") + Hidden("Add2", "Flat 2") + Hidden("Add3", "") +
                                Crlf({Hidden("LocType", "0") + " ", "     " + Hidden("main_loc", "Y")}) +
@@ -63,22 +89,33 @@ TEST_F(AddressFormTest, EveryRowShown) {
   const long long france = AddLookup("CTRY", "FR", "France");
   const long long home = AddLookup("LOCT", "HOME", "Home address");
   const long long work = AddLookup("LOCT", "WORK", "Work address");
-  std::vector<Variant> args =
-      Args(kArgs, {{kDetails, I(4092)}, {kMandatory, I(4 | 64 | 512)}, {kDisplayName, S("1 High St, Leeds")},
-                   {kDifferentiator, S("Home")}, {kAdd1, S("1 High St")}, {kAdd2, S("Flat 2")}, {kTown, S("Leeds")},
-                   {kCounty, S("West Yorks")}, {kPostcode, S("LS1 1AA")}, {kCountry, S("United Kingdom")},
-                   {kCountryRef, S("")}, {kType, L(home)}, {kTypeList, S((N(home) + "," + N(work)).c_str())},
-                   {kMain, S("N")}, {kEntityType, S("INDIVIDUAL")}, {kSysRef, L(7)}, {kLocRef, L(3)},
-                   {kComments, S("Side door")}});
+  std::vector<Variant> args = Args(kArgs, {{kDetails, I(4092)},
+                                           {kMandatory, I(4 | 64 | 512)},
+                                           {kDisplayName, S("1 High St, Leeds")},
+                                           {kDifferentiator, S("Home")},
+                                           {kAdd1, S("1 High St")},
+                                           {kAdd2, S("Flat 2")},
+                                           {kTown, S("Leeds")},
+                                           {kCounty, S("West Yorks")},
+                                           {kPostcode, S("LS1 1AA")},
+                                           {kCountry, S("United Kingdom")},
+                                           {kCountryRef, S("")},
+                                           {kType, L(home)},
+                                           {kTypeList, S((N(home) + "," + N(work)).c_str())},
+                                           {kMain, S("N")},
+                                           {kEntityType, S("INDIVIDUAL")},
+                                           {kSysRef, L(7)},
+                                           {kLocRef, L(3)},
+                                           {kComments, S("Side door")}});
   const auto text_row = [](const std::string& marker, const std::string& label, const std::string& input) {
     return Crlf({"<tr>", "   <td class=\"Text\">" + marker + "   </td>",
-                 "   <td class=\"Text\">" + label + "&nbsp;&nbsp;   </td>", "   <td class=\"Text\">" + input + "   </td>",
-                 "  </tr>"});
+                 "   <td class=\"Text\">" + label + "&nbsp;&nbsp;   </td>",
+                 "   <td class=\"Text\">" + input + "   </td>", "  </tr>"});
   };
   const auto input = [](const std::string& css, const std::string& id, const std::string& name, int length,
                         const std::string& value) {
-    return "<input class=\"" + css + "\" type=\"text\" id=\"" + id + "\" name=\"" + name + "\" maxlength=" +
-           std::to_string(length) + " size=40 value=\"" + value + "\">";
+    return "<input class=\"" + css + "\" type=\"text\" id=\"" + id + "\" name=\"" + name +
+           "\" maxlength=" + std::to_string(length) + " size=40 value=\"" + value + "\">";
   };
   const std::string expected =
       text_row("*", "Display Name:",
@@ -93,20 +130,23 @@ TEST_F(AddressFormTest, EveryRowShown) {
       text_row("&nbsp;", "Country", input("AnswerText", "Country", "Country", 40, "United Kingdom")) +
       Crlf({"<tr>", "   <td class=\"Text\">&nbsp;   </td>", "   <td class=\"Text\">Country&nbsp;&nbsp;   </td>",
             "   <td class=\"Text\">     <select name=\"Cref\" id=\"Cref\" class=\"AnswerText\"><option "
-            "value=\"-1\">[Not Specified]</option><option value=\"" + N(france) + "\">France</option>",
+            "value=\"-1\">[Not Specified]</option><option value=\"" +
+                N(france) + "\">France</option>",
             "<option value=\"" + N(uk) + "\" selected>United Kingdom</option>", "     </select>   </td>", "  </tr>"}) +
-      Crlf({"<tr>", "   <td class=\"Text\">         *   </td>", "   <td class=\"Text\">Location Type&nbsp;&nbsp;   </td>",
+      Crlf({"<tr>", "   <td class=\"Text\">         *   </td>",
+            "   <td class=\"Text\">Location Type&nbsp;&nbsp;   </td>",
             "   <td class=\"Text\"><select class=\"AnswerText\" id=\"LocType\" name=\"LocType\">",
             "\t<option value=\"" + N(home) + "\" selected>Home address</option>",
             "\t<option value=\"" + N(work) + "\">Work address</option>", "</select>   </td>", "  </tr>"}) +
-      Crlf({"<tr>", "   <td class=\"Text\">            </td>", "   <td class=\"Text\">Main Location:&nbsp;&nbsp;   </td>",
+      Crlf({"<tr>", "   <td class=\"Text\">            </td>",
+            "   <td class=\"Text\">Main Location:&nbsp;&nbsp;   </td>",
             "   <td class=\"Text\">     <input type=\"checkbox\" class=\"AnswerCheckBox\" id=\"main_loc\" "
             "name=\"main_loc\" value=\"Y\">",
             "   </td>", "  </tr>"}) +
       Crlf({"<tr>", "   <td class=\"Text\">&nbsp;   </td>",
             "   <td class=\"Text\" valign=\"top\">Comments:&nbsp;&nbsp;   </td>", "   <td class=\"Text\">",
-            "       <textarea rows=\"4\" class=\"AnswerText\" id=\"Comm\" name=\"Comm\">Side door</textarea>", "   </td>",
-            "</tr>"}) +
+            "       <textarea rows=\"4\" class=\"AnswerText\" id=\"Comm\" name=\"Comm\">Side door</textarea>",
+            "   </td>", "</tr>"}) +
       Closing("7", "3", "DisplayName,Display Name:|Add1,Address:|Town,Town|Postcode,PostCode|");
   EXPECT_EQ(Html(Build(args)), expected);
   // The UK country was preselected and is returned to the caller.
@@ -126,8 +166,9 @@ TEST_F(AddressFormTest, CountryList) {
   const long long gone = AddLookup("CTRY", "CS", "Czechoslovakia");
   db().Exec("UPDATE lookup SET valid_to = '1992-12-31 23:59:59' WHERE lookup_ref = " + N(gone));
   const auto cref = [&](int16_t mandatory, const char* country_ref, std::string* validator) {
-    std::vector<Variant> args = Args(kArgs, {{kDetails, I(1024)}, {kMandatory, I(mandatory)},
-                                             {kCountryRef, S(country_ref)}, {kShowMain, Variant(false)}});
+    std::vector<Variant> args = Args(
+        kArgs,
+        {{kDetails, I(1024)}, {kMandatory, I(mandatory)}, {kCountryRef, S(country_ref)}, {kShowMain, Variant(false)}});
     const std::string html = Html(Build(args));
     const size_t at = html.find("AddValidate\" value=\"");
     *validator = html.substr(at + 20, html.find('"', at + 20) - at - 20);
@@ -176,10 +217,10 @@ TEST_F(AddressFormTest, MainLocationFlag) {
     bool show;
     std::string expected;
   };
-  const std::string tick =
-      Crlf({"<tr>", "   <td class=\"Text\">            </td>", "   <td class=\"Text\">Main Location:&nbsp;&nbsp;   </td>",
-            "   <td class=\"Text\">     <img src=\"../custom/tickbox_on.gif\" border=0>", "     " + Hidden("main_loc", "Y"),
-            "   </td>", "  </tr>"});
+  const std::string tick = Crlf({"<tr>", "   <td class=\"Text\">            </td>",
+                                 "   <td class=\"Text\">Main Location:&nbsp;&nbsp;   </td>",
+                                 "   <td class=\"Text\">     <img src=\"../custom/tickbox_on.gif\" border=0>",
+                                 "     " + Hidden("main_loc", "Y"), "   </td>", "  </tr>"});
   const Case cases[] = {
       {Variant::Missing(), true, tick},  // omitted: "Y"
       {S("y"), true, tick},
@@ -199,8 +240,11 @@ TEST_F(AddressFormTest, MainLocationFlag) {
 // Values are encoded wherever they are placed; label texts are markup and stay as stored.
 TEST_F(AddressFormTest, ValuesEncodedLabelsAsStored) {
   AddText("General", "Address1", "<b>Street</b> & no.");
-  const std::string html = BuildHtml({{kDetails, I(2048)}, {kMandatory, I(0)}, {kAdd1, S("\"A&B\" <x>")},
-                                      {kComments, S("</textarea><script>")}, {kEntityType, S("<ORG>")},
+  const std::string html = BuildHtml({{kDetails, I(2048)},
+                                      {kMandatory, I(0)},
+                                      {kAdd1, S("\"A&B\" <x>")},
+                                      {kComments, S("</textarea><script>")},
+                                      {kEntityType, S("<ORG>")},
                                       {kShowMain, Variant(false)}});
   EXPECT_NE(html.find("<td class=\"Text\"><b>Street</b> & no.&nbsp;&nbsp;   </td>"), std::string::npos);
   EXPECT_NE(html.find("value=\"&quot;A&amp;B&quot; &lt;x&gt;\">"), std::string::npos);
@@ -216,8 +260,10 @@ TEST_F(AddressFormTest, CountryDescriptionsEncodedStoredTextsNot) {
   const long long uk = AddLookup("CTRY", "UK", "United Kingdom");
   AddText("Lookup", N(uk), "<i>UK</i>");
   const std::string html = BuildHtml({{kDetails, I(1024)}, {kMandatory, I(1024)}, {kCountryRef, S("0")}});
-  EXPECT_NE(html.find("<option value=\"" + N(odd) + "\">Isles &lt;of&gt; Tom &amp; Jerry</option>\r\n"
-                      "<option value=\"" + N(uk) + "\"><i>UK</i></option>\r\n"),
+  EXPECT_NE(html.find("<option value=\"" + N(odd) +
+                      "\">Isles &lt;of&gt; Tom &amp; Jerry</option>\r\n"
+                      "<option value=\"" +
+                      N(uk) + "\"><i>UK</i></option>\r\n"),
             std::string::npos)
       << html;
 }
@@ -254,8 +300,8 @@ TEST_F(AddressFormTest, PostcodeLookupRowAndScriptOncePerObject) {
        "   </td>", "  </tr>"});
   const std::string include =
       "<script src=\"../common/paf.js\" language=\"JavaScript\" type=\"text/javascript\"></script>\r\n";
-  const std::string body = Hidden("DisplayName", "") + Hidden("Differentiator", "") + Add1Row("") +
-                           Hidden("Add2", "") + Hidden("Add3", "") + Crlf({Hidden("LocType", "0") + " "}) +
+  const std::string body = Hidden("DisplayName", "") + Hidden("Differentiator", "") + Add1Row("") + Hidden("Add2", "") +
+                           Hidden("Add3", "") + Crlf({Hidden("LocType", "0") + " "}) +
                            Crlf({"     " + Hidden("main_loc", "Y")}) + Closing("0", "0", "Add1,Address:|", "");
   const auto build = [&](const char* prefix) {
     return BuildHtml({{kDetails, I(0)}, {kMandatory, I(0)}, {kShowMain, Variant(false)}, {kPafPrefix, S(prefix)}});
@@ -295,7 +341,8 @@ TEST_F(AddressFormTest, PafPrefixCannotEndTheScript) {
 
 // Bad input: a clear error, or the output of every row for a mask with unused bits.
 TEST_F(AddressFormTest, BadInput) {
-  std::vector<Variant> args = Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kAdd1, Variant(std::u16string(40000, u'x'))}});
+  std::vector<Variant> args =
+      Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kAdd1, Variant(std::u16string(40000, u'x'))}});
   EXPECT_EQ(ErrorNumberOf([&] { Build(args); }), err::kOverflow);
   args = Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kAdd1, Variant::Null()}});
   EXPECT_EQ(ErrorNumberOf([&] { Build(args); }), err::kInvalidUseOfNull);
@@ -305,9 +352,11 @@ TEST_F(AddressFormTest, BadInput) {
   EXPECT_NE(Html(Build(args)).find(Hidden("EntityType", "ALIEN")), std::string::npos);
   // All bits, the unused ones included: every row, all mandatory.
   const std::string all = BuildHtml({{kDetails, I(-1)}, {kMandatory, I(-1)}, {kShowMain, Variant(false)}});
-  EXPECT_NE(all.find(Hidden("AddValidate", "DisplayName,Display Name:|Differentiator,Differentiator:|Add1,Address:|"
-                                           "Add2,|Add3,|Town,Town|County,County|Postcode,PostCode|Country,Country|"
-                                           "Comm,Comments:|") + " \r\n"),
+  EXPECT_NE(all.find(Hidden("AddValidate",
+                            "DisplayName,Display Name:|Differentiator,Differentiator:|Add1,Address:|"
+                            "Add2,|Add3,|Town,Town|County,County|Postcode,PostCode|Country,Country|"
+                            "Comm,Comments:|") +
+                     " \r\n"),
             std::string::npos)
       << all;
 }

@@ -35,9 +35,10 @@ TEST_F(LookupListTest, SelectAndQuery) {
   const std::string refs = N(personal_) + "," + N(web_);
   EXPECT_EQ(List({{0, S(refs.c_str())}, {1, L(web_)}, {2, S("EmailType")}, {3, Variant(false)}, {4, S("WWW")}}),
             Select("EmailType", {{N(personal_), "Personal e-mail"}}));
-  EXPECT_EQ(LastError(), "Query:SELECT lookup_ref, lookup_full_desc FROM lookup WHERE lookup_ref IN (" + refs +
-                             ")  AND NOT  lookup_code LIKE 'WWW%' ORDER BY lookup_full_desc<br>Contains:WWW<br>Contains "
-                             "Bool:False");
+  EXPECT_EQ(LastError(),
+            "Query:SELECT lookup_ref, lookup_full_desc FROM lookup WHERE lookup_ref IN (" + refs +
+                ")  AND NOT  lookup_code LIKE 'WWW%' ORDER BY lookup_full_desc<br>Contains:WWW<br>Contains "
+                "Bool:False");
   // Omitted: SelectID "LocType", DefaultID 0 (nothing selected), no filter.
   EXPECT_EQ(List({{0, S(refs.c_str())}}),
             Select("LocType", {{N(personal_), "Personal e-mail"}, {N(web_), "Web site"}}));
@@ -54,10 +55,10 @@ TEST_F(LookupListTest, CodeFilter) {
   };
   const Case cases[] = {
       {Variant(true), "FAX", {N(fax_)}},
-      {L(2), "fax", {N(fax_)}},                                          // any non-zero value; case as the engine's
-      {Variant(false), "FAX", {N(odd_), N(personal_), N(web_)}},         // by description
-      {Variant(true), "", {N(fax_), N(odd_), N(personal_), N(web_)}},    // no prefix: no filter
-      {Variant(true), "O'", {N(odd_)}},                                  // the quote doubled in the pattern
+      {L(2), "fax", {N(fax_)}},                                        // any non-zero value; case as the engine's
+      {Variant(false), "FAX", {N(odd_), N(personal_), N(web_)}},       // by description
+      {Variant(true), "", {N(fax_), N(odd_), N(personal_), N(web_)}},  // no prefix: no filter
+      {Variant(true), "O'", {N(odd_)}},                                // the quote doubled in the pattern
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
@@ -153,10 +154,11 @@ TEST_F(EmailBlockTest, AddressTypeAndDefault) {
 
   // Locked (readOnly exactly true), no list, not the default.
   EXPECT_EQ(Email({{0, S("a@example.com")}, {2, Variant(true)}, {3, L(web_)}}),
-            AddressRow(std::string(kPadlock) + " Email:", " readonly", "a@example.com") + HiddenType("EmailType", N(web_)) +
+            AddressRow(std::string(kPadlock) + " Email:", " readonly", "a@example.com") +
+                HiddenType("EmailType", N(web_)) +
                 Lines({"<tr>", " <td class=\"Text\" align=left>Default Email:&nbsp;&nbsp;</td>",
-                       " <td class=\"Text\" align=left>", " <input type=\"checkbox\" id=\"main\" name=\"main\" value=\"Y\">",
-                       "   </td>", "</tr>"}));
+                       " <td class=\"Text\" align=left>",
+                       " <input type=\"checkbox\" id=\"main\" name=\"main\" value=\"Y\">", "   </td>", "</tr>"}));
   // The flags count only when they hold true.
   EXPECT_EQ(Email({{1, L(1)}, {2, L(1)}, {5, L(1)}}).find("readonly"), std::string::npos);
   // NoMain: only the hidden main "N", whatever Main says.
@@ -167,11 +169,16 @@ TEST_F(EmailBlockTest, AddressTypeAndDefault) {
 TEST_F(EmailBlockTest, DiagnosticsAndTrapping) {
   SysDebugOn();
   // The connection string is not written into the report.
-  Email({{0, S("<a>@example.com")}, {1, Variant(true)}, {3, L(7)}, {4, S("1,2")}, {6, Variant(true)}, {7, S("W")},
+  Email({{0, S("<a>@example.com")},
+         {1, Variant(true)},
+         {3, L(7)},
+         {4, S("1,2")},
+         {6, Variant(true)},
+         {7, S("W")},
          {8, Variant(frame::CurrentModuleState().ConnectionString)}});
-  EXPECT_EQ(LastError(), Lines({"sfEmail: &lt;a&gt;@example.com", "Main: True", "ReadOnly: False", "sfEmailType: 7",
-                                "sfEmailTypeList: 1,2", "NoMain: False", "sfContainsBoolean: True",
-                                "sfContainsLookupType: W"}));
+  EXPECT_EQ(LastError(),
+            Lines({"sfEmail: &lt;a&gt;@example.com", "Main: True", "ReadOnly: False", "sfEmailType: 7",
+                   "sfEmailTypeList: 1,2", "NoMain: False", "sfContainsBoolean: True", "sfContainsLookupType: W"}));
   // A failing type list traps its own error and gives Empty, and the block goes on; with OnErrorOnly
   // on, the list's report stays in LastError.
   frame::CurrentModuleState().OnErrorOnly = true;

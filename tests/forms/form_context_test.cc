@@ -57,14 +57,13 @@ TEST_F(FormContextTest, DictionariesOnly) {
   SetTexts({{u"GeneralTitle0", Variant(u"<b>Titel</b>:")},
             {u"GeneralSurname0", Variant(u"Nachname:")},
             {u"GeneralEmail0", Variant::Null()}});  // a null text: the default
-  SetSettings({{u"globalShowLabel", Variant(u"0")},
-               {u"globalEmailUpd", Variant(u"1")},
-               {u"globalTeleUpd", Variant(u"0")}});
+  SetSettings(
+      {{u"globalShowLabel", Variant(u"0")}, {u"globalEmailUpd", Variant(u"1")}, {u"globalTeleUpd", Variant(u"0")}});
   frame::CurrentModuleState().ConnectionString = kNowhere;
   std::u16string read_only, salutation;
-  const Variant html = a.BuildUser(2, 2, true, read_only, u"Dr", u"", u"Weiß", u"", u"", u"x@example.com", u"", u"",
-                                   u"", u"", u"", u"", 0, false, 0, u"", 0, u"", 0, u"", u"", false, u"", salutation,
-                                   u"", 0, 0, 0, 0);
+  const Variant html =
+      a.BuildUser(2, 2, true, read_only, u"Dr", u"", u"Weiß", u"", u"", u"x@example.com", u"", u"", u"", u"", u"", u"",
+                  0, false, 0, u"", 0, u"", 0, u"", u"", false, u"", salutation, u"", 0, 0, 0, 0);
   EXPECT_EQ(ToUtf8(ToText(html)),
             "<tr>\r\n   <td class=\"Text\">*   </td>\r\n   <td class=\"Text\"><b>Titel</b>:&nbsp;&nbsp;   </td>\r\n"
             "   <td class=\"Text\"><input class=\"AnswerYesNo\" type=\"text\" id=\"Title\" name=\"Title\" maxlength=40 "

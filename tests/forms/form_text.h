@@ -20,8 +20,8 @@ inline std::string Lines(std::initializer_list<std::string_view> lines) {
 inline std::string Row(const std::string& marker, const std::string& label, const std::string& input,
                        const std::string& closer = "</tr>") {
   return Lines({"<tr>", "   <td class=\"Text\">" + marker + "   </td>",
-                "   <td class=\"Text\">" + label + "&nbsp;&nbsp;   </td>", "   <td class=\"Text\">" + input + "   </td>",
-                closer});
+                "   <td class=\"Text\">" + label + "&nbsp;&nbsp;   </td>",
+                "   <td class=\"Text\">" + input + "   </td>", closer});
 }
 
 // A text input: prefix through value="..." then `attribute` and ">".

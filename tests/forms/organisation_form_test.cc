@@ -14,18 +14,46 @@ using namespace form_text;  // NOLINT
 
 constexpr size_t kArgs = 32;
 enum Slot : size_t {
-  kDetails, kMandatory, kIsUpdate, kReadOnly, kCompanyName, kEmail, kTelSTD, kTelNo, kTelExt, kFaxSTD, kFaxNo,
-  kFaxExt, kReadonlyBits, kOverride, kEmailType, kEmailTypeList, kTelType, kTelTypeList, kFaxType, kFaxTypeList,
-  kCustom, kParentName, kParentRef, kOrgType, kOrgTypeList, kOrgTypeRef, kOrgSts, kOrgStsList, kOrgStsRef,
-  kConnection, kShowParent, kHeadCount
+  kDetails,
+  kMandatory,
+  kIsUpdate,
+  kReadOnly,
+  kCompanyName,
+  kEmail,
+  kTelSTD,
+  kTelNo,
+  kTelExt,
+  kFaxSTD,
+  kFaxNo,
+  kFaxExt,
+  kReadonlyBits,
+  kOverride,
+  kEmailType,
+  kEmailTypeList,
+  kTelType,
+  kTelTypeList,
+  kFaxType,
+  kFaxTypeList,
+  kCustom,
+  kParentName,
+  kParentRef,
+  kOrgType,
+  kOrgTypeList,
+  kOrgTypeRef,
+  kOrgSts,
+  kOrgStsList,
+  kOrgStsRef,
+  kConnection,
+  kShowParent,
+  kHeadCount
 };
 const std::string kLowerPadlock = std::string("        ") + kPadlock;
 
 class OrganisationFormTest : public FormsTest {
  protected:
   std::vector<Variant> Base(std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args = Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kIsUpdate, Variant(false)},
-                                             {kReadOnly, S("")}});
+    std::vector<Variant> args =
+        Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kIsUpdate, Variant(false)}, {kReadOnly, S("")}});
     for (const auto& [slot, value] : given) args.at(slot) = value;
     return args;
   }
@@ -49,13 +77,25 @@ TEST_F(OrganisationFormTest, NewOrganisationWithEveryRow) {
   const long long ltd = AddLookup("ORGT", "LTD", "Limited company");
   const long long charity = AddLookup("ORGT", "CHAR", "Charity");
   const long long active = AddLookup("ORGS", "ACT", "Active");
-  std::vector<Variant> args =
-      Base({{kDetails, I(2 | 8 | 16 | 32 | 64 | 2048 | 4096)}, {kMandatory, I(128 | 256 | 2 | 64)},
-            {kReadonlyBits, I(4)}, {kCompanyName, S("Acme <Ltd>")}, {kTelSTD, S("0113")}, {kTelNo, S("496 0000")},
-            {kTelExt, S("7")}, {kFaxNo, S("496 0001")}, {kFaxExt, S("8")}, {kParentName, S("Acme \"Group\"")},
-            {kParentRef, L(9)}, {kOrgType, S("Limited company")},
-            {kOrgTypeList, S((N(ltd) + "," + N(charity)).c_str())}, {kOrgTypeRef, L(ltd)}, {kOrgSts, S("Active")},
-            {kOrgStsList, S(N(active).c_str())}, {kOrgStsRef, L(active)}, {kShowParent, L(1)}, {kHeadCount, L(42)}});
+  std::vector<Variant> args = Base({{kDetails, I(2 | 8 | 16 | 32 | 64 | 2048 | 4096)},
+                                    {kMandatory, I(128 | 256 | 2 | 64)},
+                                    {kReadonlyBits, I(4)},
+                                    {kCompanyName, S("Acme <Ltd>")},
+                                    {kTelSTD, S("0113")},
+                                    {kTelNo, S("496 0000")},
+                                    {kTelExt, S("7")},
+                                    {kFaxNo, S("496 0001")},
+                                    {kFaxExt, S("8")},
+                                    {kParentName, S("Acme \"Group\"")},
+                                    {kParentRef, L(9)},
+                                    {kOrgType, S("Limited company")},
+                                    {kOrgTypeList, S((N(ltd) + "," + N(charity)).c_str())},
+                                    {kOrgTypeRef, L(ltd)},
+                                    {kOrgSts, S("Active")},
+                                    {kOrgStsList, S(N(active).c_str())},
+                                    {kOrgStsRef, L(active)},
+                                    {kShowParent, L(1)},
+                                    {kHeadCount, L(42)}});
   const std::string expected =
       Row("*", "Company/Organisation Name:", Input("AnswerText", "CompanyName", 40, 40, "Acme &lt;Ltd&gt;")) +
       Row("*", "Email:", Input("AnswerText", "Email", 200, 40, "")) + HiddenType("EmailType", "0") +
@@ -77,11 +117,11 @@ TEST_F(OrganisationFormTest, NewOrganisationWithEveryRow) {
                "<input type=\"text\" class=\"AnswerText\" id=oHeadCount  name=oHeadCount value=\"42\">\r\n");
   EXPECT_EQ(Build(args), expected);
   EXPECT_EQ(args[kReadOnly].string(), u"");
-  EXPECT_EQ(FormFields(expected),
-            (std::vector<std::string>{"text CompanyName", "text Email", "hidden EmailType", "text Telephone",
-                                      "text TelephoneExt", "hidden TelephoneType", "text Fax", "hidden FaxType",
-                                      "text parent", "hidden parentref", "select OrgType", "text osts",
-                                      "text oHeadCount"}));
+  EXPECT_EQ(
+      FormFields(expected),
+      (std::vector<std::string>{"text CompanyName", "text Email", "hidden EmailType", "text Telephone",
+                                "text TelephoneExt", "hidden TelephoneType", "text Fax", "hidden FaxType",
+                                "text parent", "hidden parentref", "select OrgType", "text osts", "text oHeadCount"}));
 }
 
 // Each row is locked by its read-only bit, unless it is mandatory and its own value still empty.
@@ -96,8 +136,8 @@ TEST_F(OrganisationFormTest, LockingRule) {
   };
   const std::string lock = " readonly";
   const Case cases[] = {
-      {"new name, mandatory", 128, 128, "", "", Row("*", "Company/Organisation Name:",
-                                                    Input("AnswerText", "CompanyName", 40, 40, "")), u""},
+      {"new name, mandatory", 128, 128, "", "",
+       Row("*", "Company/Organisation Name:", Input("AnswerText", "CompanyName", 40, 40, "")), u""},
       {"new name, not mandatory", 0, 128, "", "",
        Row(kPadlock, "Company/Organisation Name:", Input("AnswerText", "CompanyName", 40, 40, "", lock)), u""},
       {"named", 128, 128, "Acme", "",
@@ -113,8 +153,10 @@ TEST_F(OrganisationFormTest, LockingRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Variant> args = Base({{kMandatory, I(c.mandatory)}, {kReadonlyBits, I(c.readonly)},
-                                      {kCompanyName, S(c.company)}, {kEmail, S(c.email)}});
+    std::vector<Variant> args = Base({{kMandatory, I(c.mandatory)},
+                                      {kReadonlyBits, I(c.readonly)},
+                                      {kCompanyName, S(c.company)},
+                                      {kEmail, S(c.email)}});
     const std::string html = Build(args);
     EXPECT_NE(html.find(c.row), std::string::npos) << html;
     EXPECT_EQ(args[kReadOnly].string(), c.read_only_back);
@@ -124,11 +166,11 @@ TEST_F(OrganisationFormTest, LockingRule) {
                 .find(NumberRow("*", "Telephone:", {.number = ""})),
             std::string::npos);
   SetConfig("globalTelNoDisp", "1");
-  EXPECT_NE(Build({{kDetails, I(32)}, {kMandatory, I(32)}, {kReadonlyBits, I(32)}, {kFaxSTD, S("01")},
-                   {kFaxNo, S("2")}})
-                .find(NumberRow(kPadlock, "Fax STD/Number:",
-                                {.kind = "Fax", .separate = true, .std_code = "01", .number = "2", .attribute = lock})),
-            std::string::npos);
+  EXPECT_NE(
+      Build({{kDetails, I(32)}, {kMandatory, I(32)}, {kReadonlyBits, I(32)}, {kFaxSTD, S("01")}, {kFaxNo, S("2")}})
+          .find(NumberRow(kPadlock, "Fax STD/Number:",
+                          {.kind = "Fax", .separate = true, .std_code = "01", .number = "2", .attribute = lock})),
+      std::string::npos);
 }
 
 TEST_F(OrganisationFormTest, ParentTypeStatusAndHeadCount) {
@@ -170,9 +212,12 @@ TEST_F(OrganisationFormTest, ParentTypeStatusAndHeadCount) {
 TEST_F(OrganisationFormTest, TelephoneWithoutExtensionAndTypes) {
   const long long voice = AddLookup("TELT", "TEL", "Telephone");
   const long long mail = AddLookup("EMLT", "WWW", "Web site");
-  const std::string html =
-      Build({{kDetails, I(16 | 512)}, {kTelNo, S("1")}, {kTelType, L(voice)}, {kTelTypeList, S(N(voice).c_str())},
-             {kEmailType, L(mail)}, {kEmailTypeList, S(N(mail).c_str())}});
+  const std::string html = Build({{kDetails, I(16 | 512)},
+                                  {kTelNo, S("1")},
+                                  {kTelType, L(voice)},
+                                  {kTelTypeList, S(N(voice).c_str())},
+                                  {kEmailType, L(mail)},
+                                  {kEmailTypeList, S(N(mail).c_str())}});
   // No code filter on the e-mail types here.
   EXPECT_NE(html.find(Row("         *", "Email Type", Select("EmailType", {{N(mail), "Web site", true}}), "  </tr>")),
             std::string::npos);

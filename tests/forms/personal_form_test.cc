@@ -15,10 +15,39 @@ using namespace form_text;  // NOLINT
 
 constexpr size_t kArgs = 33;
 enum Slot : size_t {
-  kDetails, kMandatory, kIsUpdate, kReadOnly, kTitle, kForename, kSurname, kDOB, kGender, kEmail, kTelSTD,
-  kTelNo, kTelExt, kFaxSTD, kFaxNo, kFaxExt, kReadonlyBits, kOverride, kEmailType, kEmailTypeList, kTelType,
-  kTelTypeList, kFaxType, kFaxTypeList, kNINumber, kCustom, kConnection, kSalutation, kHonours, kAltMandatory,
-  kAltView, kAltReadonly, kEditableIfEmpty
+  kDetails,
+  kMandatory,
+  kIsUpdate,
+  kReadOnly,
+  kTitle,
+  kForename,
+  kSurname,
+  kDOB,
+  kGender,
+  kEmail,
+  kTelSTD,
+  kTelNo,
+  kTelExt,
+  kFaxSTD,
+  kFaxNo,
+  kFaxExt,
+  kReadonlyBits,
+  kOverride,
+  kEmailType,
+  kEmailTypeList,
+  kTelType,
+  kTelTypeList,
+  kFaxType,
+  kFaxTypeList,
+  kNINumber,
+  kCustom,
+  kConnection,
+  kSalutation,
+  kHonours,
+  kAltMandatory,
+  kAltView,
+  kAltReadonly,
+  kEditableIfEmpty
 };
 
 class PersonalFormTest : public FormsTest {
@@ -32,8 +61,8 @@ class PersonalFormTest : public FormsTest {
   }
   // A new record's form unless `given` says otherwise.
   std::vector<Variant> Base(std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args = Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kIsUpdate, Variant(false)},
-                                             {kReadOnly, S("")}});
+    std::vector<Variant> args =
+        Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kIsUpdate, Variant(false)}, {kReadOnly, S("")}});
     for (const auto& [slot, value] : given) args.at(slot) = value;
     return args;
   }
@@ -46,14 +75,26 @@ class PersonalFormTest : public FormsTest {
 };
 
 TEST_F(PersonalFormTest, NewRecordWithEveryRow) {
-  std::vector<Variant> args =
-      Base({{kDetails, I(2 | 4 | 8 | 16 | 32 | 64 | 256 | 512)}, {kMandatory, I(2 | 16 | 256)}, {kTitle, S("Mr")},
-            {kForename, S("Sean")}, {kSurname, S("O'Hara")}, {kDOB, S("01-Jan-1970")}, {kGender, S("M")},
-            {kEmail, S("sean@example.com")}, {kTelSTD, S("01234")}, {kTelNo, S("567890")}, {kTelExt, S("12")},
-            {kEmailType, L(personal_)}, {kEmailTypeList, S((N(personal_) + "," + N(web_)).c_str())},
-            {kTelType, L(home_)}, {kTelTypeList, S((N(home_) + "," + N(fax_)).c_str())},
-            {kFaxTypeList, S(N(fax_).c_str())}, {kNINumber, S("AB123456C")}, {kSalutation, S("")},
-            {kAltMandatory, I(2048)}, {kAltView, I(1024 | 2048)}});
+  std::vector<Variant> args = Base({{kDetails, I(2 | 4 | 8 | 16 | 32 | 64 | 256 | 512)},
+                                    {kMandatory, I(2 | 16 | 256)},
+                                    {kTitle, S("Mr")},
+                                    {kForename, S("Sean")},
+                                    {kSurname, S("O'Hara")},
+                                    {kDOB, S("01-Jan-1970")},
+                                    {kGender, S("M")},
+                                    {kEmail, S("sean@example.com")},
+                                    {kTelSTD, S("01234")},
+                                    {kTelNo, S("567890")},
+                                    {kTelExt, S("12")},
+                                    {kEmailType, L(personal_)},
+                                    {kEmailTypeList, S((N(personal_) + "," + N(web_)).c_str())},
+                                    {kTelType, L(home_)},
+                                    {kTelTypeList, S((N(home_) + "," + N(fax_)).c_str())},
+                                    {kFaxTypeList, S(N(fax_).c_str())},
+                                    {kNINumber, S("AB123456C")},
+                                    {kSalutation, S("")},
+                                    {kAltMandatory, I(2048)},
+                                    {kAltView, I(1024 | 2048)}});
   const std::string expected =
       Row("*", "Title:", Input("AnswerYesNo", "Title", 40, 4, "Mr")) +
       Row("&nbsp;", "Forename(s):", Input("AnswerText", "Forename", 40, 40, "Sean")) +
@@ -69,8 +110,8 @@ TEST_F(PersonalFormTest, NewRecordWithEveryRow) {
       Row("   *", "Email Type", Select("EmailType", {{N(personal_), "Personal e-mail", true}}), "  </tr>") +
       Row("&nbsp;", "NI Number:", Input("AnswerText", "NINumber", 40, 40, "AB123456C")) +
       NumberRow("*", "Telephone:", {.number = "01234 567890", .extension = "12"}) +
-      Row("         *", "Telephone Type",
-          Select("TelephoneType", {{N(fax_), "Fax"}, {N(home_), "Telephone", true}}), "  </tr>") +
+      Row("         *", "Telephone Type", Select("TelephoneType", {{N(fax_), "Fax"}, {N(home_), "Telephone", true}}),
+          "  </tr>") +
       NumberRow("&nbsp;", "Fax:", {.kind = "Fax"}) + HiddenType("FaxType", "0");
   EXPECT_EQ(Build(args), expected);
   // The salutation was computed and is returned as shown: the apostrophe is not doubled.
@@ -86,8 +127,13 @@ TEST_F(PersonalFormTest, NewRecordWithEveryRow) {
 TEST_F(PersonalFormTest, SeparateNumberBoxes) {
   SetConfig("globalTelNoDisp", "1");
   // sfCustom without bit 256: no e-mail block.
-  const std::string html = Build({{kDetails, I(16 | 32)}, {kCustom, Variant(true)}, {kTelSTD, S("01234")}, {kTelNo, S("567 890")},
-                                  {kFaxSTD, S("<1>")}, {kFaxNo, S("2")}, {kFaxExt, S("3")}});
+  const std::string html = Build({{kDetails, I(16 | 32)},
+                                  {kCustom, Variant(true)},
+                                  {kTelSTD, S("01234")},
+                                  {kTelNo, S("567 890")},
+                                  {kFaxSTD, S("<1>")},
+                                  {kFaxNo, S("2")},
+                                  {kFaxExt, S("3")}});
   const std::string expected =
       Row("*", "Surname:", Input("AnswerText", "Surname", 40, 40, "")) +
       NumberRow("&nbsp;", "Tel STD/Number:", {.separate = true, .std_code = "01234", .number = "567 890"}) +
@@ -104,10 +150,18 @@ TEST_F(PersonalFormTest, SeparateNumberBoxes) {
 // A filled row whose read-only bit is set is locked (padlock, " readonly", never the star); an empty
 // one stays editable and shows its mandatory marker.
 TEST_F(PersonalFormTest, LockedRows) {
-  std::vector<Variant> args = Base(
-      {{kDetails, I(2 | 4 | 8 | 16 | 64 | 256 | 512)}, {kMandatory, I(-1)}, {kIsUpdate, Variant(true)},
-       {kOverride, Variant(true)}, {kReadonlyBits, I(-1)}, {kTitle, S("Mr")}, {kSurname, S("Smith")},
-       {kGender, S("F")}, {kEmail, S("a@example.com")}, {kTelNo, S("1")}, {kDOB, S("")}, {kNINumber, S("")}});
+  std::vector<Variant> args = Base({{kDetails, I(2 | 4 | 8 | 16 | 64 | 256 | 512)},
+                                    {kMandatory, I(-1)},
+                                    {kIsUpdate, Variant(true)},
+                                    {kOverride, Variant(true)},
+                                    {kReadonlyBits, I(-1)},
+                                    {kTitle, S("Mr")},
+                                    {kSurname, S("Smith")},
+                                    {kGender, S("F")},
+                                    {kEmail, S("a@example.com")},
+                                    {kTelNo, S("1")},
+                                    {kDOB, S("")},
+                                    {kNINumber, S("")}});
   const std::string html = Build(args);
   const std::string lock = " readonly";
   for (const std::string& row : {
@@ -129,8 +183,7 @@ TEST_F(PersonalFormTest, LockedRows) {
   // A locked gender other than exactly M or F leaves the cell empty; editable, no radio is checked.
   for (const char* gender : {"m", "X"}) {
     SCOPED_TRACE(gender);
-    EXPECT_NE(Build({{kDetails, I(8)}, {kReadonlyBits, I(8)}, {kGender, S(gender)}})
-                  .find(Row(kPadlock, "Gender:", "")),
+    EXPECT_NE(Build({{kDetails, I(8)}, {kReadonlyBits, I(8)}, {kGender, S(gender)}}).find(Row(kPadlock, "Gender:", "")),
               std::string::npos);
     EXPECT_EQ(Build({{kDetails, I(8)}, {kGender, S(gender)}}).find("checked"), std::string::npos);
   }
@@ -158,15 +211,22 @@ TEST_F(PersonalFormTest, SalutationAndHonours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string html = Build({{kForename, S("Ann")}, {kHonours, S(c.honours.c_str())}, {kAltView, I(2048)},
-                                    {kAltReadonly, I(c.alt_readonly)}, {kEditableIfEmpty, I(c.editable_if_empty)}});
+    const std::string html = Build({{kForename, S("Ann")},
+                                    {kHonours, S(c.honours.c_str())},
+                                    {kAltView, I(2048)},
+                                    {kAltReadonly, I(c.alt_readonly)},
+                                    {kEditableIfEmpty, I(c.editable_if_empty)}});
     EXPECT_NE(html.find(c.expected_row), std::string::npos) << html;
   }
   // A given salutation is shown and left alone; it is locked while there is a forename.
-  std::vector<Variant> args = Base({{kForename, S("Ann")}, {kSurname, S("Lee")}, {kSalutation, S("Dear Ann")},
-                                    {kAltView, I(1024)}, {kAltReadonly, I(1024)}, {kAltMandatory, I(1024)}});
-  EXPECT_NE(Build(args).find(Row(kPadlock, "Salutation:",
-                                 Input("AnswerText", "Salutation", 40, 40, "Dear Ann", " readonly"))),
+  std::vector<Variant> args = Base({{kForename, S("Ann")},
+                                    {kSurname, S("Lee")},
+                                    {kSalutation, S("Dear Ann")},
+                                    {kAltView, I(1024)},
+                                    {kAltReadonly, I(1024)},
+                                    {kAltMandatory, I(1024)}});
+  EXPECT_NE(Build(args).find(
+                Row(kPadlock, "Salutation:", Input("AnswerText", "Salutation", 40, 40, "Dear Ann", " readonly"))),
             std::string::npos);
   EXPECT_EQ(args[kSalutation].string(), u"Dear Ann");
   // Not shown: not computed, not written back.
@@ -174,9 +234,13 @@ TEST_F(PersonalFormTest, SalutationAndHonours) {
   Build(args);
   EXPECT_EQ(args[kSalutation].string(), u"");
   // The site's template.
-  db().Exec("INSERT INTO app_profile (section, entry, value) VALUES ('LabelName', 'Salutation', "
-            "'<Title> <Initials> <Surname>')");
-  args = Base({{kTitle, S("Dr")}, {kForename, S("mary-jane")}, {kSurname, S("D'Arcy")}, {kSalutation, S("")},
+  db().Exec(
+      "INSERT INTO app_profile (section, entry, value) VALUES ('LabelName', 'Salutation', "
+      "'<Title> <Initials> <Surname>')");
+  args = Base({{kTitle, S("Dr")},
+               {kForename, S("mary-jane")},
+               {kSurname, S("D'Arcy")},
+               {kSalutation, S("")},
                {kAltView, I(1024)}});
   EXPECT_NE(Build(args).find("value=\"Dr M-J D'Arcy\">"), std::string::npos);
   EXPECT_EQ(args[kSalutation].string(), u"Dr M-J D'Arcy");
@@ -187,15 +251,14 @@ TEST_F(PersonalFormTest, ReadOnlyArgumentNormalised) {
     const char* given;
     const char16_t* back;
   };
-  for (const Case& c : {Case{" ReadOnly ", u" ReadOnly"}, Case{"READONLY", u" ReadOnly"}, Case{"readonly", u" ReadOnly"},
-                        Case{"read only", u""}, Case{"x", u""}, Case{"", u""}}) {
+  for (const Case& c : {Case{" ReadOnly ", u" ReadOnly"}, Case{"READONLY", u" ReadOnly"},
+                        Case{"readonly", u" ReadOnly"}, Case{"read only", u""}, Case{"x", u""}, Case{"", u""}}) {
     SCOPED_TRACE(c.given);
     std::vector<Variant> args = Base({{kReadOnly, S(c.given)}, {kEmail, S("a@example.com")}});
     const std::string html = Build(args);
     EXPECT_EQ(args[kReadOnly].string(), c.back);
     // The word locks the e-mail input without a padlock.
-    EXPECT_NE(html.find(Row("   &nbsp;", "Email:",
-                            Input("AnswerText", "Email", 200, 40, "a@example.com", U8(c.back)))),
+    EXPECT_NE(html.find(Row("   &nbsp;", "Email:", Input("AnswerText", "Email", 200, 40, "a@example.com", U8(c.back)))),
               std::string::npos)
         << html;
   }
@@ -226,9 +289,10 @@ TEST_F(PersonalFormTest, UpdateFormVisibility) {
     db().Exec("DELETE FROM web_config");
     SetConfig("globalEmailUpd", c.email_setting);
     SetConfig("globalTeleUpd", c.tele_setting);
-    const std::vector<std::string> fields =
-        FormFields(Build({{kDetails, I(c.details)}, {kIsUpdate, Variant(c.update)},
-                          {kOverride, Variant(c.override_settings)}, {kCustom, Variant(c.custom)}}));
+    const std::vector<std::string> fields = FormFields(Build({{kDetails, I(c.details)},
+                                                              {kIsUpdate, Variant(c.update)},
+                                                              {kOverride, Variant(c.override_settings)},
+                                                              {kCustom, Variant(c.custom)}}));
     std::vector<std::string> expected = {"text Surname"};
     if (c.email) expected.insert(expected.end(), {"text Email", "hidden EmailType"});
     if (c.telephone) {
@@ -242,8 +306,8 @@ TEST_F(PersonalFormTest, UpdateFormVisibility) {
 // The e-mail type list leaves out the codes that begin with WWW.
 TEST_F(PersonalFormTest, EmailTypesWithoutWebAddresses) {
   const long long social = AddLookup("EMLT", "www2", "Social page");
-  const std::string html = Build({{kEmailType, L(web_)},
-                                  {kEmailTypeList, S((N(personal_) + "," + N(web_) + "," + N(social)).c_str())}});
+  const std::string html =
+      Build({{kEmailType, L(web_)}, {kEmailTypeList, S((N(personal_) + "," + N(web_) + "," + N(social)).c_str())}});
   EXPECT_EQ(SelectOptions(html, "EmailType"), (std::vector<std::string>{N(personal_)}));
 }
 

@@ -15,9 +15,32 @@ using namespace form_text;  // NOLINT
 
 constexpr size_t kArgs = 26;
 enum Slot : size_t {
-  kDetails, kEmpty, kTitle, kForename, kSurname, kDOB, kGender, kEmail, kTelSTD, kTelNo, kTelExt, kFaxSTD, kFaxNo,
-  kFaxExt, kNINumber, kEmailType, kEmailTypeList, kTelType, kTelTypeList, kFaxType, kFaxTypeList, kConnection,
-  kSalutation, kHonours, kDetails1, kEmpty1
+  kDetails,
+  kEmpty,
+  kTitle,
+  kForename,
+  kSurname,
+  kDOB,
+  kGender,
+  kEmail,
+  kTelSTD,
+  kTelNo,
+  kTelExt,
+  kFaxSTD,
+  kFaxNo,
+  kFaxExt,
+  kNINumber,
+  kEmailType,
+  kEmailTypeList,
+  kTelType,
+  kTelTypeList,
+  kFaxType,
+  kFaxTypeList,
+  kConnection,
+  kSalutation,
+  kHonours,
+  kDetails1,
+  kEmpty1
 };
 constexpr const char* kStar = "         *";
 
@@ -37,13 +60,27 @@ TEST_F(QuickDetailsTest, EveryRow) {
   // Settings that the update forms read play no part here.
   SetConfig("globalEmailUpd", "0");
   SetConfig("globalTeleUpd", "0");
-  const std::string html =
-      Build({{kDetails, I(2 | 4 | 8 | 16 | 32 | 64 | 128 | 256 | 2048)}, {kTitle, S("Ms")}, {kForename, S("Jo")},
-             {kSurname, S("Bloggs & Co")}, {kDOB, S("1-Feb-1980")}, {kGender, S("F")}, {kEmail, S("jo@example.com")},
-             {kTelSTD, S(" ")}, {kTelNo, S("555")}, {kFaxSTD, S("01")}, {kFaxNo, S("2")}, {kFaxExt, S("9")},
-             {kNINumber, S("QQ1")}, {kEmailType, L(web)}, {kEmailTypeList, S((N(personal) + "," + N(web)).c_str())},
-             {kTelType, L(fax)}, {kFaxType, L(fax)}, {kFaxTypeList, S(N(fax).c_str())}, {kSalutation, S("Dear Jo")},
-             {kHonours, S("MBE")}, {kDetails1, I(2 | 4)}});
+  const std::string html = Build({{kDetails, I(2 | 4 | 8 | 16 | 32 | 64 | 128 | 256 | 2048)},
+                                  {kTitle, S("Ms")},
+                                  {kForename, S("Jo")},
+                                  {kSurname, S("Bloggs & Co")},
+                                  {kDOB, S("1-Feb-1980")},
+                                  {kGender, S("F")},
+                                  {kEmail, S("jo@example.com")},
+                                  {kTelSTD, S(" ")},
+                                  {kTelNo, S("555")},
+                                  {kFaxSTD, S("01")},
+                                  {kFaxNo, S("2")},
+                                  {kFaxExt, S("9")},
+                                  {kNINumber, S("QQ1")},
+                                  {kEmailType, L(web)},
+                                  {kEmailTypeList, S((N(personal) + "," + N(web)).c_str())},
+                                  {kTelType, L(fax)},
+                                  {kFaxType, L(fax)},
+                                  {kFaxTypeList, S(N(fax).c_str())},
+                                  {kSalutation, S("Dear Jo")},
+                                  {kHonours, S("MBE")},
+                                  {kDetails1, I(2 | 4)}});
   const std::string expected =
       Row(kStar, "Title:", Input("AnswerYesNo", "Title", 40, 4, "Ms")) +
       Row(kStar, "Forename(s):", Input("AnswerText", "Forename", 40, 40, "Jo")) +
@@ -103,7 +140,8 @@ TEST_F(QuickDetailsTest, ShownOnlyWhileEmpty) {
     SCOPED_TRACE(std::to_string(c.slot) + " " + c.value);
     const size_t details = c.alternate ? kDetails1 : kDetails;
     const size_t empty = c.alternate ? kEmpty1 : kEmpty;
-    const std::vector<std::string> fields = FormFields(Build({{details, I(c.bit)}, {empty, I(c.bit)}, {c.slot, S(c.value)}}));
+    const std::vector<std::string> fields =
+        FormFields(Build({{details, I(c.bit)}, {empty, I(c.bit)}, {c.slot, S(c.value)}}));
     EXPECT_EQ(!fields.empty() && fields[0] == c.field, c.shown);
     // Only the details bit: shown whatever the value.
     EXPECT_EQ(FormFields(Build({{details, I(c.bit)}, {c.slot, S(c.value)}})).at(0), c.field);
@@ -113,8 +151,13 @@ TEST_F(QuickDetailsTest, ShownOnlyWhileEmpty) {
 // A suppressed e-mail or number row takes its type field with it; a shown one carries it hidden
 // without a list.
 TEST_F(QuickDetailsTest, TypesGoWithTheirRows) {
-  EXPECT_EQ(FormFields(Build({{kDetails, I(128 | 16 | 32)}, {kEmpty, I(128 | 16 | 32)}, {kEmail, S("a@example.com")},
-                              {kTelNo, S("1")}, {kFaxNo, S("2")}, {kEmailType, L(3)}, {kTelType, L(4)}})),
+  EXPECT_EQ(FormFields(Build({{kDetails, I(128 | 16 | 32)},
+                              {kEmpty, I(128 | 16 | 32)},
+                              {kEmail, S("a@example.com")},
+                              {kTelNo, S("1")},
+                              {kFaxNo, S("2")},
+                              {kEmailType, L(3)},
+                              {kTelType, L(4)}})),
             std::vector<std::string>{});
   EXPECT_EQ(FormFields(Build({{kDetails, I(128 | 16)}, {kEmailType, L(3)}, {kTelType, L(4)}})),
             (std::vector<std::string>{"text Email", "hidden EmailType", "text Telephone", "text TelephoneExt",

@@ -39,8 +39,9 @@ class TelephoneBlockTest : public FormsTest {
   // The number row: combined mode joins the nested table to the cell's own lines.
   static std::string NumberRow(const std::string& label, const NumberCell& cell) {
     std::string table = NumberTable(cell);
-    if (cell.separate) return Lines({"<tr>", "   <td class=\"Text\">" + label + "&nbsp;&nbsp;   </td>",
-                                     "   <td class=\"Text\">"}) + table + Lines({"   </td>", "</tr>"});
+    if (cell.separate)
+      return Lines({"<tr>", "   <td class=\"Text\">" + label + "&nbsp;&nbsp;   </td>", "   <td class=\"Text\">"}) +
+             table + Lines({"   </td>", "</tr>"});
     table.resize(table.size() - 2);  // "        </table>" without its line end
     return Lines({"<tr>", "   <td class=\"Text\">" + label + "&nbsp;&nbsp;   </td>"}) + "   <td class=\"Text\">" +
            table + Lines({"   </td>", "</tr>"});
@@ -49,15 +50,19 @@ class TelephoneBlockTest : public FormsTest {
 };
 
 TEST_F(TelephoneBlockTest, NewNumberWithTickBoxAndType) {
-  const std::string html = Build({{kRef, L(0)}, {kIsNew, Variant(true)}, {kAddType, L(mobile_)}, {kIsMain, S("Y")},
-                                  {kTypeList, S((N(voice_) + "," + N(mobile_)).c_str())}, {kSuffix, S("2")}});
+  const std::string html = Build({{kRef, L(0)},
+                                  {kIsNew, Variant(true)},
+                                  {kAddType, L(mobile_)},
+                                  {kIsMain, S("Y")},
+                                  {kTypeList, S((N(voice_) + "," + N(mobile_)).c_str())},
+                                  {kSuffix, S("2")}});
   const std::string expected =
       "<table>\r\n" + NumberRow("Telephone:", {.number = "", .suffix = "2"}) +
-      Lines({"<tr>", "<td class=\"Text\" align=left>Default Number:&nbsp;&nbsp;</td>", " <td class=\"Text\" align=left>",
-             " <img src=\"../custom/tickbox_on.gif\" border=0>", " " + Hidden("main", "Y"), " </td>", "<tr>",
-             "   <td class=\"Text\">Telephone Type&nbsp;&nbsp;   </td>",
-             "   <td class=\"Text\">" +
-                 Select("TelType", {{N(mobile_), "Mobile", true}, {N(voice_), "Telephone"}}) + "   </td>",
+      Lines({"<tr>", "<td class=\"Text\" align=left>Default Number:&nbsp;&nbsp;</td>",
+             " <td class=\"Text\" align=left>", " <img src=\"../custom/tickbox_on.gif\" border=0>",
+             " " + Hidden("main", "Y"), " </td>", "<tr>", "   <td class=\"Text\">Telephone Type&nbsp;&nbsp;   </td>",
+             "   <td class=\"Text\">" + Select("TelType", {{N(mobile_), "Mobile", true}, {N(voice_), "Telephone"}}) +
+                 "   </td>",
              "  </tr>", "</tr>", "</table>"});
   EXPECT_EQ(html, expected);
   // With the suffix on the number fields only; main and TelType keep their names.
@@ -103,7 +108,8 @@ TEST_F(TelephoneBlockTest, FaxLabel) {
     const char* code;
     const char* label;
   };
-  for (const Case& c : {Case{"FAX", "Fax:"}, Case{"fax1", "Fax:"}, Case{"FA", "Telephone:"}, Case{"TEL", "Telephone:"}}) {
+  for (const Case& c :
+       {Case{"FAX", "Fax:"}, Case{"fax1", "Fax:"}, Case{"FA", "Telephone:"}, Case{"TEL", "Telephone:"}}) {
     SCOPED_TRACE(c.code);
     const long long type = AddLookup("TELT", c.code, c.code);
     const std::string label = std::string("   <td class=\"Text\">") + c.label + "&nbsp;&nbsp;   </td>\r\n";
