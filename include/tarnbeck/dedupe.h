@@ -41,7 +41,7 @@ class TARNBECK_EXPORT dedupe final : public BoundObject {
   // The query search runs:
   //   SELECT member_ref,member.individual_ref FROM member{joins} WHERE 1=1 { AND {alias}.[{column}] = {value}}...
   // with the aliases a{n}, n the position of a table's first column (the link table a location needs
-  // comes after the columns). Errors: 9 for a key without "."; 5 for a table without a join, a column
+  // comes after the columns); a location is joined after its link table. Errors: 9 for a key without "."; 5 for a table without a join, a column
   // the catalogue does not know, a location column without an individual or organisation column or
   // with both link tables, or a key or value holding U+0000; 13 for a numeric column's value that is
   // not a number (optional sign, digits, optional decimal point and digits).

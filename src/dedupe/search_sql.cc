@@ -87,6 +87,13 @@ void LinkLocation(AliasList& aliases, size_t columns) {
                                        u"not both"
                                      : u"a location column needs an individual or organisation column to join through");
   }
+  // A link table the caller named after the location: the location's join follows it, keeping its alias.
+  const auto position = [&](std::u16string_view table) {
+    return std::find_if(aliases.begin(), aliases.end(), [&](const auto& entry) { return entry.first == table; });
+  };
+  const auto location = position(u"location");
+  const auto link_entry = position(by_individual ? u"individual_loc" : u"organisation_loc");
+  if (location < link_entry) std::rotate(location, location + 1, link_entry + 1);
 }
 
 std::u16string Joins(const AliasList& aliases) {

@@ -65,6 +65,11 @@ TEST_F(DedupeTest, BuildsTheQueryOfAColumnList) {
        u" INNER JOIN individual_loc a0 ON a0.individual_ref = member.individual_ref"
        u" INNER JOIN location a1 ON a1.location_ref = a0.location_ref",
        u" AND a0.[type] = 3 AND a1.[postcode] = 'ZZ4 2KW'"},
+      // Named after the location, the link table still comes first: a join names only tables before it.
+      {{{u"location.postcode", u"ZZ4 2KW"}, {u"individual_loc.type", u"3"}},
+       u" INNER JOIN individual_loc a1 ON a1.individual_ref = member.individual_ref"
+       u" INNER JOIN location a0 ON a0.location_ref = a1.location_ref",
+       u" AND a0.[postcode] = 'ZZ4 2KW' AND a1.[type] = 3"},
       // A member column is compared on member itself and adds no join.
       {{{u"member.member_ref", u"5"}, {u"member.account_name", u"Mr O Bracklow"}}, u"",
        u" AND member.[member_ref] = 5 AND member.[account_name] = 'Mr O Bracklow'"},
@@ -169,6 +174,7 @@ TEST_F(DedupeTest, ReportsNoneOneOrSeveralMembers) {
       {{{u"individual.surname", u"Kellaway"}, {u"location.postcode", u"ZZ4 2KW"}}, u"13"},
       {{{u"individual.surname", u"Kellaway"}, {u"email.email_address", u"idris.kellaway@example.net"}}, u"13"},
       {{{u"organisation.company_name", u"Fellgate Mapping Partnership"}}, u"8"},
+      {{{u"location.postcode", u"ZZ4 2KW"}, {u"individual_loc.type", u"3"}}, u"13"},
       {{{u"member.member_ref", u"12"}}, u"12"},
       {{{u"member.invoice_location", u""}}, u"0"},  // "= NULL" is never true
   };
