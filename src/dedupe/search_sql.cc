@@ -41,7 +41,12 @@ const std::u16string* AliasOf(const AliasList& aliases, std::u16string_view tabl
   return nullptr;
 }
 
-std::u16string Alias(size_t number) { return u"a" + ToText(Variant(static_cast<int32_t>(number))); }
+// Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on a short literal + a temporary.
+std::u16string Alias(size_t number) {
+  std::u16string alias(u"a");
+  alias += ToText(Variant(static_cast<int32_t>(number)));
+  return alias;
+}
 
 // Optional sign, digits, and an optional decimal point followed by digits.
 bool IsPlainNumber(std::u16string_view text) {
@@ -179,7 +184,10 @@ std::u16string dedupe::FormatColumnValue(const std::u16string& table, const std:
     return value;
   }
   if (OneOf(type, kQuotedTypes)) {
-    return u"'" + frame::SqlQuoted(value) + u"'";
+    std::u16string quoted(u"'");
+    quoted += frame::SqlQuoted(value);
+    quoted += u'\'';
+    return quoted;
   }
   return u"";  // a type without a written form: the condition stays incomplete and the query fails
 }
