@@ -163,7 +163,7 @@ TEST_F(DedupeTest, ReportsNoneOneOrSeveralMembers) {
   } cases[] = {
       {{{u"individual.surname", u"Marrable"}}, u"1"},
       {{{u"individual.surname", u"marrable"}}, u"1"},  // compared as the server's collation does
-      {{{u"individual.surname", u"Marable"}, {u"location.postcode", u"ZZ1 4AB"}}, u"10"},
+      {{{u"individual.surname", u"Marable"}, {u"location.postcode", u"ZZ1 4AB"}}, u"101"},
       {{{u"individual.surname", u"Nobody"}}, u"0"},
       {{{u"individual.surname", u"100%_[x]"}}, u"0"},
       {{{u"individual.surname", u"Hollowell"}, {u"location.postcode", u"ZZ3 7QD"}}, u"-1"},
@@ -171,11 +171,11 @@ TEST_F(DedupeTest, ReportsNoneOneOrSeveralMembers) {
       // Oswyn Bracklow's only e-mail row is a web address, which does not count.
       {{{u"individual.surname", u"Bracklow"}, {u"email.email_address", u"oswin.bracklow@example.org"}}, u"5"},
       // One member found through two addresses, or two e-mail rows, is one member.
-      {{{u"individual.surname", u"Kellaway"}, {u"location.postcode", u"ZZ4 2KW"}}, u"13"},
-      {{{u"individual.surname", u"Kellaway"}, {u"email.email_address", u"idris.kellaway@example.net"}}, u"13"},
+      {{{u"individual.surname", u"Kellaway"}, {u"location.postcode", u"ZZ4 2KW"}}, u"104"},
+      {{{u"individual.surname", u"Kellaway"}, {u"email.email_address", u"idris.kellaway@example.net"}}, u"104"},
       {{{u"organisation.company_name", u"Fellgate Mapping Partnership"}}, u"8"},
-      {{{u"location.postcode", u"ZZ4 2KW"}, {u"individual_loc.type", u"3"}}, u"13"},
-      {{{u"member.member_ref", u"12"}}, u"12"},
+      {{{u"location.postcode", u"ZZ4 2KW"}, {u"individual_loc.type", u"3"}}, u"104"},
+      {{{u"member.member_ref", u"103"}}, u"103"},
       {{{u"member.invoice_location", u""}}, u"0"},  // "= NULL" is never true
   };
   for (const Case& c : cases) {
@@ -229,7 +229,7 @@ TEST_F(DedupeTest, LateBoundAsTheHostCallsIt) {
                   .SameAs(Variant(std::u16string(kSelect) +
                                   u" INNER JOIN individual a0 ON a0.individual_ref = member.individual_ref WHERE 1=1 "
                                   u" AND a0.[surname] = 'Kellaway'")));
-  EXPECT_TRUE(CallByName(search, u"search", CallKind::kMethod, none).SameAs(Variant(u"13")));
+  EXPECT_TRUE(CallByName(search, u"search", CallKind::kMethod, none).SameAs(Variant(u"104")));
   std::vector<Variant> again{Variant(u"individual.SURNAME"), Variant(u"x")};
   EXPECT_EQ(ErrorNumberOf([&] { CallByName(search, u"addColumns", CallKind::kMethod, again); }), 457);
 }
