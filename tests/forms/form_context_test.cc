@@ -77,5 +77,24 @@ TEST_F(FormContextTest, DictionariesOnly) {
             "<input type=\"hidden\" id=\"EmailType\" name=\"EmailType\" value=\"0\"> \r\n");
 }
 
+// Negative numbers are written as they are, never a crash: a type below 1 travels hidden, a stored
+// number that cannot exist is a subscript error, a reference list of negatives matches nothing.
+TEST_F(FormContextTest, NegativeNumbers) {
+  const long long type = AddLookup("LOCT", "HOME", "Home");
+  std::vector<Variant> args = Args(22, {{0, I(0)}, {1, I(0)}, {12, L(-3)}, {13, S(N(type).c_str())}, {17, L(-7)}});
+  const std::string address = Html(Call(u"BuildAddress", args));
+  EXPECT_NE(address.find("<input type=\"hidden\" id=\"LocType\" name=\"LocType\" value=\"-3\"> \r\n"),
+            std::string::npos);
+  EXPECT_NE(address.find("<input type=\"hidden\" id=\"SysRef\" name=\"SysRef\" value=\"-7\"> \r\n"), std::string::npos);
+  args = Args(8, {{0, L(-1)}});
+  EXPECT_EQ(ErrorNumberOf([&] { Call(u"BuildTelephone", args); }), err::kSubscriptOutOfRange);
+  args = Args(6, {{0, S("-1,-2")}, {1, L(-1)}});
+  EXPECT_TRUE(Call(u"AddressDropDownList", args).IsEmpty());
+  args = Args(32, {{0, I(4096)}, {1, I(0)}, {2, Variant(false)}, {3, S("")}, {22, L(-2)}, {31, L(-5)}});
+  const std::string company = Html(Call(u"BuildCompany", args));
+  EXPECT_NE(company.find("name=oHeadCount value=\"-5\">"), std::string::npos);
+  EXPECT_NE(company.find("id=\"parentref\" name=\"parentref\" value=\"-2\">"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarnbeck::testing
