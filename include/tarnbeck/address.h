@@ -259,10 +259,12 @@ class TARNBECK_EXPORT address final : public BoundObject {
   // A select element (id and name `SelectID`) of the lookups `AddressTypes` ("12,13,17") in the
   // order of their descriptions, `DefaultID` selected; with a `ContainsLookupType` prefix, only codes
   // that begin with it (`ContainsBoolean`) or only codes that do not. Empty when no lookup matches or
-  // the list names none. Errors: 13 for an item of `AddressTypes` that is not a whole number. With
-  // SysDebug on, errors are trapped: the result is the element up to its last complete option, and
-  // LastError = "{number}: {description}" CR LF, then the diagnostic "Query:...<br>Contains:...<br>
-  // Contains Bool:True|False", which is also written after a successful call unless OnErrorOnly is on.
+  // the list names none (spaces and empty items are passed over). Errors: 13 for an item of
+  // `AddressTypes` that is not a whole number, 6 for one beyond 32 bits, 5 for a prefix holding
+  // U+0000. With SysDebug on, errors are trapped: the result is the element up to its last complete
+  // option, and LastError = "{number}: {description}" CR LF, then the diagnostic "Query:...<br>
+  // Contains:...<br>Contains Bool:True|False" (values HTML-encoded), which is also written after a
+  // successful call unless OnErrorOnly is on.
   Variant AddressDropDownList(const std::u16string& AddressTypes, const int32_t& DefaultID,
                               const std::u16string& SelectID, const bool& ContainsBoolean,
                               const std::u16string& ContainsLookupType, const std::u16string& connectionString);
