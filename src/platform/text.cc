@@ -61,10 +61,13 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
 // Decodes by the rules of the Unicode standard (overlong forms, surrogates and values above U+10FFFF
-// are malformed); each maximal ill-formed subpart becomes one U+FFFD.
-std::u16string FromUtf8(std::string_view text) {
-  std::u16string out;
+// are malformed). Each maximal ill-formed subpart becomes one U+FFFD, or, when `strict`, ends the
+// decoding with false.
+bool DecodeUtf8(std::string_view text, bool strict, std::u16string& out) {
+  out.clear();
   out.reserve(text.size());
   size_t i = 0;
   const size_t n = text.size();
@@ -93,6 +96,9 @@ std::u16string FromUtf8(std::string_view text) {
       if (b == 0xF0) low = 0x90;
       if (b == 0xF4) high = 0x8F;
     } else {
+      if (strict) {
+        return false;
+      }
       out += static_cast<char16_t>(kReplacement);
       ++i;
       continue;
@@ -114,6 +120,9 @@ std::u16string FromUtf8(std::string_view text) {
       cp = (cp << 6) | (c & 0x3F);
     }
     if (!ok) {
+      if (strict) {
+        return false;
+      }
       out += static_cast<char16_t>(kReplacement);
       i = j;
       continue;
@@ -121,8 +130,18 @@ std::u16string FromUtf8(std::string_view text) {
     AppendUtf16(out, cp);
     i = j;
   }
+  return true;
+}
+
+}  // namespace
+
+std::u16string FromUtf8(std::string_view text) {
+  std::u16string out;
+  DecodeUtf8(text, false, out);
   return out;
 }
+
+bool TryFromUtf8(std::string_view text, std::u16string& out) { return DecodeUtf8(text, true, out); }
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
