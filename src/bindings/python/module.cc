@@ -12,6 +12,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
@@ -270,6 +272,25 @@ PYBIND11_MODULE(_tarnbeck, m) {
       py::arg("identifier"), "A new object of the class registered under `identifier`, as a Handle.");
   m.def("invoke", &Invoke, py::arg("handle"), py::arg("name"), py::arg("kind"), py::arg("args"),
         "Calls the member `name` of `handle` as `kind` (0 method, 1 property get, 2 property put).");
+  m.def(
+      "time_calls",
+      [](const PyHandle& self, py::handle name, int kind, py::tuple args, int64_t count) {
+        std::shared_ptr<Object> object = self.Use();
+        const std::u16string member = TextFromStr(name, u"the member name");
+        const CallKind call_kind = KindOf(kind);
+        std::vector<Variant> slots;
+        for (size_t i = 0; i < args.size(); ++i) {
+          slots.push_back(FromPython(args[i], Position(i)));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int64_t i = 0; i < count; ++i) {
+          Variant value = object->Invoke(member, call_kind, slots);
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      },
+      py::arg("handle"), py::arg("name"), py::arg("kind"), py::arg("args"), py::arg("count"),
+      "Makes the call `count` times from C++ and returns the seconds taken: the reference against\n"
+      "which benchmarks measure the cost of a call from Python.");
   m.def(
       "kind_of", [](py::handle value) { return StrFromText(TypeName(FromPython(value, u"the value").type())); },
       py::arg("value"), "The kind of variant `value` becomes as an argument ('Long' for 5).");
