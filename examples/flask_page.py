@@ -91,8 +91,11 @@ def create_app(connection_string, individual):
             message = "<p>The address was not saved: error %d, %s</p>" % (error.number, escape(error.description))
             return PAGE.format(message=message, rows=form_rows(a, f)), 500
         if link == -1:
-            # LastError holds the missing fields' messages, written for the page as HTML.
-            return PAGE.format(message="<p>%s</p>" % a.LastError, rows=form_rows(a, f)), 400
+            # LastError holds a message per missing field, each after a "|". Their labels come from
+            # the posted validator field, so the page encodes them.
+            messages = [escape(m) for m in a.LastError.split("|") if m]
+            return PAGE.format(message="<ul><li>%s</li></ul>" % "</li><li>".join(messages),
+                               rows=form_rows(a, f)), 400
         message = "<p>Saved: %s (address link %d).</p>" % (escape(display.value), link)
         return PAGE.format(message=message, rows=form_rows(a, {}))
 

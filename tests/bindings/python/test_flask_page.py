@@ -45,5 +45,14 @@ def test_a_form_without_a_mandatory_field_is_refused_and_nothing_is_stored(page,
         "EntityType": "INDIVIDUAL", "SysRef": "2", "LocRef": "0", "Add1": "7 Mill Lane", "Town": "",
         "Postcode": "HX7 8AA", "AddValidate": "Add1,Address:|Town,Town:|Postcode,Postcode:|"})
     assert response.status_code == 400
-    assert "Town:" in response.get_data(as_text=True)
+    assert "<ul><li>Town: is a mandatory field.</li></ul>" in response.get_data(as_text=True)
     assert demo_database.rows("SELECT COUNT(*) FROM location") == before
+
+
+def test_the_labels_of_a_posted_validator_are_encoded_in_the_page(page):
+    response = page.post("/", data={
+        "EntityType": "INDIVIDUAL", "SysRef": "2", "Add1": "", "AddValidate": "Add1,<script>x</script>|"})
+    assert response.status_code == 400
+    html = response.get_data(as_text=True)
+    assert "<script>" not in html
+    assert "<li>&lt;script&gt;x&lt;/script&gt; is a mandatory field.</li>" in html
