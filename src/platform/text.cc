@@ -47,7 +47,17 @@ std::string ToUtf8(std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t c = text[i];
     if (c < 0x80) {
-      out += static_cast<char>(c);
+      // A run of ASCII is copied in one step.
+      size_t end = i + 1;
+      while (end < text.size() && text[end] < 0x80) {
+        ++end;
+      }
+      const size_t at = out.size();
+      out.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k) {
+        out[at + (k - i)] = static_cast<char>(text[k]);
+      }
+      i = end - 1;
     } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       AppendUtf8(out, cp);

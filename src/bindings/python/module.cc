@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <new>
@@ -45,7 +46,14 @@ void SetPythonError(const Error& error) {
   PyErr_SetObject(error_class->ptr(), instance.ptr());
 }
 
-std::u16string Position(size_t index) { return u"argument " + FromUtf8(std::to_string(index + 1)); }
+// "argument 1", ...: made once per position (under the interpreter lock), as most calls raise nothing.
+const std::u16string& Position(size_t index) {
+  static std::deque<std::u16string> texts;
+  while (texts.size() <= index) {
+    texts.push_back(u"argument " + FromUtf8(std::to_string(texts.size() + 1)));
+  }
+  return texts[index];
+}
 
 CallKind KindOf(int kind) {
   switch (kind) {
@@ -73,7 +81,7 @@ py::object Invoke(const PyHandle& self, py::handle name, int kind, py::tuple arg
   for (size_t i = 0; i < count; ++i) {
     py::handle arg = args[i];
     slots.push_back(FromPython(arg, Position(i)));
-    if (py::isinstance<Ref>(arg)) {
+    if (IsRef(arg)) {
       refs.emplace_back(i, slots.back());
     }
   }
@@ -213,8 +221,9 @@ PYBIND11_MODULE(_tarnbeck, m) {
     }
   });
 
-  py::class_<PyHandle>(m, "Handle",
-                       "A library object, usable on the thread that created it. Derived from by tarnbeck.Object.")
+  py::class_<PyHandle> handle_class(
+      m, "Handle", "A library object, usable on the thread that created it. Derived from by tarnbeck.Object.");
+  handle_class
       .def(py::init([](const PyHandle& other) { return PyHandle{other.Use()}; }), py::arg("other"),
            "Another hold on the object of `other`, belonging to the same thread.")
       .def_property_readonly(
@@ -229,20 +238,22 @@ PYBIND11_MODULE(_tarnbeck, m) {
            })
       .def("__hash__", [](const PyHandle& self) { return std::hash<std::shared_ptr<Object>>()(self.object); });
 
-  py::class_<Ref>(m, "Ref",
-                  "A by-reference argument: pass tarnbeck.Ref(value) where a member may write an argument back;\n"
-                  "after the call, .value holds what the member wrote (unchanged when it wrote nothing).")
-      .def(py::init<py::object>(), py::arg("value") = py::none())
+  py::class_<Ref> ref_class(
+      m, "Ref",
+      "A by-reference argument: pass tarnbeck.Ref(value) where a member may write an argument back;\n"
+      "after the call, .value holds what the member wrote (unchanged when it wrote nothing).");
+  ref_class.def(py::init<py::object>(), py::arg("value") = py::none())
       .def_readwrite("value", &Ref::value, "The argument's value; after the call, what the member wrote back.")
       .def("__repr__",
            [](const Ref& self) { return "tarnbeck.Ref(" + py::repr(self.value).cast<std::string>() + ")"; });
 
-  py::class_<TypedValue>(
+  py::class_<TypedValue> value_class(
       m, "Value",
       "A value of a stated kind, for a member that tells kinds apart:\n"
       "Value('Integer', 5), Value('Date', '2026-12-24T10:00:00'), Value('Empty'), Value('Missing').\n"
       "The value is converted to the kind by the library's conversions. Kinds: Empty, Null,\n"
-      "Boolean, Byte, Integer, Long, Double, Date, String, Object, Missing.")
+      "Boolean, Byte, Integer, Long, Double, Date, String, Object, Missing.");
+  value_class
       .def(py::init([](py::object kind, py::object value) { return MakeValue(kind, value); }), py::arg("kind"),
            py::arg("value") = py::none())
       .def_property_readonly(
@@ -260,6 +271,8 @@ PYBIND11_MODULE(_tarnbeck, m) {
            })
       .def("__hash__", [](const TypedValue& self) { return static_cast<py::ssize_t>(self.variant.type()); })
       .def("__repr__", &ValueRepr);
+
+  SetTypes(handle_class, ref_class, value_class);
 
   m.def(
       "create",

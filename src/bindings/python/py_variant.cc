@@ -21,6 +21,13 @@ constexpr double kMicrosecondsPerDay = 86400e6;
 // Kept for the life of the process: Python may still hold wrapped objects when it shuts down.
 py::object* object_wrapper = nullptr;
 
+// The module's own types, looked up once (a pybind11 isinstance searches its type registry each time).
+PyTypeObject* handle_type = nullptr;
+PyTypeObject* ref_type = nullptr;
+PyTypeObject* value_type = nullptr;
+
+bool Is(py::handle value, PyTypeObject* type) { return type != nullptr && PyObject_TypeCheck(value.ptr(), type); }
+
 void EnsureDateTimeApi() {
   if (PyDateTimeAPI == nullptr) {
     PyDateTime_IMPORT;
@@ -119,13 +126,13 @@ Variant FromPythonValue(py::handle value, std::u16string_view what, bool in_ref)
   if (PyUnicode_Check(v)) {
     return Variant(TextFromStr(value, what));
   }
-  if (py::isinstance<PyHandle>(value)) {
+  if (Is(value, handle_type)) {
     return Variant(value.cast<const PyHandle&>().Use());
   }
-  if (py::isinstance<TypedValue>(value)) {
+  if (Is(value, value_type)) {
     return value.cast<const TypedValue&>().variant;
   }
-  if (py::isinstance<Ref>(value)) {
+  if (Is(value, ref_type)) {
     if (in_ref) {
       Raise(err::kInvalidArgument, std::u16string(what) + u" is a Ref that holds a Ref");
     }
@@ -145,6 +152,14 @@ Variant FromPythonValue(py::handle value, std::u16string_view what, bool in_ref)
 
 }  // namespace
 
+void SetTypes(py::handle handle, py::handle ref, py::handle value) {
+  handle_type = reinterpret_cast<PyTypeObject*>(handle.ptr());
+  ref_type = reinterpret_cast<PyTypeObject*>(ref.ptr());
+  value_type = reinterpret_cast<PyTypeObject*>(value.ptr());
+}
+
+bool IsRef(py::handle value) { return Is(value, ref_type); }
+
 void SetObjectWrapper(py::object wrap) {
   if (object_wrapper == nullptr) {
     object_wrapper = new py::object(std::move(wrap));
@@ -155,21 +170,42 @@ void SetObjectWrapper(py::object wrap) {
 
 std::u16string TextFromStr(py::handle text, std::u16string_view what) {
   PyObject* s = text.ptr();
-  const Py_ssize_t length = PyUnicode_GET_LENGTH(s);
-  const int kind = PyUnicode_KIND(s);
+  const size_t length = static_cast<size_t>(PyUnicode_GET_LENGTH(s));
   const void* data = PyUnicode_DATA(s);
   std::u16string out;
-  out.reserve(static_cast<size_t>(length));
-  for (Py_ssize_t i = 0; i < length; ++i) {
-    const uint32_t code = PyUnicode_READ(kind, data, i);
-    if (code >= 0xD800 && code <= 0xDFFF) {
-      Raise(err::kInvalidArgument, std::u16string(what) + u" holds a lone surrogate (" + Hex(code) + u")");
+  // One loop per storage kind of the str: Latin-1 and UCS-2 widen code by code, UCS-4 forms pairs.
+  switch (PyUnicode_KIND(s)) {
+    case PyUnicode_1BYTE_KIND: {
+      const Py_UCS1* codes = static_cast<const Py_UCS1*>(data);
+      out.assign(codes, codes + length);
+      break;
     }
-    if (code < 0x10000) {
-      out += static_cast<char16_t>(code);
-    } else {
-      out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    case PyUnicode_2BYTE_KIND: {
+      const Py_UCS2* codes = static_cast<const Py_UCS2*>(data);
+      out.assign(codes, codes + length);
+      for (size_t i = 0; i < length; ++i) {
+        if (codes[i] >= 0xD800 && codes[i] <= 0xDFFF) {
+          Raise(err::kInvalidArgument, std::u16string(what) + u" holds a lone surrogate (" + Hex(codes[i]) + u")");
+        }
+      }
+      break;
+    }
+    default: {
+      const Py_UCS4* codes = static_cast<const Py_UCS4*>(data);
+      out.reserve(length * 2);
+      for (size_t i = 0; i < length; ++i) {
+        const uint32_t code = codes[i];
+        if (code >= 0xD800 && code <= 0xDFFF) {
+          Raise(err::kInvalidArgument, std::u16string(what) + u" holds a lone surrogate (" + Hex(code) + u")");
+        }
+        if (code < 0x10000) {
+          out += static_cast<char16_t>(code);
+        } else {
+          out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+          out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
+      }
+      break;
     }
   }
   bindings::RequireNoNulText(out, what);
@@ -177,8 +213,15 @@ std::u16string TextFromStr(py::handle text, std::u16string_view what) {
 }
 
 py::str StrFromText(std::u16string_view text) {
-  const std::string utf8 = ToUtf8(text);
-  return py::str(utf8.data(), utf8.size());
+  // Decoded straight from UTF-16 (native order); "replace" turns a lone surrogate into U+FFFD.
+  int byte_order = -1;
+  PyObject* str = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.data()),
+                                        static_cast<Py_ssize_t>(text.size() * sizeof(char16_t)), "replace",
+                                        &byte_order);
+  if (str == nullptr) {
+    throw py::error_already_set();
+  }
+  return py::reinterpret_steal<py::str>(str);
 }
 
 Variant FromPython(py::handle value, std::u16string_view what) { return FromPythonValue(value, what, false); }

@@ -39,6 +39,12 @@ struct TypedValue {
   Variant variant;
 };
 
+// The Python types of PyHandle, Ref and TypedValue, registered by the module before any conversion.
+void SetTypes(py::handle handle, py::handle ref, py::handle value);
+
+// Whether `value` is a tarnbeck.Ref.
+bool IsRef(py::handle value);
+
 // The Python function that wraps a PyHandle into a tarnbeck.Object of its class (set by the package).
 void SetObjectWrapper(py::object wrap);
 
