@@ -28,6 +28,9 @@ def round_trip(value):
     (float("inf"), "Double", float("inf")),
     ("", "String", ""),
     ("Smith & Sons <b>", "String", "Smith & Sons <b>"),
+    # A str is stored as Latin-1, UCS-2 or UCS-4 by its widest character: one case each.
+    ("caf\u00e9", "String", "caf\u00e9"),
+    ("\u20acuro", "String", "\u20acuro"),
     ("caf\u00e9 \U0001F600", "String", "caf\u00e9 \U0001F600"),
     (datetime.datetime(2026, 12, 24, 10, 30, 15, 250000), "Date", datetime.datetime(2026, 12, 24, 10, 30, 15, 250000)),
     (datetime.date(2026, 1, 2), "Date", datetime.datetime(2026, 1, 2)),
@@ -82,6 +85,8 @@ def test_value_reports_its_kind_and_value():
     ("a\0b", 5, "Invalid procedure call or argument: argument 1 holds a NUL character (U+0000)"),
     ("lone \ud800 high", 5, "Invalid procedure call or argument: argument 1 holds a lone surrogate (U+D800)"),
     ("\udfff", 5, "Invalid procedure call or argument: argument 1 holds a lone surrogate (U+DFFF)"),
+    ("\U0001F600\udc00", 5, "Invalid procedure call or argument: argument 1 holds a lone surrogate (U+DC00)"),
+    ("\u00e9\0", 5, "Invalid procedure call or argument: argument 1 holds a NUL character (U+0000)"),
     (datetime.datetime(2026, 1, 1, tzinfo=datetime.timezone.utc), 13,
      "Type mismatch: argument 1 is a datetime with a time zone; dates are local times"),
     (datetime.date(99, 12, 31), 5, "Invalid procedure call or argument: argument 1 is a date outside the years 100 to 9999"),
