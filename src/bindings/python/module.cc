@@ -7,6 +7,8 @@
 //                      calls a member by name; a Ref argument receives what the member wrote back
 //   members(h)         the member table of the object's class, or None for an object without one
 //   Ref, Value         a by-reference argument; a value of a stated kind
+//   kind_of(v)         the kind a Python value becomes
+//   time_calls(...)    the same call made from C++ in a loop, the reference of the benchmarks
 //
 // Errors of the library reach Python as the package's tarnbeck.Error (set by set_error_class).
 #include <pybind11/pybind11.h>
@@ -69,9 +71,6 @@ CallKind KindOf(int kind) {
 
 py::object Invoke(const PyHandle& self, py::handle name, int kind, py::tuple args) {
   std::shared_ptr<Object> object = self.Use();
-  if (!PyUnicode_Check(name.ptr())) {
-    Raise(err::kTypeMismatch, u"the member name is not a str");
-  }
   const std::u16string member = TextFromStr(name, u"the member name");
   const CallKind call_kind = KindOf(kind);
   const size_t count = args.size();
@@ -151,9 +150,6 @@ constexpr VarType kKinds[] = {VarType::kEmpty,   VarType::kNull,   VarType::kBoo
                               VarType::kString,  VarType::kObject, VarType::kMissing};
 
 TypedValue MakeValue(py::handle kind_name, py::handle value) {
-  if (!PyUnicode_Check(kind_name.ptr())) {
-    Raise(err::kTypeMismatch, u"the kind is not a str");
-  }
   const std::u16string name = TextFromStr(kind_name, u"the kind");
   for (VarType kind : kKinds) {
     if (TypeName(kind) != name) {
@@ -277,9 +273,6 @@ PYBIND11_MODULE(_tarnbeck, m) {
   m.def(
       "create",
       [](py::object identifier) {
-        if (!PyUnicode_Check(identifier.ptr())) {
-          Raise(err::kTypeMismatch, u"the identifier is not a str");
-        }
         return PyHandle{bindings::CreateHostObject(TextFromStr(identifier, u"the identifier"))};
       },
       py::arg("identifier"), "A new object of the class registered under `identifier`, as a Handle.");

@@ -170,6 +170,9 @@ void SetObjectWrapper(py::object wrap) {
 
 std::u16string TextFromStr(py::handle text, std::u16string_view what) {
   PyObject* s = text.ptr();
+  if (!PyUnicode_Check(s)) {
+    Raise(err::kTypeMismatch, std::u16string(what) + u" is a Python " + TypeNameOf(text) + u", not a str");
+  }
   const size_t length = static_cast<size_t>(PyUnicode_GET_LENGTH(s));
   const void* data = PyUnicode_DATA(s);
   std::u16string out;
@@ -215,9 +218,9 @@ std::u16string TextFromStr(py::handle text, std::u16string_view what) {
 py::str StrFromText(std::u16string_view text) {
   // Decoded straight from UTF-16 (native order); "replace" turns a lone surrogate into U+FFFD.
   int byte_order = -1;
-  PyObject* str = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.data()),
-                                        static_cast<Py_ssize_t>(text.size() * sizeof(char16_t)), "replace",
-                                        &byte_order);
+  PyObject* str =
+      PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.data()),
+                            static_cast<Py_ssize_t>(text.size() * sizeof(char16_t)), "replace", &byte_order);
   if (str == nullptr) {
     throw py::error_already_set();
   }

@@ -57,7 +57,7 @@ py::object ToPython(const Variant& value);
 // A Python str of UTF-16 text; lone surrogates become U+FFFD.
 py::str StrFromText(std::u16string_view text);
 
-// The UTF-16 text of a Python str. Errors as for a str argument.
+// The UTF-16 text of a Python str. Errors as for a str argument, and 13 when `text` is no str.
 std::u16string TextFromStr(py::handle text, std::u16string_view what);
 
 }  // namespace tarnbeck::python

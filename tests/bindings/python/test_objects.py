@@ -82,6 +82,9 @@ def test_errors_carry_number_source_and_description():
         (lambda: tarnbeck.call(a, "Get\0Initials", "x"), 5),
         (lambda: tarnbeck.create("tarnbeck.\ud800"), 5),
         (lambda: tarnbeck.create(5), 13),
+        (lambda: tarnbeck.call(a, 5), 13),
+        (lambda: tarnbeck.Value(3, 1), 13),
+        (lambda: tarnbeck._core.invoke(a, "GetInitials", 7, ("x",)), 5),
     ]
     for call, number in cases:
         with pytest.raises(tarnbeck.Error) as raised:
