@@ -117,7 +117,8 @@ def test_help_shows_the_classes_their_members_and_parameters():
     # Every class of the catalogue has its type in the package.
     for identifier in tarnbeck.identifiers():
         if identifier.startswith("tarnbeck."):
-            assert isinstance(getattr(tarnbeck, identifier.split(".", 1)[1]), type), identifier
+            name = identifier.split(".", 1)[1]
+            assert isinstance(getattr(tarnbeck, name), type) and name in tarnbeck.__all__, identifier
 
 
 def in_thread(body):

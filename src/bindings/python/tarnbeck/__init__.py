@@ -225,7 +225,9 @@ def _class_of(handle):
     namespace["_folded"] = folded
     cls = type(class_name, (Object,), namespace)
     _classes[class_name] = cls
-    globals().setdefault(class_name, cls)
+    if class_name not in globals():
+        globals()[class_name] = cls
+        __all__.append(class_name)
     return cls
 
 
