@@ -51,6 +51,11 @@ class Checker {
   // Walks the entries up to ParamCount; false when the URL is malformed (a fault says where).
   bool Entries() {
     int32_t position = 1;
+    // No parameters: "?&ParamCount=0".
+    if (tokens_.size() >= 2 && !tokens_[0].has_equals && tokens_[0].name.empty() && tokens_[1].has_equals &&
+        tokens_[1].name == u"ParamCount") {
+      ++at_;
+    }
     while (at_ < tokens_.size() && !(tokens_[at_].has_equals && tokens_[at_].name == u"ParamCount")) {
       if (!Entry(position)) {
         return false;
@@ -106,7 +111,8 @@ class Checker {
     if (sum != reports::CheckSum(*value, key_)) {
       Fault(position, pass, sum_name + u" does not match the value of " + pass);
     }
-    if (at_ < tokens_.size() && tokens_[at_].name == pass + u"D") {
+    // A date part starts "{pass}D=..&PCheckSum{i}D=..", which a next parameter named "{pass}D" does not.
+    if (at_ + 1 < tokens_.size() && tokens_[at_].name == pass + u"D" && tokens_[at_ + 1].name == sum_name + u"D") {
       if (!DatePart(position, pass, *value)) {
         return false;
       }
