@@ -36,3 +36,10 @@ INSERT INTO report_page_instance_parameter (report_page_instance_parameter_ref, 
   (8, 4, 7, 8, 'demo'),
   (9, 4, 10, 9, 'demo'),
   (10, 4, 8, 10, 'demo');
+
+-- Report 1's saved page "Ashby Carrow members" keeps a user-defined "Sort order" value under
+-- definition 0; a page instance loads only parameters whose definition exists, so report 1 has it.
+INSERT INTO report_parameter_definition (report_parameter_definition_ref, report_ref, parameter_name,
+                                         parameter_pass_name, parameter_default_value, parameter_value_type,
+                                         parameter_order, parameter_prompt) VALUES
+  (0, 1, 'Sort order', 'pSort', 'Surname', 3, 4, 'Sort by');
