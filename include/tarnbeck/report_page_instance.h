@@ -70,6 +70,8 @@ class TARNBECK_EXPORT ReportPageInstance final : public BoundObject {
   // The value of the pair under `key`, if any (the render URL's overrides; C++ only).
   std::optional<std::u16string> TempValue(const std::u16string& key) const;
   std::optional<std::u16string> UserDefinedValue(const std::u16string& key) const;
+  bool HasTempParameters() const { return temp_pairs_.Count() > 0; }
+  bool HasUserDefinedParameters() const { return user_defined_pairs_.Count() > 0; }
   // Raises what SavePageInstance would raise before writing anything.
   void CheckSavable() const;
 

@@ -25,6 +25,11 @@ int HexValue(char16_t c) {
 std::u16string UrlEncodeValue(std::u16string_view text) {
   std::u16string encoded;
   encoded.reserve(text.size() * 3);
+  AppendUrlEncoded(encoded, text);
+  return encoded;
+}
+
+void AppendUrlEncoded(std::u16string& encoded, std::u16string_view text) {
   for (char16_t c : text) {
     if (IsAsciiAlphanumeric(c)) {
       encoded += c;
@@ -37,7 +42,6 @@ std::u16string UrlEncodeValue(std::u16string_view text) {
       encoded += kHexDigits[code & 0x0F];
     }
   }
-  return encoded;
 }
 
 std::optional<std::u16string> UrlDecodeValue(std::u16string_view text) {
@@ -66,10 +70,23 @@ std::optional<std::u16string> UrlDecodeValue(std::u16string_view text) {
 }
 
 std::u16string CheckSum(std::u16string_view value, std::u16string_view key) {
+  std::u16string sum;
+  AppendCheckSum(sum, value, key);
+  return sum;
+}
+
+void AppendCheckSum(std::u16string& out, std::u16string_view value, std::u16string_view key) {
+  static constexpr char16_t kLowerHex[] = u"0123456789abcdef";
   platform::Md5 md5;
   md5.UpdateLowBytes(value);
   md5.UpdateLowBytes(key);
-  return platform::Md5ToHex(md5.Final());
+  char16_t hex[32];
+  size_t at = 0;
+  for (uint8_t byte : md5.Final()) {
+    hex[at++] = kLowerHex[byte >> 4];
+    hex[at++] = kLowerHex[byte & 0x0F];
+  }
+  out.append(hex, at);
 }
 
 }  // namespace tarnbeck::reports
