@@ -97,6 +97,8 @@ TEST_F(RenderUrlTest, ValuesAreEncodedCharacterByCharacterAndSummedAsTheyAre) {
       {"100% + 1/2?", u"100% + 1/2?", "100%25+%2B+1%2F2%3F"},
       {"\xC3\xBF\xC2\xA0", u"\u00ff\u00a0", "%FF%A0"},
       {"  padded  ", u"padded", "padded"},
+      // Beyond the code page: sent as its stand-in "?", summed by its low byte as every character is.
+      {"\xE4\xB8\xAD", u"\u4e2d", "%3F"},
       {"", u"", ""},
   };
   for (const Case& c : cases) {
