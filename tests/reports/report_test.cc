@@ -8,6 +8,7 @@
 #include "data/database_init.h"
 #include "support/query_rows.h"
 #include "tarnbeck/enumerator.h"
+#include "tarnbeck/report.h"
 
 namespace tarnbeck::testing {
 namespace {
@@ -218,6 +219,29 @@ TEST_F(ReportTest, NoConnectionOutlivesACallAndAReplacedFileIsNotWritten) {
   const std::u16string at_path = db().ConnectionString() + u";Pooling=False";
   EXPECT_EQ(QueryRows(u"SELECT report_name, context_user FROM report", at_path),
             (Rows{{"S:Member''s list", "S:ann"}}));
+}
+
+
+// Every report of the demo association loads with its saved pages, and builds its render URL.
+class DemoReportsTest : public DemoDatabaseTest {};
+
+TEST_F(DemoReportsTest, EveryDemoReportLoads) {
+  struct Case {
+    int16_t report;
+    int16_t pages;
+    int16_t definitions;
+  };
+  const Case cases[] = {{1, 2, 4}, {2, 1, 1}, {3, 1, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    Report report;
+    report.LoadReport(c.report, u"demo");
+    EXPECT_EQ(report.GetPageInstanceCount(), c.pages);
+    EXPECT_EQ(report.GetOriginalParameterCount(), c.definitions);
+    for (const std::shared_ptr<ReportPageInstance>& page : report.page_instances()) {
+      EXPECT_EQ(report.ReportRenderURL(u"k", page->GetReportPageInstanceRef()).rfind(u"/reports/render?", 0), 0u);
+    }
+  }
 }
 
 }  // namespace
