@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/trim_spaces.h"
 #include "reports/url_signature.h"
 #include "reports/url_value.h"
 #include "tarnbeck/convert.h"
@@ -66,8 +65,8 @@ void AppendDateCheckSums(UrlText& url, Date date, std::u16string_view position, 
 
 bool IsDateType(ReportParameterDataType type) { return type == rpdtDateTime || type == rpdtDate; }
 
-// The pair's value under `key` in a page instance's override list; nothing when the list is empty
-// (most pages have no overrides, and the lookup folds the key).
+// The result of `lookup` in one of a page instance's override lists, run only when that list holds
+// pairs (most pages have none, and a lookup folds its key first).
 template <typename Lookup>
 std::optional<std::u16string> Override(bool any, Lookup lookup) {
   return any ? lookup() : std::nullopt;
