@@ -1,12 +1,15 @@
 // `tarnbeck url check`: its verdict lines and exit codes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/cli.h"
+#include "reports/url_signature.h"
 #include "reports/url_value.h"
+#include "tarnbeck/settings.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::host {
@@ -53,6 +56,19 @@ TEST(UrlCommandTest, VerdictsAndExitCodes) {
   run = Cli({"url", "check", "/r", "--key", "k"});
   EXPECT_EQ(run.code, kExitFailure);
   EXPECT_EQ(run.out, "invalid:\n  URL: malformed: the URL has no \"?\"\n");
+
+  // Signed, checked with the setting's key; the keys are never printed.
+  ::setenv("TARNBECK_RENDER_URL_SIGNING_KEY", "sign-me", 1);
+  ReloadSettings();
+  const std::string signed_url = ToUtf8(reports::SignUrl(FromUtf8(url), u"sign-me", reports::UnixNow() + 60));
+  run = Cli({"url", "check", signed_url, "--key", "k"});
+  EXPECT_EQ(run.code, kExitOk);
+  EXPECT_EQ(run.out, "valid: 2 parameters, signed\n");
+  run = Cli({"url", "check", url, "--key", "k"});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_EQ(run.out, "invalid:\n  URL: the URL carries no signature\n");
+  ::unsetenv("TARNBECK_RENDER_URL_SIGNING_KEY");
+  ReloadSettings();
 
   // The key is required.
   EXPECT_EQ(Cli({"url", "check", url}).code, kExitUsage);
