@@ -116,6 +116,40 @@ void SetCellBottomRule(pugi::xml_node cell, bool set) {
   bottom.append_attribute("w:color") = "auto";
 }
 
+// Fits `widths` into `available`: columns narrower than an even share keep their width, the wider
+// ones share what is left in proportion to their widths (so that short columns are not squeezed to
+// break their words while a long one wraps).
+void ShareWidth(std::vector<int32_t>& widths, int32_t available) {
+  std::vector<bool> fixed(widths.size(), false);
+  for (bool changed = true; changed;) {
+    changed = false;
+    int64_t rest = available;
+    int64_t wide_total = 0;
+    size_t wide = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+      if (fixed[i]) {
+        rest -= widths[i];
+      } else {
+        wide_total += widths[i];
+        ++wide;
+      }
+    }
+    if (wide == 0 || rest <= 0) break;
+    const int64_t share = rest / static_cast<int64_t>(wide);
+    for (size_t i = 0; i < widths.size(); ++i) {
+      if (!fixed[i] && widths[i] <= share) {
+        fixed[i] = true;
+        changed = true;
+      }
+    }
+    if (!changed) {
+      for (size_t i = 0; i < widths.size(); ++i) {
+        if (!fixed[i]) widths[i] = static_cast<int32_t>(int64_t{widths[i]} * rest / wide_total);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int32_t Table::RowCount() const {
@@ -150,8 +184,10 @@ void Table::LayOut() {
       widths[i] = std::max(kMinColumn, static_cast<int32_t>(std::min<size_t>(longest[i], 2000)) * kCharWidth + kCellPadding);
       total += widths[i];
     }
-    if (total > text_width_ || mode == "pct") {
+    if (mode == "pct") {
       for (int32_t& width : widths) width = static_cast<int32_t>(int64_t{width} * text_width_ / total);
+    } else if (total > text_width_) {
+      ShareWidth(widths, text_width_);
     }
   }
   node_.remove_child("w:tblGrid");
