@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <system_error>
 
@@ -18,8 +17,16 @@ namespace {
 
 // 2000-01-01 00:00 UTC: every entry gets it, so that the output does not depend on the clock.
 constexpr time_t kEntryTime = 946684800;
+// Deflate's fastest level: a document is written on every request, and the levels above cost several
+// times the time for a few per cent of size.
+constexpr zip_uint32_t kDeflateLevel = 1;
 
-std::u16string Quoted(const std::string& path) { return u"'" + FromUtf8(path) + u"'"; }
+std::u16string Quoted(const std::string& path) {
+  std::u16string quoted = u"'";
+  quoted += FromUtf8(path);
+  quoted += u'\'';
+  return quoted;
+}
 
 [[noreturn]] void RaiseDamaged(const std::string& path, std::string_view why) {
   Raise(err::kInvalidArgument, u"the template " + Quoted(path) + u" is not a word-processing document: " +
@@ -45,7 +52,12 @@ std::string ReadFile(const std::string& path) {
     Raise(err::kPathFileAccess, u"the template " + Quoted(path) + u" cannot be read: " +
                                     FromUtf8(std::strerror(errno)));
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    if (bytes.size() > kMaxPackageBytes) break;  // it grew since its size was read
+  }
   if (in.bad() || bytes.size() > kMaxPackageBytes) {
     Raise(err::kPathFileAccess, u"the template " + Quoted(path) + u" cannot be read whole");
   }
@@ -161,7 +173,7 @@ std::string Package::Archive() const {
       fail(archive);
     }
     if (zip_file_set_mtime(archive, index, kEntryTime, 0) != 0 ||
-        zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, 6) != 0) {
+        zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, kDeflateLevel) != 0) {
       fail(archive);
     }
   }
