@@ -2,6 +2,11 @@
 // document, made from a template: bookmarks filled from SQL statements and from the programme, and
 // at the bookmark "CPDStatement" a table per period followed by a table of its courses.
 //
+// The template is a .dotx or .docx; the saved file is always a .docx. The statement's steps move down
+// from the bookmark "CPDStatement", so it belongs in the document's last paragraph (text after it
+// ends up above the statement). Texts are stored as text: markup characters stay characters, and
+// characters XML cannot hold (control characters) become U+FFFD.
+//
 // GenerateCPDDocument runs the whole cycle (open the template, fill, build, protect, save) and
 // catches every error into ErrNo/ErrDesc; the steps are public as well. Whatever way a cycle ends,
 // the document is released and no temporary file is left; a saved file is either complete or, when
