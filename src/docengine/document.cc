@@ -1,7 +1,6 @@
 #include "docengine/document.h"
 
 #include <cstring>
-#include <sstream>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -39,10 +38,15 @@ void Parse(pugi::xml_document& tree, const std::string& bytes, const std::string
   }
 }
 
+struct StringWriter final : pugi::xml_writer {
+  std::string bytes;
+  void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), size); }
+};
+
 std::string Serialize(const pugi::xml_document& tree) {
-  std::ostringstream out;
-  tree.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-  return out.str();
+  StringWriter writer;
+  tree.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return std::move(writer.bytes);
 }
 
 // The folder of a part name ("word/" for "word/document.xml"), and a relationship target resolved
