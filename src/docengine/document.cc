@@ -76,6 +76,10 @@ std::u16string Folded(std::u16string_view name) {
   return folded;
 }
 
+bool SameAscii(std::string_view a, std::string_view b) {
+  return EqualsIgnoreAsciiCase(FromUtf8(a), FromUtf8(b));
+}
+
 bool Named(pugi::xml_node node, const char* name) {
   return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
@@ -144,13 +148,29 @@ std::unique_ptr<Document> Document::FromTemplate(const std::string& path) {
 
   std::unique_ptr<Document> document(new Document(std::move(package), main_part));
   Parse(document->content_types_, *types, path, kContentTypesPart);
-  pugi::xml_node override_node;
-  for (pugi::xml_node node : document->content_types_.document_element().children("Override")) {
-    if ("/" + main_part == node.attribute("PartName").as_string()) override_node = node;
+  // The main part's type: its Override, else the Default of its extension (part names and extensions
+  // compare without regard to ASCII case).
+  pugi::xml_node types_root = document->content_types_.document_element();
+  pugi::xml_node type_node;
+  for (pugi::xml_node node : types_root.children("Override")) {
+    if (SameAscii("/" + main_part, node.attribute("PartName").as_string())) type_node = node;
   }
-  const std::string type = override_node.attribute("ContentType").as_string();
+  const bool by_default = !type_node;
+  if (by_default) {
+    const size_t dot = main_part.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : main_part.substr(dot + 1);
+    for (pugi::xml_node node : types_root.children("Default")) {
+      if (SameAscii(extension, node.attribute("Extension").as_string())) type_node = node;
+    }
+  }
+  const std::string type = type_node.attribute("ContentType").as_string();
   if (type == kTemplateContentType) {
-    override_node.attribute("ContentType").set_value(kDocumentContentType);
+    if (by_default) {
+      type_node = types_root.append_child("Override");
+      type_node.append_attribute("PartName") = ("/" + main_part).c_str();
+      type_node.append_attribute("ContentType");
+    }
+    type_node.attribute("ContentType").set_value(kDocumentContentType);
   } else if (type != kDocumentContentType) {
     RaiseNotDocument(path, u"its main part is of the kind '" + FromUtf8(type) +
                                u"', not a document or template without macros");

@@ -197,6 +197,16 @@ TEST_F(DocumentTest, TemplateBecomesADocumentAndProtectionIsWrittenToTheSettings
     document->Protect(c.type);
     EXPECT_EQ(SaveAndRead(*document), std::string("P:text\nprotection: ") + c.edit + "\n");
   }
+  // A template whose main part takes its type from the Default of its extension.
+  WriteZip(template_path_,
+           {{"[Content_Types].xml",
+             R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+             R"(<Default Extension="XML" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml"/>)"
+             R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/></Types>)"},
+            {"_rels/.rels", kRels},
+            {"word/document.xml", DocumentXml(Paragraph("by default"))}});
+  EXPECT_EQ(SaveAndRead(*Document::FromTemplate(template_path_)), "P:by default\n");
+
   auto document = Open(Paragraph("text"));
   EXPECT_EQ(testing::ErrorNumberOf([&] { document->Protect(4); }), err::kInvalidArgument);
   EXPECT_EQ(testing::ErrorNumberOf([&] { document->Protect(-1); }), err::kInvalidArgument);
