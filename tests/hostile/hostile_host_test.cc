@@ -43,8 +43,9 @@ namespace {
 // The public classes. A class registered but missing here (or listed but not registered) fails
 // CataloguesTheListedClasses, so a new class cannot escape the walk.
 const std::vector<std::u16string> kClasses = {
-    u"address", u"cccheck", u"cMD5", u"Codes", u"decrypt", u"dllInfo", u"Encoder", u"InIPrefs",
-    u"MailMerge", u"OleDB", u"orderNumber", u"RegEx",
+    u"address", u"cccheck", u"cMD5", u"Codes", u"decrypt", u"dedupe", u"dllInfo", u"Encoder", u"Helper",
+    u"InIPrefs", u"MailMerge", u"OleDB", u"orderNumber", u"RegEx", u"Report", u"ReportOriginalParameter",
+    u"ReportPageInstance", u"ReportPageInstanceTpParam", u"ReportParameter", u"ReportParameterSet", u"WordDoc",
 };
 
 // The tables a member may change (by its contract). Every member not named here writes nothing.
