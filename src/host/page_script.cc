@@ -10,6 +10,7 @@
 
 #include "frame/error_trap.h"
 #include "tarnbeck/catalogue.h"
+#include "tarnbeck/enumerator.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/host_dictionary.h"
 #include "tarnbeck/text.h"
@@ -20,7 +21,7 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-constexpr std::array<std::string_view, 4> kVerbs = {"new", "call", "get", "put"};
+constexpr std::array<std::string_view, 5> kVerbs = {"new", "call", "get", "put", "next"};
 // A key every step may carry and the runner ignores.
 constexpr std::string_view kCommentKey = "comment";
 
@@ -36,12 +37,25 @@ auto InContext(const std::u16string& context, Decode&& decode) {
   }
 }
 
+// The verbs as a message lists them: "new", "call", "get", "put" or "next".
+std::u16string VerbList(std::u16string_view last_joint) {
+  std::u16string list;
+  for (size_t i = 0; i < kVerbs.size(); ++i) {
+    list += i == 0 ? u"" : i + 1 == kVerbs.size() ? last_joint : u", ";
+    list += u"\"" + FromUtf8(kVerbs[i]) + u"\"";
+  }
+  return list;
+}
+
 ScriptStep::Verb VerbOf(std::string_view key) {
   if (key == "new") {
     return ScriptStep::Verb::kNew;
   }
   if (key == "call") {
     return ScriptStep::Verb::kCall;
+  }
+  if (key == "next") {
+    return ScriptStep::Verb::kNext;
   }
   return key == "get" ? ScriptStep::Verb::kGet : ScriptStep::Verb::kPut;
 }
@@ -53,9 +67,11 @@ std::vector<std::string_view> OtherKeys(ScriptStep::Verb verb) {
       return {"progid", "entries"};
     case ScriptStep::Verb::kCall:
     case ScriptStep::Verb::kGet:
-      return {"args"};
+      return {"args", "as"};
     case ScriptStep::Verb::kPut:
       return {"args", "value"};
+    case ScriptStep::Verb::kNext:
+      return {"as"};
   }
   return {};
 }
@@ -77,10 +93,28 @@ const std::string& StringMember(const json& step, std::string_view verb, const c
   return value.get_ref<const std::string&>();
 }
 
+// A name a step binds or refers to: a string, not empty, without '.'.
+const std::string& ObjectName(const json& step, std::string_view verb, const char* key) {
+  const std::string& name = StringMember(step, verb, key);
+  if (name.empty() || name.find('.') != std::string::npos) {
+    Malformed(u"an object name is not empty and has no '.', not " + Quoted(name));
+  }
+  return name;
+}
+
+// "NAME.Member", or "NAME" alone for the object's default member.
 void ReadTarget(const std::string& target, std::string_view verb, ScriptStep& out) {
   size_t dot = target.find('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == target.size()) {
-    Malformed(u"\"" + FromUtf8(verb) + u"\" takes \"NAME.Member\", not " + Quoted(target));
+  if (dot == std::string::npos) {
+    if (target.empty()) {
+      Malformed(u"\"" + FromUtf8(verb) + u"\" takes \"NAME.Member\", or \"NAME\" for the default member, not ''");
+    }
+    out.object_name = target;
+    return;
+  }
+  if (dot == 0 || dot + 1 == target.size()) {
+    Malformed(u"\"" + FromUtf8(verb) + u"\" takes \"NAME.Member\", or \"NAME\" for the default member, not " +
+              Quoted(target));
   }
   std::string member = target.substr(dot + 1);
   if (member.find('.') != std::string::npos) {
@@ -106,8 +140,7 @@ void ReadArgs(const json& step, const ObjectResolver& resolve, ScriptStep& out) 
 
 ScriptStep ReadStepBody(const json& step, const ObjectResolver& resolve) {
   if (!step.is_object()) {
-    Malformed(u"a step is a JSON object with one of the verbs \"new\", \"call\", \"get\" or \"put\", not " +
-              JsonKindText(step));
+    Malformed(u"a step is a JSON object with one of the verbs " + VerbList(u" or ") + u", not " + JsonKindText(step));
   }
   std::vector<std::string_view> verbs;
   for (std::string_view verb : kVerbs) {
@@ -116,7 +149,7 @@ ScriptStep ReadStepBody(const json& step, const ObjectResolver& resolve) {
     }
   }
   if (verbs.empty()) {
-    Malformed(u"the step has no verb (\"new\", \"call\", \"get\" or \"put\")");
+    Malformed(u"the step has no verb (" + VerbList(u" or ") + u")");
   }
   if (verbs.size() > 1) {
     std::u16string found;
@@ -136,12 +169,15 @@ ScriptStep ReadStepBody(const json& step, const ObjectResolver& resolve) {
     }
   }
 
+  if (step.contains("as")) {
+    out.bind_as = ObjectName(step, verb, "as");
+  }
+  if (out.verb == ScriptStep::Verb::kNext) {
+    out.object_name = ObjectName(step, verb, "next");
+    return out;
+  }
   if (out.verb == ScriptStep::Verb::kNew) {
-    const std::string& name = StringMember(step, verb, "new");
-    if (name.empty() || name.find('.') != std::string::npos) {
-      Malformed(u"an object name is not empty and has no '.', not " + Quoted(name));
-    }
-    out.object_name = name;
+    out.object_name = ObjectName(step, verb, "new");
     if (!step.contains("progid")) {
       Malformed(u"a new step needs a \"progid\"");
     }
@@ -283,7 +319,29 @@ std::shared_ptr<Object> PageScriptRunner::Find(const std::string& name) const {
   return found == objects_.end() ? nullptr : found->second;
 }
 
-Variant PageScriptRunner::Execute(const ScriptStep& step, std::vector<Variant>& args) {
+std::shared_ptr<Object> PageScriptRunner::Resolve(const std::string& name) const {
+  auto found = objects_.find(name);
+  if (found == objects_.end()) {
+    throw Error(err::kObjectRequired, u"no object named " + Quoted(name) + u" was created by an earlier step",
+                std::u16string(kPageScriptSource));
+  }
+  return found->second;
+}
+
+void PageScriptRunner::BindResult(const std::string& name, const Variant& result, const std::u16string& what) {
+  if (result.type() != VarType::kObject || !result.object()) {
+    std::u16string kind = result.type() == VarType::kObject ? u"Nothing" : std::u16string(TypeName(result.type()));
+    if (result.type() != VarType::kObject) {
+      kind = (std::u16string_view(u"AEIOU").find(kind.front()) == std::u16string_view::npos ? u"a " : u"an ") + kind;
+    }
+    throw Error(err::kObjectRequired,
+                u"\"as\" binds an object, but " + what + u" returned " + kind + u"; " + Quoted(name) + u" is unchanged",
+                std::u16string(kPageScriptSource));
+  }
+  objects_[name] = result.object();
+}
+
+Variant PageScriptRunner::Execute(const ScriptStep& step, std::vector<Variant>& args, bool& ended) {
   if (step.verb == ScriptStep::Verb::kNew) {
     std::shared_ptr<Object> object;
     if (EqualsIgnoreAsciiCase(step.member, kHostDictionaryProgId)) {
@@ -298,11 +356,22 @@ Variant PageScriptRunner::Execute(const ScriptStep& step, std::vector<Variant>& 
     objects_[step.object_name] = object;
     return Variant(std::move(object));
   }
-  std::shared_ptr<Object> target = Find(step.object_name);
-  if (!target) {
-    throw Error(err::kObjectRequired,
-                u"no object named " + Quoted(step.object_name) + u" was created by an earlier step",
-                std::u16string(kPageScriptSource));
+  std::shared_ptr<Object> target = Resolve(step.object_name);
+  if (step.verb == ScriptStep::Verb::kNext) {
+    if (!target) {
+      throw Error(err::kObjectNotSet, Quoted(step.object_name) + u" is Nothing, not an enumerator",
+                  std::u16string(kPageScriptSource));
+    }
+    auto enumerator = std::dynamic_pointer_cast<Enumerator>(target);
+    if (!enumerator) {
+      throw Error(err::kNotSupported,
+                  Quoted(step.object_name) + u" is " + std::u16string(target->ClassName()) +
+                      u", not an enumerator (what a NewEnum call returns)",
+                  std::u16string(kPageScriptSource));
+    }
+    Variant item;
+    ended = !enumerator->Next(item);
+    return item;
   }
   CallKind kind = step.verb == ScriptStep::Verb::kCall  ? CallKind::kMethod
                   : step.verb == ScriptStep::Verb::kGet ? CallKind::kPropertyGet
@@ -319,17 +388,21 @@ ordered_json PageScriptRunner::RunStep(const json& step, size_t number) {
   const std::u16string context = u"step " + Decimal(number) + u": ";
   std::vector<Variant> args;
   try {
-    ScriptStep read = ReadStep(step, number, [this](const std::string& name) {
-      std::shared_ptr<Object> object = Find(name);
-      if (!object) {
-        throw Error(err::kObjectRequired, u"no object named " + Quoted(name) + u" was created by an earlier step",
-                    std::u16string(kPageScriptSource));
-      }
-      return object;
-    });
+    ScriptStep read = ReadStep(step, number, [this](const std::string& name) { return Resolve(name); });
     args = std::move(read.args);
     try {
-      line["result"] = VariantToJson(Execute(read, args));
+      bool ended = false;
+      Variant result = Execute(read, args, ended);
+      line["result"] = VariantToJson(result);
+      if (ended && !read.bind_as.empty()) {
+        objects_[read.bind_as] = nullptr;
+      } else if (!read.bind_as.empty()) {
+        const std::u16string what = read.verb == ScriptStep::Verb::kNext
+                                        ? u"the next item of " + Quoted(read.object_name)
+                                    : read.member.empty() ? u"the default member of " + Quoted(read.object_name)
+                                                          : FromUtf8(read.object_name) + u"." + read.member;
+        BindResult(read.bind_as, result, what);
+      }
     } catch (const Error& error) {
       if (error.source() != kPageScriptSource) {
         throw;
