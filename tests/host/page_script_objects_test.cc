@@ -190,7 +190,7 @@ TEST_F(PageScriptTest, ATargetWithoutAMemberNameCallsTheDefaultMember) {
       R"js({"step": 6, "result": {"type": "Empty"}, "args": [], "error": {"number": 450, "source": "tarnbeck", "description": "Wrong number of arguments or invalid property assignment: ScriptProbe's default member takes 1 argument"}})js",
       R"js({"step": 7, "result": {"type": "Object", "value": "Dictionary"}, "args": [], "error": null})js",
       // A class without a default member.
-      R"js({"step": 8, "result": {"type": "Empty"}, "args": [{"type": "Long", "value": 1}], "error": {"number": 438, "source": "tarnbeck", "description": "Object doesn't support this property or method: Dictionary."}})js",
+      R"js({"step": 8, "result": {"type": "Empty"}, "args": [{"type": "Long", "value": 1}], "error": {"number": 438, "source": "tarnbeck", "description": "Object doesn't support this property or method: Dictionary has no default member"}})js",
       R"js({"step": 9, "result": {"type": "Empty"}, "args": [{"type": "Long", "value": 1}], "error": {"number": 424, "source": "page script", "description": "step 9: no object named 'nobody' was created by an earlier step"}})js",
   };
   EXPECT_EQ(lines, expected);
