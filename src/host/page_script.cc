@@ -255,6 +255,56 @@ std::string WithoutTag(const char* what) {
   return std::string(text);
 }
 
+// Follows a parse as far as it gets, to say which step a syntax error is in: how many steps (the
+// elements of the outer array) have begun, and whether the parser is within one.
+struct StepTracker final : nlohmann::json_sax<json> {
+  size_t started = 0;
+  bool inside = false;    // within a step that is an object or array
+  bool top_open = false;  // the outer array has begun and not ended
+  size_t depth = 0;       // containers open
+  std::string error;      // the parse error, without nlohmann's tag
+
+  bool Scalar() {
+    started += depth == 1 ? 1 : 0;
+    return true;
+  }
+  bool Open(bool array) {
+    if (depth == 0 && array) {
+      top_open = true;
+    } else if (depth == 1) {
+      ++started;
+      inside = true;
+    }
+    ++depth;
+    return true;
+  }
+  bool Close() {
+    --depth;
+    if (depth == 0) {
+      top_open = false;
+    } else if (depth == 1) {
+      inside = false;
+    }
+    return true;
+  }
+  bool null() override { return Scalar(); }
+  bool boolean(bool) override { return Scalar(); }
+  bool number_integer(number_integer_t) override { return Scalar(); }
+  bool number_unsigned(number_unsigned_t) override { return Scalar(); }
+  bool number_float(number_float_t, const string_t&) override { return Scalar(); }
+  bool string(string_t&) override { return Scalar(); }
+  bool binary(binary_t&) override { return Scalar(); }
+  bool start_object(std::size_t) override { return Open(false); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(true); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception) override {
+    error = WithoutTag(exception.what());
+    return false;
+  }
+};
+
 }  // namespace
 
 ScriptStep ReadStep(const json& step, size_t number, const ObjectResolver& resolve) {
@@ -262,49 +312,24 @@ ScriptStep ReadStep(const json& step, size_t number, const ObjectResolver& resol
 }
 
 bool ParsePageScript(std::string_view text, json& document, std::string& message) {
-  // Which step the parser has reached, to say where a syntax error is.
-  size_t started = 0;
-  bool inside = false;    // within a step that is an object or array
-  bool top_open = false;  // the outer array has begun and not ended
-  json::parser_callback_t track = [&](int depth, json::parse_event_t event, json&) {
-    if (depth == 0) {
-      if (event == json::parse_event_t::array_start) top_open = true;
-      if (event == json::parse_event_t::array_end) top_open = false;
-    } else if (depth == 1) {
-      switch (event) {
-        case json::parse_event_t::object_start:
-        case json::parse_event_t::array_start:
-          ++started;
-          inside = true;
-          break;
-        case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end:
-          inside = false;
-          break;
-        case json::parse_event_t::value:
-          ++started;
-          break;
-        default:
-          break;
-      }
-    }
-    return true;
-  };
-  try {
-    document = json::parse(text.begin(), text.end(), track);
-  } catch (const json::exception& error) {
-    std::string what = WithoutTag(error.what());
-    message = "the page script is not valid JSON: " + what;
+  // The plain parser is linear in the text; the reader of where a syntax error stands runs only on a
+  // failure (nlohmann's callback parser takes time quadratic in the length of one array).
+  document = json::parse(text.begin(), text.end(), nullptr, false);
+  if (document.is_discarded()) {
+    StepTracker tracker;
+    json::sax_parse(text.begin(), text.end(), &tracker);
+    message = "the page script is not valid JSON: " + tracker.error;
     // A token that does not lex ("last read: ...") is itself the next step when it stands in the
     // outer array; a misplaced token after a complete step is named as after that step.
-    const bool bad_token = what.find("; last read: ") != std::string::npos;
-    if (inside) {
-      message += " (in step " + std::to_string(started) + ")";
-    } else if (top_open && bad_token) {
-      message += " (in step " + std::to_string(started + 1) + ")";
-    } else if (top_open && started > 0) {
-      message += " (after step " + std::to_string(started) + ")";
+    const bool bad_token = tracker.error.find("; last read: ") != std::string::npos;
+    if (tracker.inside) {
+      message += " (in step " + std::to_string(tracker.started) + ")";
+    } else if (tracker.top_open && bad_token) {
+      message += " (in step " + std::to_string(tracker.started + 1) + ")";
+    } else if (tracker.top_open && tracker.started > 0) {
+      message += " (after step " + std::to_string(tracker.started) + ")";
     }
+    document = json();
     return false;
   }
   if (!document.is_array()) {

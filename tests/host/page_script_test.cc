@@ -527,6 +527,15 @@ TEST_F(PageScriptTest, DocumentsThatAreNotJsonArraysAreNotRun) {
                 "unexpected end of input; expected ']' (after step 2)"},
       {"[\"\xff\"]", "the page script is not valid JSON: parse error at line 1, column 3: syntax error while parsing "
                      "value - invalid string: ill-formed UTF-8 byte; last read: '\"\xff' (in step 1)"},
+      // Containers nested within a step.
+      {"[{\"get\": \"a.X\"}, {\"call\": \"a.Y\", \"args\": [[1, [2, ]]]}]",
+       "the page script is not valid JSON: parse error at line 1, column 51: syntax error while parsing value - "
+       "unexpected ']'; expected '[', '{', or a literal (in step 2)"},
+      {"[1, {\"call\": \"a.Y\", \"args\": [{\"missing\": true}, @]}]",
+       "the page script is not valid JSON: parse error at line 1, column 49: syntax error while parsing value - "
+       "invalid literal; last read: '\"missing\": true}, @' (in step 2)"},
+      {"[[[]], [[], {}], 3 4]", "the page script is not valid JSON: parse error at line 1, column 20: syntax error while "
+                                "parsing array - unexpected number literal; expected ']' (after step 3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
