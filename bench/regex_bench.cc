@@ -30,6 +30,15 @@ BENCHMARK_CAPTURE(BM_Ordinary, no_match_10k, u"zq[0-9]", Prose(10'000));
 BENCHMARK_CAPTURE(BM_Ordinary, end_anchor_200k, u"b$", std::u16string(200'000, u'a') + u"b");
 BENCHMARK_CAPTURE(BM_Ordinary, words_200k, u"tuesday\\s+in\\s+the\\s+office", Prose(200'000));
 
+// The same searches as one anchored match (what a search falls back to when a start position needs
+// more than its share of the budget).
+void BM_OneSearch(benchmark::State& state, std::u16string pattern, std::u16string text) {
+  for (auto _ : state) benchmark::DoNotOptimize(RegexTestAsOneSearch(pattern, text, RegexOptions{true, false}));
+}
+BENCHMARK_CAPTURE(BM_OneSearch, word_100, u"ab", std::u16string(96, u'x') + u"ABxx");
+BENCHMARK_CAPTURE(BM_OneSearch, email_anywhere_10k, u"\\w+@\\w+\\.\\w+", Prose(10'000));
+BENCHMARK_CAPTURE(BM_OneSearch, end_anchor_200k, u"b$", std::u16string(200'000, u'a') + u"b");
+
 // Runs until the search ends; the counter error28 is 1 when it ended with error 28.
 void BM_Runaway(benchmark::State& state, std::u16string pattern, std::u16string text) {
   for (auto _ : state) {
