@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <exception>
 #include <istream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "frame/error_trap.h"
+#include "host/script_text.h"
 #include "tarnbeck/catalogue.h"
 #include "tarnbeck/enumerator.h"
 #include "tarnbeck/error.h"
@@ -121,7 +123,7 @@ void ReadTarget(const std::string& target, std::string_view verb, ScriptStep& ou
     Malformed(u"\"" + FromUtf8(verb) + u"\" takes one object and one member (\"NAME.Member\"), not " + Quoted(target));
   }
   out.object_name = target.substr(0, dot);
-  out.member = FromUtf8(member);
+  out.member = FromScriptText(member);
 }
 
 void ReadArgs(const json& step, const ObjectResolver& resolve, ScriptStep& out) {
@@ -181,7 +183,7 @@ ScriptStep ReadStepBody(const json& step, const ObjectResolver& resolve) {
     if (!step.contains("progid")) {
       Malformed(u"a new step needs a \"progid\"");
     }
-    out.member = FromUtf8(StringMember(step, verb, "progid"));
+    out.member = FromScriptText(StringMember(step, verb, "progid"));
     auto entries = step.find("entries");
     if (entries != step.end()) {
       if (!EqualsIgnoreAsciiCase(out.member, kHostDictionaryProgId)) {
@@ -192,7 +194,7 @@ ScriptStep ReadStepBody(const json& step, const ObjectResolver& resolve) {
       }
       for (const auto& entry : entries->items()) {  // not a structured binding: clang 14 cannot capture one
         const json& value = entry.value();
-        out.entries.emplace_back(FromUtf8(entry.key()), InContext(u"entry " + Quoted(entry.key()) + u": ",
+        out.entries.emplace_back(FromScriptText(entry.key()), InContext(u"entry " + Quoted(entry.key()) + u": ",
                                                                   [&] { return VariantFromJson(value, resolve); }));
       }
     }
@@ -214,8 +216,8 @@ ScriptStep ReadStepBody(const json& step, const ObjectResolver& resolve) {
 ordered_json ErrorJson(const Error& error) {
   ordered_json out;
   out["number"] = error.number();
-  out["source"] = ToUtf8(error.source());
-  out["description"] = ToUtf8(error.description());
+  out["source"] = ToScriptText(error.source());
+  out["description"] = ToScriptText(error.description());
   return out;
 }
 
@@ -263,6 +265,7 @@ struct StepTracker final : nlohmann::json_sax<json> {
   bool top_open = false;  // the outer array has begun and not ended
   size_t depth = 0;       // containers open
   std::string error;      // the parse error, without nlohmann's tag
+  size_t position = 0;    // the bytes read when it was found
 
   bool Scalar() {
     started += depth == 1 ? 1 : 0;
@@ -299,11 +302,54 @@ struct StepTracker final : nlohmann::json_sax<json> {
   bool end_object() override { return Close(); }
   bool start_array(std::size_t) override { return Open(true); }
   bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception) override {
+  bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& exception) override {
     error = WithoutTag(exception.what());
+    position = at;
     return false;
   }
 };
+
+// A parse error found in the marked text told as in the script: its line and column counted in the
+// script (`offset` is where the parser stood, taken back to the script), and a marked lone surrogate
+// in the text it last read written as the script has it.
+std::string AsInScript(const std::string& error, std::string_view script, size_t offset) {
+  static constexpr std::string_view kAt = "parse error at line ";
+  std::string out = error;
+  const size_t place_end = out.find(": ");
+  if (out.rfind(kAt, 0) == 0 && place_end != std::string::npos) {
+    const std::string_view read = script.substr(0, std::min(offset, script.size()));  // the end counts as read
+    const size_t lines = static_cast<size_t>(std::count(read.begin(), read.end(), '\n'));
+    const size_t line_start = read.rfind('\n') == std::string_view::npos ? 0 : read.rfind('\n') + 1;
+    out.replace(0, place_end,
+                std::string(kAt) + std::to_string(lines + 1) + ", column " + std::to_string(offset - line_start));
+  }
+  // A doubled mark back to one, raw or escaped (an escape is doubled as the script spells it).
+  static constexpr std::string_view kRawMark = "\xEF\xB7\x90";
+  for (size_t at = out.find(kRawMark); at != std::string::npos; at = out.find(kRawMark, at + kRawMark.size())) {
+    if (out.compare(at + kRawMark.size(), kRawMark.size(), kRawMark) == 0) out.erase(at, kRawMark.size());
+  }
+  for (size_t at = out.find("\\u"); at != std::string::npos; at = out.find("\\u", at + 1)) {
+    if (at + 12 <= out.size() && EqualsIgnoreAsciiCase(FromUtf8(out.substr(at, 6)), u"\\ufdd0") &&
+        out.compare(at + 6, 6, out, at, 6) == 0) {
+      out.erase(at, 6);
+    }
+  }
+  // A marked lone surrogate, "\ufdd0\ueXXX", back to its escape "\udXXX" (0xEXXX - 0xE000 + 0xD800).
+  static constexpr std::string_view kMarked = "\\ufdd0\\ue";
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (size_t at = out.find(kMarked); at != std::string::npos; at = out.find(kMarked, at + 1)) {
+    if (at + 12 > out.size() || !std::all_of(out.begin() + static_cast<ptrdiff_t>(at + 9),
+                                             out.begin() + static_cast<ptrdiff_t>(at + 12),
+                                             [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+      continue;
+    }
+    const unsigned long unit = 0xD800 + std::stoul(out.substr(at + 9, 3), nullptr, 16);
+    std::string escape = "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) escape += kHex[(unit >> shift) & 0xF];
+    out.replace(at, 12, escape);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -311,13 +357,16 @@ ScriptStep ReadStep(const json& step, size_t number, const ObjectResolver& resol
   return InContext(u"step " + Decimal(number) + u": ", [&] { return ReadStepBody(step, resolve); });
 }
 
-bool ParsePageScript(std::string_view text, json& document, std::string& message) {
+bool ParsePageScript(std::string_view script, json& document, std::string& message) {
+  std::vector<std::pair<size_t, size_t>> shifts;
+  const std::string text = MarkLoneSurrogates(script, shifts);
   // The plain parser is linear in the text; the reader of where a syntax error stands runs only on a
   // failure (nlohmann's callback parser takes time quadratic in the length of one array).
   document = json::parse(text.begin(), text.end(), nullptr, false);
   if (document.is_discarded()) {
     StepTracker tracker;
     json::sax_parse(text.begin(), text.end(), &tracker);
+    if (!shifts.empty()) tracker.error = AsInScript(tracker.error, script, ScriptOffset(tracker.position, shifts));
     message = "the page script is not valid JSON: " + tracker.error;
     // A token that does not lex ("last read: ...") is itself the next step when it stands in the
     // outer array; a misplaced token after a complete step is named as after that step.
@@ -425,7 +474,7 @@ ordered_json PageScriptRunner::RunStep(const json& step, size_t number) {
         const std::u16string what = read.verb == ScriptStep::Verb::kNext
                                         ? u"the next item of " + Quoted(read.object_name)
                                     : read.member.empty() ? u"the default member of " + Quoted(read.object_name)
-                                                          : FromUtf8(read.object_name) + u"." + read.member;
+                                                          : FromScriptText(read.object_name) + u"." + read.member;
         BindResult(read.bind_as, result, what);
       }
     } catch (const Error& error) {
@@ -450,7 +499,7 @@ ordered_json PageScriptRunner::RunStep(const json& step, size_t number) {
 std::string FormatJsonLine(const ordered_json& value) {
   std::string out;
   AppendJson(out, value);
-  return out;
+  return UnmarkPrinted(out);
 }
 
 PageScriptOutcome RunPageScript(std::istream& in, std::ostream& out) {
