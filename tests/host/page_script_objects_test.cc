@@ -8,34 +8,13 @@
 #include <vector>
 
 #include "frame/catalogue_registry.h"
+#include "frame/item_enumerator.h"
 #include "host/page_script_fixture.h"
 #include "tarnbeck/convert.h"
-#include "tarnbeck/enumerator.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck {
-
-// Walks a fixed list of items once.
-class ListEnumerator final : public Enumerator {
- public:
-  explicit ListEnumerator(std::vector<Variant> items) : items_(std::move(items)) {}
-  bool Next(Variant& item) override {
-    if (next_ == items_.size()) {
-      return false;
-    }
-    item = items_[next_++];
-    return true;
-  }
-  Variant Invoke(std::u16string_view name, CallKind, std::span<Variant>) override {
-    Raise(err::kNotSupported, u"ListEnumerator." + std::u16string(name));
-  }
-  std::u16string_view ClassName() const override { return u"ListEnumerator"; }
-
- private:
-  std::vector<Variant> items_;
-  size_t next_ = 0;
-};
 
 // A class with a default member and a NewEnum, answering Invoke by hand as the binder would;
 // registered in this test program only, as "tarnbeck.ScriptProbe".
@@ -72,7 +51,7 @@ class ScriptProbe final : public Object {
       return Variant(std::make_shared<ScriptProbe>(u"child of " + label_));
     }
     if (EqualsIgnoreAsciiCase(name, u"NewEnum")) {
-      return Variant(std::make_shared<ListEnumerator>(std::vector<Variant>{
+      return Variant(std::make_shared<frame::ItemEnumerator>(std::vector<Variant>{
           Variant(u"first"), Variant(int32_t{2}), Variant(std::make_shared<ScriptProbe>(u"third"))}));
     }
     if (EqualsIgnoreAsciiCase(name, u"Nothing")) {
@@ -215,7 +194,7 @@ TEST_F(PageScriptTest, NextTakesTheItemsOfAnEnumeratorThenEmpty) {
   ])");
   Lines expected = {
       R"js({"step": 1, "result": {"type": "Object", "value": "ScriptProbe"}, "args": [], "error": null})js",
-      R"js({"step": 2, "result": {"type": "Object", "value": "ListEnumerator"}, "args": [], "error": null})js",
+      R"js({"step": 2, "result": {"type": "Object", "value": "Enumerator"}, "args": [], "error": null})js",
       R"js({"step": 3, "result": {"type": "String", "value": "first"}, "args": [], "error": null})js",
       R"js({"step": 4, "result": {"type": "Long", "value": 2}, "args": [], "error": {"number": 424, "source": "page script", "description": "step 4: \"as\" binds an object, but the next item of 'walk' returned a Long; 'item' is unchanged"}})js",
       R"js({"step": 5, "result": {"type": "Object", "value": "ScriptProbe"}, "args": [], "error": null})js",
