@@ -56,13 +56,16 @@ struct ScriptStep {
   std::vector<std::pair<std::u16string, Variant>> entries;
 };
 
-// Reads step `number` (counted from 1). Object references in argument values go through `resolve`.
+// Reads step `number` (counted from 1) of a document from ParsePageScript, whose strings are in the
+// marked form of host/script_text.h. Object references in argument values go through `resolve`.
 // Errors: 5 (source kPageScriptSource) for a step that is not well formed, 424 from `resolve`; the
 // message begins "step NUMBER: ".
 ScriptStep ReadStep(const nlohmann::json& step, size_t number, const ObjectResolver& resolve);
 
-// Parses a whole page script. False when the text is not JSON or not a JSON array; `message` then
-// says why (for a syntax error, where it is and which step it is in or after).
+// Parses a whole page script, in time linear in its length. Lone surrogate escapes ("\ud800") are
+// read as the one UTF-16 unit each stands for (host/script_text.h). False when the text is not JSON
+// or not a JSON array; `message` then says why (for a syntax error, where it is, in line and column
+// of the script, and which step it is in or after).
 bool ParsePageScript(std::string_view text, nlohmann::json& document, std::string& message);
 
 // Runs steps one at a time, keeping the objects they create or bind by name.
