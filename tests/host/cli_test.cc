@@ -257,6 +257,36 @@ TEST(CliDbInitTest, CreatesRefusesAndReplaces) {
                   .SameAs(Variant(u"0")));
 }
 
+// db check runs the integrity check with the library's collation: a sound file is "ok"; a file that
+// cannot be checked is an error with its number.
+TEST(CliDbCheckTest, ReportsASoundFileAndRefusesWhatIsNoDatabase) {
+  TempFile place("not a database, but long enough to have a header of sorts");
+  const std::string path = place.dir() + "/members.db";
+  const std::string missing = place.dir() + "/missing.db";
+  ASSERT_EQ(Cli({"db", "init", path, "--demo"}).code, 0);
+  struct Step {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  };
+  const Step steps[] = {
+      {{"db", "check", path}, 0, path + ": ok\n", ""},
+      {{"db", "check", missing},
+       1,
+       "",
+       "tarnbeck db check: error -2147467259: unable to open database file (" + missing + ")\n"},
+      {{"db", "check", place.path()}, 1, "", "tarnbeck db check: error -2147467259: file is not a database\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.args.back());
+    CliRun run = Cli(step.args);
+    EXPECT_EQ(run.code, step.code);
+    EXPECT_EQ(run.out, step.out);
+    EXPECT_EQ(run.err, step.err);
+  }
+}
+
 }  // namespace
 }  // namespace tarnbeck::host
 
