@@ -111,11 +111,21 @@ void ApplyMainMark(const OwnerKind& kind, int32_t owner_ref, std::u16string& mai
   }
 }
 
+// Raises 5 when a text of `d` holds U+0000.
+void RequireNoNul(const AddressDetails& d) {
+  contacts::RequireNoNul(d.location);
+  contacts::RequireNoNul({{d.differentiator, u"Differentiator"},
+                       {d.valid_from, u"ValidFrom"},
+                       {d.valid_to, u"ValidTo"},
+                       {d.comments, u"Comments"}});
+}
+
 // The update of an individual's or organisation's address. LastSql receives the batch with or
 // without its member statement, as `last_sql_has_member` says.
 int32_t UpdateOwnedAddress(address& self, const OwnerKind& kind, bool last_sql_has_member, int32_t location_ref,
                            int32_t link_ref, AddressDetails& d, bool is_invoice_address,
                            const std::u16string& connectionString) {
+  RequireNoNul(d);
   frame::ApplyConnectionString(connectionString);
   int32_t owner_ref = 0;
   if (link_ref > 0) {
@@ -204,6 +214,15 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
   trap.Run(
       last_error_,
       [&] {
+        AddressDetails d{
+            {Display, Address1, Address2, Address3, Town, County, Postcode, Country, CountryRef, Region1, Region2},
+            Differentiator,
+            AddressType,
+            Main,
+            ValidFrom,
+            ValidTo,
+            Comments};
+        RequireNoNul(d);
         frame::ApplyConnectionString(connectionString);
         const std::u16string link = Decimal(ContLocRef);
         last_sql_ = u"SELECT contact_ref FROM contact_loc WHERE cont_loc_ref = " + link;
@@ -215,14 +234,6 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
         }
         // Written as a number, not as the text read.
         const int32_t location_ref = ToInt32(location);
-        AddressDetails d{
-            {Display, Address1, Address2, Address3, Town, County, Postcode, Country, CountryRef, Region1, Region2},
-            Differentiator,
-            AddressType,
-            Main,
-            ValidFrom,
-            ValidTo,
-            Comments};
         contacts::CompleteLocation(*this, d.location);
         std::u16string batch = LocationUpdate(d.location, location_ref);
         ApplyMainMark(contacts::kContact, contact_ref, Main, batch);

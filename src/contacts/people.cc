@@ -65,6 +65,18 @@ int32_t address::AddIndividual(const std::u16string& Title, std::u16string& Fore
                                const std::u16string& ExlcudeDirectMailing, const int32_t& IndividualType,
                                const std::u16string& NINumber, const std::u16string& ConectionString,
                                const std::u16string& Salutation) {
+  contacts::RequireNoNul({{Title, u"Title"},
+                       {Forenames, u"Forenames"},
+                       {Surname, u"Surname"},
+                       {Gender, u"Gender"},
+                       {DateOfBirth, u"DateOfBirth"},
+                       {Honours, u"Honours"},
+                       {Comments, u"Comments"},
+                       {PreviousSurname, u"PreviousSurname"},
+                       {Overseas, u"Overseas"},
+                       {ExlcudeDirectMailing, u"ExlcudeDirectMailing"},
+                       {NINumber, u"NINumber"},
+                       {Salutation, u"Salutation"}});
   frame::ApplyConnectionString(ConectionString);
   if (Gender.empty() && !Title.empty()) {
     std::u16string_view gender = GenderOfTitle(Title);
@@ -132,6 +144,8 @@ int32_t address::AddOrganisation(const std::u16string& CompanyName, const std::u
                                  const int32_t& OrganisationStatus, const std::u16string& Comments,
                                  const std::u16string& Overseas, const std::u16string& HeadOffice,
                                  const std::u16string& ExcludeDirectM, const std::u16string& connectionString) {
+  contacts::RequireNoNul(
+      {{CompanyName, u"CompanyName"}, {TradingName, u"TradingName"}, {labelname, u"labelname"}, {Comments, u"Comments"}});
   frame::ApplyConnectionString(connectionString);
   std::u16string sql =
       u"INSERT INTO organisation (type, company_name, trading_as, label_name, overseas, head_office, comments, "
@@ -158,6 +172,10 @@ int32_t address::AddContact(const int32_t& organisationRef, const int32_t& indiv
                             const std::u16string& ValidFrom, const std::u16string& ValidTo, std::u16string& MainContact,
                             std::u16string& MainOrganisation, const std::u16string& ExcludeDirectM, const int16_t& Rank,
                             const std::u16string& connectionString) {
+  contacts::RequireNoNul({{DisplayName, u"DisplayName"},
+                       {JobTitle, u"JobTitle"},
+                       {ValidFrom, u"ValidFrom"},
+                       {ValidTo, u"ValidTo"}});
   frame::ApplyConnectionString(connectionString);
   contacts::RequireRow(u"organisation", u"organisation_ref", organisationRef);
   contacts::RequireRow(u"individual", u"individual_ref", individualRef);

@@ -58,6 +58,12 @@ std::u16string address::InsertTelephoneNumber(const int32_t& TeleType, const int
   if (!Number) {
     return u"-1";
   }
+  contacts::RequireNoNul({{STD, u"STD"},
+                       {*Number, u"Number"},
+                       {Extension, u"Extension"},
+                       {ValidFrom, u"ValidFrom"},
+                       {ValidTo, u"ValidTo"},
+                       {Comments, u"Comments"}});
   frame::ApplyConnectionString(connectionString);
   RequireOwner(u"individual", u"individual_ref", individualRef);
   RequireOwner(u"organisation", u"organisation_ref", organisationRef);
@@ -100,6 +106,12 @@ void address::UpdateTelephoneNumber(const int32_t& TelephoneRef, const int32_t& 
                                     const std::u16string& Main, const std::u16string& ValidFrom,
                                     const std::u16string& ValidTo, const std::u16string& Comments,
                                     const std::u16string& connectionString) {
+  contacts::RequireNoNul({{STD, u"STD"},
+                       {Number, u"Number"},
+                       {Extension, u"Extension"},
+                       {ValidFrom, u"ValidFrom"},
+                       {ValidTo, u"ValidTo"},
+                       {Comments, u"Comments"}});
   frame::ApplyConnectionString(connectionString);
   contacts::RequireRow(u"telephone", u"telephone_ref", TelephoneRef);
   RequireOwner(u"individual", u"individual_ref", individualRef);
