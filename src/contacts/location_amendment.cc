@@ -7,6 +7,7 @@
 #include "contacts/text_ops.h"
 #include "data/connection.h"
 #include "data/recordset.h"
+#include "data/write_lock.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
@@ -100,6 +101,7 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
                          {sfPostcode, u"sfPostcode"},
                          {sfCountry, u"sfCountry"},
                          {sfComments, u"sfComments"}});
+    data::WriteLockScope write_lock;  // one write lock for the member's statements
     const std::u16string& connection = frame::ApplyConnectionString(connectionString);
     if (SettingEquals(frame::GetWebConfig(u"globalDisplayAsReadOnly", 0), 0)) {
       sfDisplayName.clear();  // the insert or update builds it

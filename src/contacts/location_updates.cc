@@ -6,6 +6,7 @@
 #include "contacts/owner_kind.h"
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
+#include "data/write_lock.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
@@ -126,6 +127,7 @@ int32_t UpdateOwnedAddress(address& self, const OwnerKind& kind, bool last_sql_h
                            int32_t link_ref, AddressDetails& d, bool is_invoice_address,
                            const std::u16string& connectionString) {
   RequireNoNul(d);
+  data::WriteLockScope write_lock;  // one write lock for the member's statements
   frame::ApplyConnectionString(connectionString);
   int32_t owner_ref = 0;
   if (link_ref > 0) {
@@ -223,6 +225,7 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
             ValidTo,
             Comments};
         RequireNoNul(d);
+        data::WriteLockScope write_lock;  // one write lock for the member's statements
         frame::ApplyConnectionString(connectionString);
         const std::u16string link = Decimal(ContLocRef);
         last_sql_ = u"SELECT contact_ref FROM contact_loc WHERE cont_loc_ref = " + link;
@@ -259,6 +262,7 @@ bool address::ChangeLocationOwner(const int32_t& LocationRef, const int32_t& New
   trap.Run(
       last_error_,
       [&] {
+        data::WriteLockScope write_lock;  // one write lock for the member's statements
         const char16_t kind = EntityType.empty() ? u'\0' : contacts::UpperChar(EntityType[0]);
         const contacts::OwnerKind* owner = kind == u'O'   ? &contacts::kOrganisation
                                            : kind == u'I' ? &contacts::kIndividual
@@ -293,6 +297,7 @@ bool address::ChangeLocationOwner(const int32_t& LocationRef, const int32_t& New
 
 Variant address::InvalidateLocation(const int32_t& sfIndLocRef, const int32_t& sfOrgLocRef,
                                     const int32_t& sfContLocRef) {
+  data::WriteLockScope write_lock;  // one write lock for the member's statements
   const std::pair<const contacts::OwnerKind*, int32_t> links[] = {{&contacts::kIndividual, sfIndLocRef},
                                                                   {&contacts::kOrganisation, sfOrgLocRef},
                                                                   {&contacts::kContact, sfContLocRef}};

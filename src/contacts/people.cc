@@ -7,6 +7,7 @@
 #include "contacts/owner_kind.h"
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
+#include "data/write_lock.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"
@@ -77,6 +78,7 @@ int32_t address::AddIndividual(const std::u16string& Title, std::u16string& Fore
                        {ExlcudeDirectMailing, u"ExlcudeDirectMailing"},
                        {NINumber, u"NINumber"},
                        {Salutation, u"Salutation"}});
+  data::WriteLockScope write_lock;  // one write lock for the member's statements
   frame::ApplyConnectionString(ConectionString);
   if (Gender.empty() && !Title.empty()) {
     std::u16string_view gender = GenderOfTitle(Title);
@@ -146,6 +148,7 @@ int32_t address::AddOrganisation(const std::u16string& CompanyName, const std::u
                                  const std::u16string& ExcludeDirectM, const std::u16string& connectionString) {
   contacts::RequireNoNul(
       {{CompanyName, u"CompanyName"}, {TradingName, u"TradingName"}, {labelname, u"labelname"}, {Comments, u"Comments"}});
+  data::WriteLockScope write_lock;  // one write lock for the member's statements
   frame::ApplyConnectionString(connectionString);
   std::u16string sql =
       u"INSERT INTO organisation (type, company_name, trading_as, label_name, overseas, head_office, comments, "
@@ -176,6 +179,7 @@ int32_t address::AddContact(const int32_t& organisationRef, const int32_t& indiv
                        {JobTitle, u"JobTitle"},
                        {ValidFrom, u"ValidFrom"},
                        {ValidTo, u"ValidTo"}});
+  data::WriteLockScope write_lock;  // one write lock for the member's statements
   frame::ApplyConnectionString(connectionString);
   contacts::RequireRow(u"organisation", u"organisation_ref", organisationRef);
   contacts::RequireRow(u"individual", u"individual_ref", individualRef);

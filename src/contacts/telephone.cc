@@ -5,6 +5,7 @@
 #include "contacts/owner_kind.h"
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
+#include "data/write_lock.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"
@@ -64,6 +65,7 @@ std::u16string address::InsertTelephoneNumber(const int32_t& TeleType, const int
                        {ValidFrom, u"ValidFrom"},
                        {ValidTo, u"ValidTo"},
                        {Comments, u"Comments"}});
+  data::WriteLockScope write_lock;  // one write lock for the member's statements
   frame::ApplyConnectionString(connectionString);
   RequireOwner(u"individual", u"individual_ref", individualRef);
   RequireOwner(u"organisation", u"organisation_ref", organisationRef);
@@ -112,6 +114,7 @@ void address::UpdateTelephoneNumber(const int32_t& TelephoneRef, const int32_t& 
                        {ValidFrom, u"ValidFrom"},
                        {ValidTo, u"ValidTo"},
                        {Comments, u"Comments"}});
+  data::WriteLockScope write_lock;  // one write lock for the member's statements
   frame::ApplyConnectionString(connectionString);
   contacts::RequireRow(u"telephone", u"telephone_ref", TelephoneRef);
   RequireOwner(u"individual", u"individual_ref", individualRef);

@@ -1,11 +1,13 @@
 #include "data/sqlite_session.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <limits>
+#include <thread>
 #include <string_view>
 #include <unordered_map>
 
@@ -182,15 +184,43 @@ struct CachedStatement {
 
 void Pragma(sqlite3* db, const char* sql);
 
+// Waiting for another connection's lock, up to the busy timeout. The engine's own wait backs off to
+// one try every 100 ms, so under many writers a connection that has waited a while keeps finding
+// the lock taken again by one that came later, and fails after the whole timeout while others pass;
+// this one tries again every 0.5 to 2 ms (at random, so that waiters do not move in step) for the
+// whole timeout, which gives every waiter about the same chance at each release.
+struct BusyWait {
+  std::chrono::milliseconds timeout;
+  std::chrono::steady_clock::time_point since;  // the start of the present wait
+  uint32_t random = 0;
+};
+
+int WaitWhileBusy(void* context, int count) {
+  BusyWait& wait = *static_cast<BusyWait*>(context);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) {
+    wait.since = now;
+    if (wait.random == 0) {
+      wait.random = (static_cast<uint32_t>(now.time_since_epoch().count()) ^ static_cast<uint32_t>(::getpid())) | 1u;
+    }
+  }
+  if (now - wait.since >= wait.timeout) return 0;
+  wait.random ^= wait.random << 13;
+  wait.random ^= wait.random >> 17;
+  wait.random ^= wait.random << 5;
+  std::this_thread::sleep_for(std::chrono::microseconds(500 + wait.random % 1500));
+  return 1;
+}
+
 // Opens the connection to the existing database file `path` (named `source` in errors), set up
 // as every connection of this provider is, with its functions registered against `scope`; gives the
 // file's identity. Nothing is written into the file (sqlite_file.h). Errors: -2147467259 when the
 // file is missing, is not an SQLite database or cannot be opened.
-sqlite3* OpenHandle(const std::string& path, const std::u16string& source, int timeout, SqliteScope* scope,
+sqlite3* OpenHandle(const std::string& path, const std::u16string& source, BusyWait* busy, SqliteScope* scope,
                     FileIdentity& identity) {
   sqlite3* db = OpenSqliteFile(path, source, /*read_only=*/false, identity);
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, timeout);
+  sqlite3_busy_handler(db, WaitWhileBusy, busy);
   // A "quoted" (or [bracketed]) name that names nothing is an error, as on SQL Server, never a text.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -231,9 +261,9 @@ class SqliteSession final : public Session, public SqliteStatements {
  public:
   // Opens the session. Errors: those of OpenHandle.
   SqliteSession(std::string path, std::u16string source, int timeout)
-      : path_(std::move(path)), source_(std::move(source)), timeout_(timeout) {
+      : path_(std::move(path)), source_(std::move(source)), busy_{std::chrono::milliseconds(timeout), {}, 0} {
     seen_replacements_ = replacements.load(std::memory_order_acquire);
-    db_ = OpenHandle(path_, source_, timeout_, &scope_, identity_);
+    db_ = OpenHandle(path_, source_, &busy_, &scope_, identity_);
     last_verified_ = std::chrono::steady_clock::now();
   }
   ~SqliteSession() override {
@@ -321,6 +351,30 @@ class SqliteSession final : public Session, public SqliteStatements {
     seen_replacements_ = seen;
     verified_ = true;
     return true;
+  }
+
+  // An immediate transaction: the write lock is taken now, so that the statements after it never wait
+  // for it. A failing statement inside undoes only itself, as in autocommit.
+  bool BeginWriteLock() override {
+    std::unique_ptr<CachedStatement> cached = Checkout("BEGIN IMMEDIATE");
+    EnsureCurrentFile(cached);
+    const int rc = sqlite3_step(cached->stmt);
+    if (rc != SQLITE_DONE) {
+      Error error = SqliteError(db_, rc);
+      Return(std::move(cached));
+      throw error;
+    }
+    Return(std::move(cached));
+    return true;
+  }
+
+  void EndWriteLock() override {
+    if (sqlite3_get_autocommit(db_)) return;  // the engine ended it itself (a failure that undoes all)
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      Error error = SqliteError(db_, sqlite3_errcode(db_));
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw error;
+    }
   }
 
   // SqliteStatements
@@ -448,7 +502,7 @@ class SqliteSession final : public Session, public SqliteStatements {
     idle_count_ = 0;
     FileIdentity identity;
     uint64_t seen_now = replacements.load(std::memory_order_acquire);
-    sqlite3* fresh = OpenHandle(path_, source_, timeout_, &scope_, identity);
+    sqlite3* fresh = OpenHandle(path_, source_, &busy_, &scope_, identity);
     sqlite3_close_v2(db_);
     db_ = fresh;
     identity_ = identity;
@@ -469,7 +523,7 @@ class SqliteSession final : public Session, public SqliteStatements {
   sqlite3* db_ = nullptr;
   const std::string path_;
   const std::u16string source_;
-  const int timeout_;
+  BusyWait busy_;
   FileIdentity identity_;
   std::chrono::steady_clock::time_point last_verified_;  // when the file was last found to be ours
   uint64_t seen_replacements_ = 0;                       // `replacements` as it was then

@@ -11,7 +11,8 @@
 //                        returned survives a power loss (NORMAL would give that up for the last
 //                        commits before the loss: no corruption, but lost inserts the page already
 //                        reported as done, which is not acceptable for member records);
-//   busy_timeout         a writer waits up to "Busy Timeout" ms (default 5000) for another, then fails.
+//   a busy wait          a writer waits up to "Busy Timeout" ms (default 5000) for another, trying
+//                        again every 0.5 to 2 ms, then fails with "database is locked".
 // Prepared statements are cached per connection by their translated text; those of a batch whose
 // text was not among those seen lately on the thread (most likely a one-off, with its values
 // written in) are prepared for one use and finalized after it.

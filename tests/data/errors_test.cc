@@ -184,9 +184,8 @@ TEST_F(StatementErrors, DatabaseRunsWithWalAndDurableCommits) {
   rows.Close();
   rows.Open(u"PRAGMA synchronous", connection);
   EXPECT_EQ(testing::Tagged(rows.Value(0)), "L:2");  // FULL
-  rows.Close();
-  rows.Open(u"PRAGMA busy_timeout", connection);
-  EXPECT_EQ(testing::Tagged(rows.Value(0)), "L:5000");
+  // The wait for another writer is the provider's own busy handler (LockedPastTheBusyTimeout), not
+  // the engine's busy_timeout.
 }
 
 }  // namespace
