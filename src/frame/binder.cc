@@ -43,8 +43,9 @@ uint32_t MemberTable::FoldedHash(std::u16string_view name) {
   return hash ^ (hash >> 15);
 }
 
-MemberTable::MemberTable(std::u16string_view class_name, std::initializer_list<std::vector<Member>> groups)
-    : class_name_(class_name) {
+MemberTable::MemberTable(std::u16string_view class_name, std::initializer_list<std::vector<Member>> groups,
+                         std::u16string_view default_member)
+    : class_name_(class_name), default_member_(default_member) {
   for (const auto& group : groups) {
     for (const auto& member : group) {
       members_.push_back(member);
@@ -76,6 +77,9 @@ MemberTable::MemberTable(std::u16string_view class_name, std::initializer_list<s
     }
     slot = static_cast<int16_t>(i);
   }
+  if (!default_member_.empty() && Lookup(default_member_, FoldedHash(default_member_)) == nullptr) {
+    throw std::logic_error("default member not declared: " + ToUtf8(class_name_) + "." + ToUtf8(default_member_));
+  }
 }
 
 const MemberTable::Slot* MemberTable::Lookup(std::u16string_view name, uint32_t hash) const {
@@ -91,6 +95,12 @@ const MemberTable::Slot* MemberTable::Lookup(std::u16string_view name, uint32_t 
 }
 
 const Member* MemberTable::Find(std::u16string_view name, CallKind kind) const {
+  if (name.empty()) {
+    if (default_member_.empty()) {
+      return nullptr;
+    }
+    name = default_member_;
+  }
   const Slot* slots = Lookup(name, FoldedHash(name));
   if (slots == nullptr) {
     return nullptr;
@@ -112,18 +122,17 @@ const Member* MemberTable::Find(std::u16string_view name, CallKind kind) const {
 
 Variant InvokeMember(BoundObject& self, const Member& member, std::span<Variant> args) {
   if (args.size() > member.params.size() || args.size() < member.required) {
-    Raise(err::kWrongArgumentCount, std::u16string(self.ClassName()) + u"." + member.name + u" takes " +
-                                        (member.required == member.params.size()
-                                             ? FromUtf8(std::to_string(member.params.size()))
-                                             : FromUtf8(std::to_string(member.required) + " to " +
-                                                        std::to_string(member.params.size()))) +
-                                        u" arguments, " + FromUtf8(std::to_string(args.size())) + u" given");
+    Raise(err::kWrongArgumentCount,
+          std::u16string(self.ClassName()) + u"." + member.name + u" takes " +
+              (member.required == member.params.size()
+                   ? FromUtf8(std::to_string(member.params.size()))
+                   : FromUtf8(std::to_string(member.required) + " to " + std::to_string(member.params.size()))) +
+              u" arguments, " + FromUtf8(std::to_string(args.size())) + u" given");
   }
   for (size_t i = 0; i < member.required; ++i) {
     if (args[i].IsMissing()) {
-      Raise(err::kArgumentNotOptional,
-            u"'" + std::u16string(member.params[i].name) + u"' of " + std::u16string(self.ClassName()) + u"." +
-                member.name);
+      Raise(err::kArgumentNotOptional, u"'" + std::u16string(member.params[i].name) + u"' of " +
+                                           std::u16string(self.ClassName()) + u"." + member.name);
     }
   }
   try {
@@ -140,10 +149,10 @@ namespace internal {
 void RethrowForArgument(const Error& error, const Member& member, size_t index) {
   // Only conversion failures are the argument's; keep the message of the place that knows, and say
   // which argument it was.
-  throw Error(error.number(),
-              error.description() + u" (argument '" + std::u16string(member.params[index].name) + u"' of " +
-                  member.name + u")",
-              error.source());
+  throw Error(
+      error.number(),
+      error.description() + u" (argument '" + std::u16string(member.params[index].name) + u"' of " + member.name + u")",
+      error.source());
 }
 
 void CheckDeclaration(std::u16string_view name, size_t arity, const std::vector<Param>& params) {

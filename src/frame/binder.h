@@ -210,10 +210,14 @@ struct Member {
 // A class's members in slot order, found by name without regard to case through a hash table.
 class MemberTable {
  public:
-  MemberTable(std::u16string_view class_name, std::initializer_list<std::vector<Member>> groups);
+  // `default_member` names the member that a call with an empty name reaches (Item of a
+  // collection); empty: the class has none, and an empty name finds nothing.
+  MemberTable(std::u16string_view class_name, std::initializer_list<std::vector<Member>> groups,
+              std::u16string_view default_member = {});
 
   // The member of that name for that kind of call, or null. A property get also finds a method
-  // without arguments and a method call also finds a property get, as late binding does.
+  // without arguments and a method call also finds a property get, as late binding does. An empty
+  // name finds the default member.
   const Member* Find(std::u16string_view name, CallKind kind) const;
 
   std::u16string_view class_name() const { return class_name_; }
@@ -233,6 +237,7 @@ class MemberTable {
   const Slot* Lookup(std::u16string_view name, uint32_t hash) const;
 
   std::u16string class_name_;
+  std::u16string default_member_;
   std::vector<Member> members_;
   std::vector<Slot> slots_;
   std::vector<std::u16string> folded_names_;  // beside slots_

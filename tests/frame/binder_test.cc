@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/variant.h"
 
@@ -29,25 +30,27 @@ class Probe final : public BoundObject {
 
   int16_t GetLevel() const { return level_; }
   void PutLevel(int16_t value) { level_ = value; }
-  void PutSlot(Variant& value) { slot_ = value; value = Variant(u"taken"); }
+  void PutSlot(Variant& value) {
+    slot_ = value;
+    value = Variant(u"taken");
+  }
   const Variant& GetSlot() const { return slot_; }
 
   const MemberTable& Members() const override {
     static const MemberTable table(
-        u"Probe",
-        {
-            Method<&Probe::Sum>(u"Sum", {Arg(u"a"), Arg(u"b")}),
-            Method<&Probe::Twice>(u"Twice", {Arg(u"value")}),
-            Method<&Probe::Rewrite>(u"Rewrite", {Arg(u"text")}),
-            Method<&Probe::Keep>(u"Keep", {Arg(u"text")}),
-            Method<&Probe::Unmarked>(u"Unmarked", {ByVal(Arg(u"text"))}),
-            Method<&Probe::Greet>(u"Greet", {Arg(u"name"), Opt(u"greeting", u"Hello"), Opt(u"shout")}),
-            Method<&Probe::Supplied>(u"Supplied", {Opt(u"value")}),
-            Method<&Probe::Kind>(u"Kind", {Opt(u"value")}),
-            Method<&Probe::Peer>(u"Peer", {Arg(u"other")}),
-            Property<&Probe::GetLevel, &Probe::PutLevel>(u"Level"),
-            Property<&Probe::GetSlot, &Probe::PutSlot>(u"Slot", /*put_by_reference=*/true),
-        });
+        u"Probe", {
+                      Method<&Probe::Sum>(u"Sum", {Arg(u"a"), Arg(u"b")}),
+                      Method<&Probe::Twice>(u"Twice", {Arg(u"value")}),
+                      Method<&Probe::Rewrite>(u"Rewrite", {Arg(u"text")}),
+                      Method<&Probe::Keep>(u"Keep", {Arg(u"text")}),
+                      Method<&Probe::Unmarked>(u"Unmarked", {ByVal(Arg(u"text"))}),
+                      Method<&Probe::Greet>(u"Greet", {Arg(u"name"), Opt(u"greeting", u"Hello"), Opt(u"shout")}),
+                      Method<&Probe::Supplied>(u"Supplied", {Opt(u"value")}),
+                      Method<&Probe::Kind>(u"Kind", {Opt(u"value")}),
+                      Method<&Probe::Peer>(u"Peer", {Arg(u"other")}),
+                      Property<&Probe::GetLevel, &Probe::PutLevel>(u"Level"),
+                      Property<&Probe::GetSlot, &Probe::PutSlot>(u"Slot", /*put_by_reference=*/true),
+                  });
     return table;
   }
 
@@ -56,8 +59,7 @@ class Probe final : public BoundObject {
   Variant slot_;
 };
 
-Variant Call(Object& object, std::u16string_view name, std::vector<Variant>& args,
-             CallKind kind = CallKind::kMethod) {
+Variant Call(Object& object, std::u16string_view name, std::vector<Variant>& args, CallKind kind = CallKind::kMethod) {
   return object.Invoke(name, kind, args);
 }
 
@@ -190,7 +192,10 @@ TEST(Binder, ErrorsForUnknownMembersCountsAndValues) {
       {"put of a method", u"Sum", CallKind::kPropertyPut, {Variant(int32_t{1})}, err::kNotSupported},
       {"too many", u"Twice", CallKind::kMethod, {Variant(int32_t{1}), Variant(int32_t{2})}, err::kWrongArgumentCount},
       {"too few", u"Sum", CallKind::kMethod, {Variant(int32_t{1})}, err::kWrongArgumentCount},
-      {"required missing", u"Sum", CallKind::kMethod, {Variant::Missing(), Variant(int32_t{1})},
+      {"required missing",
+       u"Sum",
+       CallKind::kMethod,
+       {Variant::Missing(), Variant(int32_t{1})},
        err::kArgumentNotOptional},
       {"not a number", u"Sum", CallKind::kMethod, {Variant(u"abc"), Variant(int32_t{1})}, err::kTypeMismatch},
       {"overflow", u"Sum", CallKind::kMethod, {Variant(int32_t{40000}), Variant(int32_t{1})}, err::kOverflow},
@@ -232,6 +237,45 @@ TEST(Binder, DeclarationMistakesAreCaughtWhenTheTableIsBuilt) {
   EXPECT_THROW(MemberTable(u"Twin", {Method<&Probe::Twice>(u"Twice", {Arg(u"v")}),
                                      Method<&Probe::Twice>(u"twice", {Arg(u"v")})}),
                std::logic_error);
+}
+
+// A collection whose default member is Item, as the report classes declare theirs.
+class Shelf final : public BoundObject {
+ public:
+  std::u16string Item(const Variant& index) { return u"item " + ToText(index); }
+  int32_t Count() const { return 2; }
+  const MemberTable& Members() const override {
+    static const MemberTable table(u"Shelf",
+                                   {
+                                       PropertyGet<&Shelf::Count>(u"Count"),
+                                       Method<&Shelf::Item>(u"Item", {Arg(u"vIndex")}),
+                                   },
+                                   u"Item");
+    return table;
+  }
+};
+
+TEST(Binder, AnEmptyNameCallsTheDefaultMember) {
+  Shelf shelf;
+  for (CallKind kind : {CallKind::kMethod, CallKind::kPropertyGet}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    std::vector<Variant> args{Variant(int32_t{2})};
+    EXPECT_EQ(Call(shelf, u"", args, kind).string(), u"item 2");
+  }
+  // The default member keeps its own argument rules.
+  EXPECT_EQ(ErrorNumber(shelf, u"", {}), err::kWrongArgumentCount);
+  // A class without a default member: 438, saying so.
+  Probe probe;
+  std::vector<Variant> none;
+  try {
+    Call(probe, u"", none);
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), err::kNotSupported);
+    EXPECT_EQ(error.description(), u"Object doesn't support this property or method: Probe has no default member");
+  }
+  // A default member that the table does not declare is a declaration mistake.
+  EXPECT_THROW(MemberTable(u"Odd", {Method<&Probe::Twice>(u"Twice", {Arg(u"v")})}, u"Item"), std::logic_error);
 }
 
 }  // namespace
