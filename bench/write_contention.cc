@@ -50,7 +50,8 @@ void Note(Tally& tally, double seconds, const std::string& failure) {
   if (failure.empty()) return;
   ++tally.failures;
   if (seconds >= busy_timeout_seconds) ++tally.failures_after_timeout;
-  if (tally.first_failure[0] == '\0') std::snprintf(tally.first_failure, sizeof tally.first_failure, "%s", failure.c_str());
+  if (tally.first_failure[0] == '\0')
+    std::snprintf(tally.first_failure, sizeof tally.first_failure, "%s", failure.c_str());
 }
 
 // One call, timed; a raised error or a result of 0 is a failure.
@@ -70,15 +71,16 @@ Tally Work(const std::u16string& connection_string, int process, double seconds)
   frame::CurrentModuleState().ConnectionString = connection_string;
   address book;
   Tally tally;
-  const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const Clock::time_point end =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   for (long n = 0; Clock::now() < end; ++n) {
     const std::u16string name = u"Load" + FromUtf8(std::to_string(process) + "x" + std::to_string(n));
     std::u16string forenames = u"Pat";
     std::u16string gender;
     int32_t individual = 0;
     Timed(tally, [&] {
-      individual = book.AddIndividual(u"Mr", forenames, name, gender, u"", u"", 0, u"", u"", u"", u"", 0, u"", u"",
-                                      u"");
+      individual =
+          book.AddIndividual(u"Mr", forenames, name, gender, u"", u"", 0, u"", u"", u"", u"", 0, u"", u"", u"");
       return individual;
     });
     if (individual == 0) continue;
@@ -167,7 +169,8 @@ int Main(int argc, char** argv) {
     total.failures += tally.failures;
     total.failures_after_timeout += tally.failures_after_timeout;
     if (tally.slowest_seconds > total.slowest_seconds) total.slowest_seconds = tally.slowest_seconds;
-    if (total.first_failure[0] == '\0') std::memcpy(total.first_failure, tally.first_failure, sizeof tally.first_failure);
+    if (total.first_failure[0] == '\0')
+      std::memcpy(total.first_failure, tally.first_failure, sizeof tally.first_failure);
   }
 
   const long long orphan_locations = Count(
@@ -175,8 +178,9 @@ int Main(int argc, char** argv) {
       "SELECT count(*) FROM location l WHERE NOT EXISTS (SELECT 1 FROM individual_loc x WHERE x.location_ref = "
       "l.location_ref) AND NOT EXISTS (SELECT 1 FROM organisation_loc x WHERE x.location_ref = l.location_ref) AND NOT "
       "EXISTS (SELECT 1 FROM contact_loc x WHERE x.location_ref = l.location_ref)");
-  const long long orphan_individuals = Count(
-      path, "SELECT count(*) FROM individual i WHERE NOT EXISTS (SELECT 1 FROM member m WHERE m.individual_ref = "
+  const long long orphan_individuals =
+      Count(path,
+            "SELECT count(*) FROM individual i WHERE NOT EXISTS (SELECT 1 FROM member m WHERE m.individual_ref = "
             "i.individual_ref)");
   std::printf("processes %d, seconds %.0f, busy timeout %d ms, database %s\n", processes, seconds, busy_timeout_ms,
               path.c_str());

@@ -146,8 +146,10 @@ int32_t address::AddOrganisation(const std::u16string& CompanyName, const std::u
                                  const int32_t& OrganisationStatus, const std::u16string& Comments,
                                  const std::u16string& Overseas, const std::u16string& HeadOffice,
                                  const std::u16string& ExcludeDirectM, const std::u16string& connectionString) {
-  contacts::RequireNoNul(
-      {{CompanyName, u"CompanyName"}, {TradingName, u"TradingName"}, {labelname, u"labelname"}, {Comments, u"Comments"}});
+  contacts::RequireNoNul({{CompanyName, u"CompanyName"},
+                          {TradingName, u"TradingName"},
+                          {labelname, u"labelname"},
+                          {Comments, u"Comments"}});
   data::WriteLockScope write_lock;  // one write lock for the member's statements
   frame::ApplyConnectionString(connectionString);
   std::u16string sql =

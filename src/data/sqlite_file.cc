@@ -82,8 +82,7 @@ bool IdentityOf(const std::string& path, FileIdentity& identity) {
   return true;
 }
 
-sqlite3* OpenSqliteFile(const std::string& path, const std::u16string& source, bool read_only,
-                        FileIdentity& identity) {
+sqlite3* OpenSqliteFile(const std::string& path, const std::u16string& source, bool read_only, FileIdentity& identity) {
   if (!IdentityOf(path, identity)) Refuse(u"unable to open database file (", source);
   RequireHeader(path, source);
   // The engine keeps its log, index and journal beside the file. Where none is there and none can be

@@ -29,8 +29,7 @@ bool IdentityOf(const std::string& path, FileIdentity& identity);
 // folder that cannot be written, which no one can then change, read as it stands.
 // `read_only` opens for reading in every case. Errors: -2147467259 (the file is missing, not a
 // regular file, empty, not an SQLite database, or cannot be opened).
-sqlite3* OpenSqliteFile(const std::string& path, const std::u16string& source, bool read_only,
-                        FileIdentity& identity);
+sqlite3* OpenSqliteFile(const std::string& path, const std::u16string& source, bool read_only, FileIdentity& identity);
 
 }  // namespace tarnbeck::data
 

@@ -11,9 +11,9 @@ namespace tarnbeck::data {
 namespace {
 
 struct ScopeState {
-  int depth = 0;                  // scopes open on the thread
-  std::u16string key;             // the connection string of `locked`
-  SessionLease locked;            // the session holding the write lock, once one does
+  int depth = 0;        // scopes open on the thread
+  std::u16string key;   // the connection string of `locked`
+  SessionLease locked;  // the session holding the write lock, once one does
 };
 
 thread_local ScopeState scope_state;

@@ -33,7 +33,8 @@ class NulTextTest : public ContactsTest {
 TEST_F(NulTextTest, EveryWritingMemberRefusesItBeforeAnyStatement) {
   const long long person = AddMemberPerson("Smith");
   const long long person_link = AddIndividualLink(person, "Y", 0);  // main, and may not edit: replaced
-  const long long location = db().Count("SELECT location_ref FROM individual_loc WHERE ind_loc_ref = " + N(person_link));
+  const long long location =
+      db().Count("SELECT location_ref FROM individual_loc WHERE ind_loc_ref = " + N(person_link));
   const long long organisation = AddOrganisationRow("Acme Ltd");
   db().Exec("INSERT INTO organisation_loc (organisation_ref, location_ref, main_location, edit_link) VALUES (" +
             N(organisation) + ", " + N(location) + ", 'Y', 1)");
@@ -61,35 +62,48 @@ TEST_F(NulTextTest, EveryWritingMemberRefusesItBeforeAnyStatement) {
   };
   const Case cases[] = {
       {u"AddIndividual", {Variant(u"Mr"), Variant(u"Pat"), nul}, u"Surname"},
-      {u"AddIndividual", {Variant(u"Mr"), Variant(u"Pat"), Variant(u"Jones"), missing, missing, missing, missing,
-                          missing, missing, missing, missing, missing, missing, missing, nul}, u"Salutation"},
+      {u"AddIndividual",
+       {Variant(u"Mr"), Variant(u"Pat"), Variant(u"Jones"), missing, missing, missing, missing, missing, missing,
+        missing, missing, missing, missing, missing, nul},
+       u"Salutation"},
       {u"AddOrganisation", {nul}, u"CompanyName"},
       {u"AddOrganisation", {Variant(u"Acme"), missing, missing, missing, missing, nul}, u"Comments"},
       {u"AddContact", {o, p, missing, nul, missing, missing, missing, missing, yes, yes}, u"JobTitle"},
-      {u"InsertIndividualAddress", {p, missing, missing, nul, missing, missing, Variant(u"Leeds"), missing, missing,
-                                    missing, missing, missing, missing, missing, yes}, u"Address1"},
-      {u"InsertContactAddress", {c, missing, missing, Variant(u"1 High St"), missing, missing, nul, missing, missing,
-                                 missing, missing, missing, missing, missing, yes}, u"Town"},
-      {u"InsertOrganisationAddress", {o, missing, missing, Variant(u"1 High St"), missing, missing, missing, missing,
-                                      missing, missing, missing, missing, missing, missing, yes, missing, missing,
-                                      nul}, u"Comments"},
+      {u"InsertIndividualAddress",
+       {p, missing, missing, nul, missing, missing, Variant(u"Leeds"), missing, missing, missing, missing, missing,
+        missing, missing, yes},
+       u"Address1"},
+      {u"InsertContactAddress",
+       {c, missing, missing, Variant(u"1 High St"), missing, missing, nul, missing, missing, missing, missing, missing,
+        missing, missing, yes},
+       u"Town"},
+      {u"InsertOrganisationAddress",
+       {o, missing, missing, Variant(u"1 High St"), missing, missing, missing, missing, missing, missing, missing,
+        missing, missing, missing, yes, missing, missing, nul},
+       u"Comments"},
       {u"CreateIndividualLinkAddress", {p, l, Variant(1), yes, missing, missing, nul}, u"Differentiator"},
       {u"CreateContactLinkAddress", {c, l, Variant(1), yes, missing, nul}, u"Differentiator"},
       {u"CreateOrganisationLinkAddress", {o, l, Variant(1), yes, missing, missing, nul}, u"Differentiator"},
-      {u"UpdateIndividualAddress", {l, Variant(static_cast<int32_t>(person_link)), missing, missing,
-                                    Variant(u"2 Low St"), missing, missing, missing, missing, nul, missing, missing,
-                                    missing, missing, missing, yes}, u"Postcode"},
-      {u"UpdateContactAddress", {Variant(static_cast<int32_t>(contact_link)), missing, missing, Variant(u"2 Low St"),
-                                 missing, missing, missing, missing, missing, missing, missing, missing, missing,
-                                 missing, yes, missing, missing, nul}, u"Comments"},
-      {u"UpdateOrganisationAddress", {l, Variant(static_cast<int32_t>(organisation_link)), missing, missing,
-                                      Variant(u"2 Low St"), missing, missing, missing, missing, missing, missing,
-                                      missing, missing, missing, missing, yes, missing, nul}, u"ValidTo"},
+      {u"UpdateIndividualAddress",
+       {l, Variant(static_cast<int32_t>(person_link)), missing, missing, Variant(u"2 Low St"), missing, missing,
+        missing, missing, nul, missing, missing, missing, missing, missing, yes},
+       u"Postcode"},
+      {u"UpdateContactAddress",
+       {Variant(static_cast<int32_t>(contact_link)), missing, missing, Variant(u"2 Low St"), missing, missing, missing,
+        missing, missing, missing, missing, missing, missing, missing, yes, missing, missing, nul},
+       u"Comments"},
+      {u"UpdateOrganisationAddress",
+       {l, Variant(static_cast<int32_t>(organisation_link)), missing, missing, Variant(u"2 Low St"), missing, missing,
+        missing, missing, missing, missing, missing, missing, missing, missing, yes, missing, nul},
+       u"ValidTo"},
       {u"InsertTelephoneNumber", {Variant(1), p, missing, Variant(u"0113"), nul, missing, yes}, u"Number"},
-      {u"UpdateTelephoneNumber", {Variant(static_cast<int32_t>(telephone)), Variant(1), p, missing, missing,
-                                  Variant(u"496 0001"), nul, yes}, u"Extension"},
-      {u"AmmendLocation", {Variant(u"Individual"), p, Variant(static_cast<int32_t>(person_link)), missing, missing,
-                           nul, missing, missing, Variant(u"Leeds")}, u"sfAddress1"},
+      {u"UpdateTelephoneNumber",
+       {Variant(static_cast<int32_t>(telephone)), Variant(1), p, missing, missing, Variant(u"496 0001"), nul, yes},
+       u"Extension"},
+      {u"AmmendLocation",
+       {Variant(u"Individual"), p, Variant(static_cast<int32_t>(person_link)), missing, missing, nul, missing, missing,
+        Variant(u"Leeds")},
+       u"sfAddress1"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(U8(test.member + u" " + test.argument));
@@ -97,8 +111,8 @@ TEST_F(NulTextTest, EveryWritingMemberRefusesItBeforeAnyStatement) {
     std::optional<Error> error = ErrorOf([&] { Call(test.member, args); });
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->number(), 5);
-    EXPECT_EQ(U8(error->description()),
-              "Invalid procedure call or argument: " + U8(test.argument) + " holds a NUL character (U+0000), which a SQL text cannot carry");
+    EXPECT_EQ(U8(error->description()), "Invalid procedure call or argument: " + U8(test.argument) +
+                                            " holds a NUL character (U+0000), which a SQL text cannot carry");
     EXPECT_EQ(Snapshot(), before);
   }
 }
@@ -114,11 +128,12 @@ TEST_F(NulTextTest, TrappedByATrappingMember) {
   std::u16string main = u"Y";
   uint8_t edit_link = 1;
   bool invoice = false;
-  EXPECT_EQ(a.InsertIndividualAddress(static_cast<int32_t>(person), display, u"", u"1 High St"s, u"", u"",
-                                      u"Lee\0ds"s, u"", u"", country, 0, 1, 0, 0, main, edit_link, invoice, u"", u""),
+  EXPECT_EQ(a.InsertIndividualAddress(static_cast<int32_t>(person), display, u"", u"1 High St"s, u"", u"", u"Lee\0ds"s,
+                                      u"", u"", country, 0, 1, 0, 0, main, edit_link, invoice, u"", u""),
             0);
   EXPECT_EQ(U8(a.GetLastError()),
-            "Description: Invalid procedure call or argument: Town holds a NUL character (U+0000), which a SQL text cannot carry<br>Source: "
+            "Description: Invalid procedure call or argument: Town holds a NUL character (U+0000), which a SQL text "
+            "cannot carry<br>Source: "
             "tarnbeck<br>Step: 0 of 6");
   EXPECT_EQ(main, u"Y");
   EXPECT_EQ(Snapshot(), before);

@@ -91,8 +91,7 @@ TEST_F(WriteLockTest, ABusyDatabaseFailsTheMemberBeforeItWrites) {
   ASSERT_EQ(sqlite3_exec(grabber, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   SysDebugOn();
   EXPECT_EQ(InsertAddress(person), 0);
-  EXPECT_EQ(U8(a.GetLastError()),
-            "Description: database is locked<br>Source: tarnbeck.data.SQLite<br>Step: 1 of 6");
+  EXPECT_EQ(U8(a.GetLastError()), "Description: database is locked<br>Source: tarnbeck.data.SQLite<br>Step: 1 of 6");
   ASSERT_EQ(sqlite3_exec(grabber, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_EQ(Count("SELECT count(*) FROM location"), 0);
   EXPECT_EQ(Count("SELECT count(*) FROM individual_loc"), 0);

@@ -175,7 +175,8 @@ TEST_F(SqliteOpenTest, AReadOnlyDatabaseInAReadOnlyFolderIsRead) {
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
   const int status = AsAnotherUser([&] {
-    const Rows rows = QueryRows(u"SELECT setting FROM web_config WHERE global_config = 'globalEmailUpd'", SqliteAt(path));
+    const Rows rows =
+        QueryRows(u"SELECT setting FROM web_config WHERE global_config = 'globalEmailUpd'", SqliteAt(path));
     const Error error = ErrorOf([&] { Execute(SqliteAt(path), u"UPDATE web_config SET setting = 'x'"); });
     ClearSessionPool();
     return rows.size() == 1 && error.number() != 0 &&

@@ -72,8 +72,9 @@ TEST_F(StockReaderTest, RefusesTheCaseBlindColumnsInsteadOfAnsweringWrongly) {
     SCOPED_TRACE(sql);
     EXPECT_EQ(Stock(path, sql), std::vector<std::string>{refused});
   }
-  EXPECT_EQ(Stock(path, "SELECT company_name FROM organisation WHERE organisation_ref = (SELECT max(organisation_ref) "
-                        "FROM organisation)"),
+  EXPECT_EQ(Stock(path,
+                  "SELECT company_name FROM organisation WHERE organisation_ref = (SELECT max(organisation_ref) "
+                  "FROM organisation)"),
             std::vector<std::string>{"é"});
 
   // The library answers both look-ups, without regard to case, and finds the file sound.
