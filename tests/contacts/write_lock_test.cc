@@ -100,5 +100,23 @@ TEST_F(WriteLockTest, ABusyDatabaseFailsTheMemberBeforeItWrites) {
   EXPECT_EQ(Count("SELECT count(*) FROM individual_loc"), 1);
 }
 
+// A statement that fails part-way through a member undoes only itself, as without the lock: what ran
+// before it stays (the location, the owner's main mark moved off the old link), and the lock is
+// released when the member ends.
+TEST_F(WriteLockTest, AFailureInsideAMemberKeepsWhatRanAndReleasesTheLock) {
+  const long long person = AddMemberPerson("Smith");
+  const long long old_link = AddIndividualLink(person, "Y", 1);
+  db().Exec(
+      "CREATE TRIGGER refuse_links BEFORE INSERT ON individual_loc BEGIN SELECT RAISE(ABORT, 'no new links'); END");
+  SysDebugOn();
+  EXPECT_EQ(InsertAddress(person), 0);
+  EXPECT_EQ(U8(a.GetLastError()), "Description: no new links<br>Source: tarnbeck.data.SQLite<br>Step: 4 of 6");
+  EXPECT_EQ(Count("SELECT count(*) FROM location"), 2);
+  EXPECT_EQ(
+      Count("SELECT count(*) FROM individual_loc WHERE ind_loc_ref = " + N(old_link) + " AND main_location IS NULL"),
+      1);
+  EXPECT_EQ(sqlite3_exec(grabber, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
 }  // namespace
 }  // namespace tarnbeck::testing
