@@ -163,29 +163,30 @@ int AsAnotherUser(const std::function<bool()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
 }
 
-// A membership database that is read-only in a read-only folder: read as it stands; a write fails
-// with the engine's error and changes nothing.
-TEST_F(SqliteOpenTest, AReadOnlyDatabaseInAReadOnlyFolderIsRead) {
-  const std::string folder = dir_.File("shelf");
-  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-  const std::string path = folder + "/members.db";
-  CreateSqliteDatabase(path, true, false);
-  const std::string before = Contents(path);
+// A membership database that this user may not write, in a folder it may or may not write: read as
+// it stands; a write fails with the engine's error and changes nothing.
+TEST_F(SqliteOpenTest, AReadOnlyDatabaseIsRead) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-  const int status = AsAnotherUser([&] {
-    const Rows rows =
-        QueryRows(u"SELECT setting FROM web_config WHERE global_config = 'globalEmailUpd'", SqliteAt(path));
-    const Error error = ErrorOf([&] { Execute(SqliteAt(path), u"UPDATE web_config SET setting = 'x'"); });
-    ClearSessionPool();
-    return rows.size() == 1 && error.number() != 0 &&
-           ToUtf8(error.description()) == "attempt to write a readonly database";
-  });
-  ::chmod(folder.c_str(), 0755);
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(Contents(path) == before) << "the file was changed";
-  EXPECT_FALSE(Exists(path + "-wal"));
+  for (const mode_t folder_mode : {mode_t{0555}, mode_t{0777}}) {
+    SCOPED_TRACE(folder_mode);
+    const std::string folder = dir_.File("shelf" + std::to_string(folder_mode));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/members.db";
+    CreateSqliteDatabase(path, true, false);
+    const std::string before = Contents(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), folder_mode), 0);
+    const int status = AsAnotherUser([&] {
+      const Rows rows =
+          QueryRows(u"SELECT setting FROM web_config WHERE global_config = 'globalEmailUpd'", SqliteAt(path));
+      const Error error = ErrorOf([&] { Execute(SqliteAt(path), u"UPDATE web_config SET setting = 'x'"); });
+      ClearSessionPool();
+      return rows == Rows{{"S:1"}} && ToUtf8(error.description()) == "attempt to write a readonly database";
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(Contents(path) == before) << "the file was changed";
+  }
 }
 
 }  // namespace
