@@ -18,6 +18,7 @@
 #include <string>
 
 #include "data/database_init.h"
+#include "data/sqlite_functions.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/host_dictionary.h"
@@ -25,6 +26,8 @@
 
 namespace tarnbeck {
 namespace {
+
+data::SqliteScope raw_scope;  // for the raw connections below, which use the case-blind text columns
 
 constexpr int kListRows = 250;
 constexpr int kFirstListRef = 1001;
@@ -49,6 +52,7 @@ const std::string& Database() {
     data::CreateSqliteDatabase(file, true, true);
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
+    data::RegisterSqliteFunctions(db, &raw_scope);
     Exec(db, "BEGIN; INSERT INTO lookup_type (lookup_type_ref, lookup_type_code) VALUES (99, 'BNCH')");
     for (int i = 0; i < kListRows; ++i) {
       const std::string n = std::to_string(kFirstListRef + i);
@@ -250,6 +254,7 @@ void BM_AddressDropDownList_250(benchmark::State& state) {
 void BM_AddressDropDownList_250_RawQuery(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open(Database().c_str(), &db);
+  data::RegisterSqliteFunctions(db, &raw_scope);
   const std::string sql = "SELECT lookup_ref, lookup_full_desc FROM lookup WHERE lookup_ref IN (" +
                           ToUtf8(ReferenceList()) + ")  ORDER BY lookup_full_desc";
   for (auto _ : state) {
