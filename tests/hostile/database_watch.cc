@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/test_database.h"
+
 namespace tarnbeck::testing {
 namespace {
 
@@ -38,7 +40,9 @@ uint64_t Mix(uint64_t hash, const void* data, size_t size) {
 DatabaseWatch::DatabaseWatch(const std::string& path) {
   Check(sqlite3_open_v2(path.c_str(), &file_, SQLITE_OPEN_READWRITE, nullptr), file_, "open");
   sqlite3_busy_timeout(file_, 10000);
+  UseLibraryFunctions(file_);
   Check(sqlite3_open(":memory:", &pristine_), pristine_, "open memory");
+  UseLibraryFunctions(pristine_);
   Copy(file_, pristine_);
   pristine_digests_ = Digests(pristine_, &pristine_rows_);
   data_version_ = DataVersion();

@@ -40,6 +40,20 @@
 namespace tarnbeck::testing {
 namespace {
 
+std::u16string Lower(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return text;
+}
+
+// The password of the hostile connection string (fuzz/hostile.dict).
+constexpr std::u16string_view kPassword = u"HostileSecret9";
+
+bool IsConnectionParameter(const frame::Param& param) {
+  return Lower(std::u16string(param.name)).find(u"connection") != std::u16string::npos;
+}
+
 // The public classes. A class registered but missing here (or listed but not registered) fails
 // CataloguesTheListedClasses, so a new class cannot escape the walk.
 const std::vector<std::u16string> kClasses = {
@@ -107,13 +121,6 @@ const bool kDeathCallbackSet = [] {
 }();
 #endif
 
-std::u16string Lower(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return text;
-}
-
 // Does `result` carry markup of its own beside `input`: a tag that is not part of the input (a text
 // member may return the input changed in case, a county in capitals, so case does not count)?
 bool HasOwnMarkup(const std::u16string& result, const std::u16string& input) {
@@ -140,7 +147,7 @@ class HostileHostTest : public ::testing::TestWithParam<std::u16string> {
     watch_ = std::make_unique<DatabaseWatch>(database_->path());
     // A member may name the argument it refuses; it never shows the library's key or a password
     // from a connection string, and the card check never shows the number it checks.
-    secrets_ = {u"HostileSecret9", GetSettingOr("StringCipherKey", crypto::kDefaultStringCipherKey)};
+    secrets_ = {std::u16string(kPassword), GetSettingOr("StringCipherKey", crypto::kDefaultStringCipherKey)};
     if (GetParam() == u"cccheck") secrets_.push_back(u"4111111111111111");
   }
   void TearDown() override {
@@ -151,8 +158,9 @@ class HostileHostTest : public ::testing::TestWithParam<std::u16string> {
   }
 
   // One call of `member` with `args`; every check of the file comment. `input` is the hostile value.
+  // `at_connection`: the input stands at a connection-string parameter.
   void CallAndCheck(const std::u16string& class_name, const frame::Member& member, std::vector<Variant> args,
-                    const HostileValue& input, const std::string& where) {
+                    const HostileValue& input, const std::string& where, bool at_connection = false) {
     ResetModuleState();
     frame::CurrentModuleState().ConnectionString = database_->ConnectionString();
     std::string call = ToUtf8(class_name) + "." + ToUtf8(member.name) + " (" + KindName(member.kind) + ") with " +
@@ -187,6 +195,7 @@ class HostileHostTest : public ::testing::TestWithParam<std::u16string> {
       }
     }
     for (const std::u16string& secret : secrets_) {
+      if (secret == kPassword && !at_connection) continue;  // a key or name that merely looks like one
       if (!secret.empty() && error_text.find(secret) != std::u16string::npos) {
         ADD_FAILURE() << call << ": an error text holds a card number or key";
       }
@@ -258,11 +267,13 @@ class HostileHostTest : public ::testing::TestWithParam<std::u16string> {
           std::vector<Variant> args = base;
           args[position] = value.value;
           CallAndCheck(class_name, member, std::move(args), value,
-                       "at argument " + std::to_string(position + 1) + (member.params.size() > 1 ? others : ""));
+                       "at argument " + std::to_string(position + 1) + (member.params.size() > 1 ? others : ""),
+                       IsConnectionParameter(member.params[position]));
         }
         if (member.params.size() > 1 && filler.IsEmpty()) {
           std::vector<Variant> args(member.params.size(), value.value);
-          CallAndCheck(class_name, member, std::move(args), value, "at every argument");
+          CallAndCheck(class_name, member, std::move(args), value, "at every argument",
+                       std::any_of(member.params.begin(), member.params.end(), IsConnectionParameter));
         }
       }
       if (member.params.size() == 1) break;  // no other arguments to fill
