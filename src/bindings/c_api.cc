@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "bindings/c_variant.h"
+#include "bindings/enumeration.h"
 #include "bindings/handle_table.h"
 #include "bindings/host_objects.h"
 #include "frame/error_trap.h"
 #include "tarnbeck/convert.h"
-#include "tarnbeck/enumerator.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
@@ -144,13 +144,8 @@ void Next(tarnbeck_object handle, tarnbeck_variant* item, int32_t* more) {
   if (!object) {
     Raise(err::kObjectNotSet, u"the enumerator handle is 0 (Nothing)");
   }
-  auto* enumerator = dynamic_cast<Enumerator*>(object.get());
-  if (enumerator == nullptr) {
-    Raise(err::kNotSupported,
-          std::u16string(object->ClassName()) + u" is no enumerator (walk what its NewEnum property returns)");
-  }
   Variant next;
-  if (!enumerator->Next(next)) {
+  if (!NextItem(*object, next)) {
     return;
   }
   VariantToC(next, *item);
