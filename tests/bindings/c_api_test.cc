@@ -558,10 +558,14 @@ TEST_F(CApiDemoTest, BadEnumeratorsAreRefused) {
     LastError error;
   };
   const Case cases[] = {
-      {"nothing", 0, {91, "tarnbeck", "Object variable or With block variable not set: the enumerator handle is 0 (Nothing)"}},
-      {"released", released,
+      {"nothing",
+       0,
+       {91, "tarnbeck", "Object variable or With block variable not set: the enumerator handle is 0 (Nothing)"}},
+      {"released",
+       released,
        {91, "tarnbeck", "Object variable or With block variable not set: the handle was released or never issued"}},
-      {"a collection", report,
+      {"a collection",
+       report,
        {438, "tarnbeck",
         "Object doesn't support this property or method: Report is no enumerator (walk what its NewEnum property "
         "returns)"}},

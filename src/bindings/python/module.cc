@@ -323,9 +323,8 @@ PYBIND11_MODULE(_tarnbeck, m) {
   m.def("default_member", &DefaultMember, py::arg("handle"),
         "The name of the member that an empty name reaches (Item of a collection), or None.");
   m.def(
-      "is_enumerator",
-      [](const PyHandle& self) { return bindings::IsEnumerator(*self.Use()); },
-      py::arg("handle"), "Whether the object is an enumerator, what a collection's NewEnum returns.");
+      "is_enumerator", [](const PyHandle& self) { return bindings::IsEnumerator(*self.Use()); }, py::arg("handle"),
+      "Whether the object is an enumerator, what a collection's NewEnum returns.");
   m.def("next", &NextItem, py::arg("handle"),
         "The next item of an enumerator; StopIteration once every item has been handed out.");
   m.def(
