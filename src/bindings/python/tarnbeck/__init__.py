@@ -239,6 +239,7 @@ def items(collection):
 
 
 def _iterate(self):
+    """iter(self): walks what the NewEnum property returns."""
     return items(self)
 
 
@@ -280,6 +281,9 @@ def _class_of(handle):
     default = _core.default_member(handle)
     if default is not None:
         namespace["__getitem__"] = _default_item(default)
+        namespace["__doc__"] += " obj[key] calls its default member %s(key)." % default
+    if "newenum" in folded:
+        namespace["__doc__"] += " Iterable: `for item in obj` walks what NewEnum returns."
     # Iterable through NewEnum; an indexed class without it is not iterable (the default member is
     # 1-based and keyed, not the sequence protocol that __getitem__ alone would suggest).
     if "newenum" in folded:
