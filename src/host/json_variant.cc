@@ -60,27 +60,6 @@ Variant ScalarVariant(const json& value) {
 
 bool IsScalar(const json& value) { return value.is_string() || value.is_number() || value.is_boolean(); }
 
-// Converts the plain value of {"type": KIND, "value": V} to KIND.
-Variant ConvertTo(VarType kind, const Variant& plain) {
-  switch (kind) {
-    case VarType::kBoolean:
-      return Variant(ToBool(plain));
-    case VarType::kByte:
-      return Variant(ToByte(plain));
-    case VarType::kInteger:
-      return Variant(ToInt16(plain));
-    case VarType::kLong:
-      return Variant(ToInt32(plain));
-    case VarType::kDouble:
-      return Variant(ToDouble(plain));
-    case VarType::kDate:
-      return Variant(ToDate(plain));
-    case VarType::kString:
-      return Variant(ToText(plain));
-    default:
-      return plain;
-  }
-}
 
 Variant TypedFromJson(const json& value) {
   const json& type = value.at("type");
@@ -127,7 +106,7 @@ Variant TypedFromJson(const json& value) {
               JsonKindText(*found));
   }
   try {
-    return ConvertTo(kind, ScalarVariant(*found));
+    return ConvertToKind(kind, ScalarVariant(*found));
   } catch (const Error& error) {
     Malformed(FromScriptText(found->dump(-1, ' ', false, json::error_handler_t::replace)) + u" does not convert to " +
               kind_name + u": " + error.description());

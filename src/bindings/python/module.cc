@@ -141,26 +141,6 @@ py::object NextItem(const PyHandle& self) {
   return ToPython(item);
 }
 
-Variant ConvertTo(VarType kind, const Variant& plain) {
-  switch (kind) {
-    case VarType::kBoolean:
-      return Variant(ToBool(plain));
-    case VarType::kByte:
-      return Variant(ToByte(plain));
-    case VarType::kInteger:
-      return Variant(ToInt16(plain));
-    case VarType::kLong:
-      return Variant(ToInt32(plain));
-    case VarType::kDouble:
-      return Variant(ToDouble(plain));
-    case VarType::kDate:
-      return Variant(ToDate(plain));
-    case VarType::kString:
-      return Variant(ToText(plain));
-    default:
-      return plain;
-  }
-}
 
 constexpr VarType kKinds[] = {VarType::kEmpty,   VarType::kNull,   VarType::kBoolean, VarType::kByte,
                               VarType::kInteger, VarType::kLong,   VarType::kDouble,  VarType::kDate,
@@ -190,7 +170,7 @@ TypedValue MakeValue(py::handle kind_name, py::handle value) {
         return TypedValue{std::move(object)};
       }
       default:
-        return TypedValue{ConvertTo(kind, FromPython(value, u"the value"))};
+        return TypedValue{ConvertToKind(kind, FromPython(value, u"the value"))};
     }
   }
   std::u16string list;
