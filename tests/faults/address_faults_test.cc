@@ -1,0 +1,184 @@
+// The data members of address, each with every database statement failing in turn (fault_sweep.h).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "faults/fault_sweep.h"
+#include "tarnbeck/catalogue.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::testing {
+namespace {
+
+// Owners, links, lookups and a telephone number that the members below work on.
+constexpr char kSeed[] = R"sql(
+INSERT INTO lookup_type (lookup_type_ref, lookup_type_code) VALUES (1, 'CTRY'), (2, 'TELT');
+INSERT INTO lookup (lookup_ref, lookup_type_ref, lookup_code, lookup_full_desc)
+  VALUES (10, 1, 'UK', 'United Kingdom'), (20, 2, 'TEL', 'Telephone'), (21, 2, 'FAX', 'Fax');
+INSERT INTO individual (individual_ref, surname, label_name) VALUES (1, 'Smith', 'Mr Smith'), (2, 'Jones', 'Ms Jones');
+INSERT INTO organisation (organisation_ref, company_name) VALUES (1, 'Acme Ltd');
+INSERT INTO member (member_ref, individual_ref, account_name) VALUES (1, 1, 'acct');
+INSERT INTO member (member_ref, organisation_ref, account_name) VALUES (2, 1, 'org');
+INSERT INTO contact (contact_ref, organisation_ref, individual_ref, main_contact) VALUES (1, 1, 2, 'Y');
+INSERT INTO location (location_ref, display_name, address1, town) VALUES (5, '1 High St, Leeds', '1 High St', 'Leeds');
+INSERT INTO individual_loc (ind_loc_ref, individual_ref, type, location_ref, main_location, edit_link)
+  VALUES (7, 1, 3, 5, 'Y', 1);
+INSERT INTO organisation_loc (org_loc_ref, organisation_ref, type, location_ref, main_location, edit_link)
+  VALUES (8, 1, 3, 5, 'Y', 1);
+INSERT INTO contact_loc (cont_loc_ref, contact_ref, type, location_ref, main_location, edit_link)
+  VALUES (9, 1, 3, 5, 'Y', 1);
+INSERT INTO telephone (telephone_ref, individual_ref, type, number, main_number) VALUES (1, 1, 20, '111', 'Y');
+INSERT INTO app_profile (section, entry, value) VALUES ('LabelName', 'Label', '<Title> <Surname>');
+)sql";
+
+// A call of `member` on a new address object with these argument slots.
+std::function<Outcome()> Calling(std::u16string member, std::vector<Variant> args) {
+  return [member, args]() mutable {
+    std::shared_ptr<Object> object = CreateObject(u"tarnbeck.address");
+    std::vector<Variant> slots = args;
+    Outcome out;
+    out.result = TaggedResult(CallByName(object, member, CallKind::kMethod, slots));
+    std::vector<Variant> none;
+    out.last_error = ToUtf8(CallByName(object, u"LastError", CallKind::kPropertyGet, none).string());
+    return out;
+  };
+}
+
+Variant L(int32_t value) { return Variant(value); }
+Variant S(const char16_t* text) { return Variant(text); }
+
+// A member that never traps: every failure reaches the host as the data layer's error.
+Outcome NeverTraps(const Failure& failure) { return Raises(failure.error); }
+
+// A member whose insert runs through InsertAndGetIdentity, which turns a failed insert into the
+// member's failure value (`failed`) with nothing else written; other failures reach the host.
+FaultRule SwallowsInsert(std::string insert_head, std::string failed) {
+  return [insert_head, failed](const Failure& failure) {
+    if (!Starts(failure, insert_head)) return Raises(failure.error);
+    Outcome out;
+    out.result = failed;
+    return out;
+  };
+}
+
+// The address inserts raise their own error when the location row is refused, rather than going on
+// to link the owner to no location.
+Error AsInsertRaises(const Failure& failure) {
+  if (!Starts(failure, "INSERT INTO LOCATION")) return failure.error;
+  return Error(-2147217900, u"The location row was not stored: the database refused the insert", u"tarnbeck.address");
+}
+
+// The progress counter of the address inserts.
+const std::vector<StepMark> kInsertSteps = {
+    {"INSERT INTO LOCATION", "2"},
+    {"SELECT count(*) FROM individual_loc WHERE main_location", "3"},
+    {"UPDATE individual_loc SET main_location", "3"},
+    {"INSERT INTO individual_loc", "4"},
+    {"SELECT count(*) FROM member", "5"},
+};
+
+// InsertIndividualAddress traps: "... Step: n of 6", 0 before counter 5, the location after.
+Outcome InsertIndividualRule(const Failure& failure) {
+  const Error error = AsInsertRaises(failure);
+  if (!failure.trapping) return Raises(error);
+  const std::string step = StepAt(failure, kInsertSteps, "1");
+  Outcome out;
+  out.result = std::stoi(step) >= 5 ? failure.clean.result : "L:0";
+  out.last_error = StepReport(error, step + " of 6");
+  return out;
+}
+
+Outcome InsertNeverTraps(const Failure& failure) { return Raises(AsInsertRaises(failure)); }
+
+// The members that trap with "{number}: {description}" and give `failed` when they do.
+FaultRule TrapsNumbered(std::string failed) {
+  return [failed](const Failure& failure) {
+    if (!failure.trapping) return Raises(failure.error);
+    Outcome out;
+    out.result = failed;
+    out.last_error = NumberedReport(failure.error);
+    return out;
+  };
+}
+
+struct Row {
+  const char* name;
+  const char16_t* member;
+  std::vector<Variant> args;
+  FaultRule rule;
+};
+
+// Adding a member is one row.
+const Row kRows[] = {
+    {"InsertIndividualAddress", u"InsertIndividualAddress",
+     {L(1), S(u""), S(u"Home"), S(u"2 Low Rd"), S(u""), S(u""), S(u"York"), S(u""), S(u"yo1 1aa"), S(u""), L(10), L(3),
+      L(0), Variant(int16_t{0}), S(u"Y"), Variant(uint8_t{1}), Variant(false), S(u"note"), S(u"")},
+     InsertIndividualRule},
+    {"InsertOrganisationAddress", u"InsertOrganisationAddress",
+     {L(1), S(u""), S(u"HQ"), S(u"2 Low Rd"), S(u""), S(u""), S(u"York"), S(u""), S(u"yo1 1aa"), S(u""), L(10), L(3),
+      L(0), Variant(int16_t{0}), S(u"Y"), Variant(uint8_t{1}), Variant(false), S(u"note"), S(u"")},
+     InsertNeverTraps},
+    {"InsertContactAddress", u"InsertContactAddress",
+     {L(1), S(u""), S(u"Desk"), S(u"2 Low Rd"), S(u""), S(u""), S(u"York"), S(u""), S(u"yo1 1aa"), S(u""), L(10), L(3),
+      L(0), Variant(int16_t{0}), S(u"Y"), Variant(uint8_t{1}), S(u"note"), S(u"")},
+     InsertNeverTraps},
+    {"CreateIndividualLinkAddress", u"CreateIndividualLinkAddress",
+     {L(2), L(5), L(3), S(u"Y"), Variant(uint8_t{0}), Variant(false), S(u"Work"), S(u"")},
+     SwallowsInsert("INSERT INTO individual_loc", "L:0")},
+    {"CreateOrganisationLinkAddress", u"CreateOrganisationLinkAddress",
+     {L(1), L(5), L(3), S(u"Y"), Variant(uint8_t{0}), Variant(false), S(u"Branch"), S(u"")},
+     SwallowsInsert("INSERT INTO organisation_loc", "L:0")},
+    {"CreateContactLinkAddress", u"CreateContactLinkAddress",
+     {L(1), L(5), L(3), S(u"Y"), Variant(uint8_t{0}), S(u"Desk"), S(u"")},
+     SwallowsInsert("INSERT INTO contact_loc", "L:0")},
+    {"UpdateIndividualAddress", u"UpdateIndividualAddress",
+     {L(5), L(7), S(u""), S(u"Home"), S(u"3 New St"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u"ls1 1aa"), S(u""),
+      L(10), L(3), L(0), Variant(int16_t{0}), S(u"Y"), S(u""), S(u""), Variant(true), S(u"moved"), S(u"")},
+     NeverTraps},
+    {"UpdateOrganisationAddress", u"UpdateOrganisationAddress",
+     {L(5), L(8), S(u""), S(u"HQ"), S(u"3 New St"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u"ls1 1aa"), S(u""),
+      L(10), L(3), L(0), Variant(int16_t{0}), S(u"Y"), S(u""), S(u""), Variant(true), S(u"moved"), S(u"")},
+     NeverTraps},
+    {"UpdateContactAddress", u"UpdateContactAddress",
+     {L(9), S(u""), S(u"Desk"), S(u"3 New St"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u"ls1 1aa"), S(u""), L(10),
+      L(3), L(0), Variant(int16_t{0}), S(u"Y"), S(u"getdate()"), S(u""), S(u"moved"), S(u"")},
+     TrapsNumbered("L:0")},
+    {"ChangeLocationOwner", u"ChangeLocationOwner", {L(5), L(9), S(u"contact")}, TrapsNumbered("B:False")},
+    {"InvalidateLocation", u"InvalidateLocation", {L(7), L(8), L(9)}, NeverTraps},
+    {"AddIndividual", u"AddIndividual",
+     {S(u"Mr"), S(u"John Paul"), S(u"Brown"), S(u""), S(u""), S(u""), L(1), S(u"new"), S(u""), S(u""), S(u""), L(0),
+      S(u""), S(u""), S(u"")},
+     SwallowsInsert("INSERT INTO individual", "L:0")},
+    {"AddOrganisation", u"AddOrganisation", {S(u"Widgets plc"), S(u""), S(u""), L(1), L(1), S(u"new")},
+     SwallowsInsert("INSERT INTO organisation", "L:0")},
+    {"AddContact", u"AddContact",
+     {L(1), L(1), S(u""), S(u"Clerk"), L(1), L(1), S(u"getdate()"), S(u""), S(u"Y"), S(u"Y"), S(u"N"),
+      Variant(int16_t{1}), S(u"")},
+     SwallowsInsert("INSERT INTO contact", "L:0")},
+    {"InsertTelephoneNumber", u"InsertTelephoneNumber",
+     {L(20), L(1), L(0), S(u"0113"), S(u"222"), S(u""), S(u"Y"), S(u"getdate()"), S(u""), S(u"home"), S(u""), L(0)},
+     SwallowsInsert("INSERT INTO telephone", "S:False")},
+    {"UpdateTelephoneNumber", u"UpdateTelephoneNumber",
+     {L(1), L(21), L(1), L(-1), S(u"0113"), S(u"333"), S(u"Blank"), S(u"Y"), S(u""), S(u"getdate()"), S(u"fax now"),
+      S(u"")},
+     NeverTraps},
+    {"GetSalutationName", u"GetSalutationName", {S(u"Dr"), S(u"Who"), S(u"John"), S(u""), S(u"J"), S(u"")},
+     NeverTraps},
+    {"GetKnownAsName", u"GetKnownAsName", {S(u"Dr"), S(u"Who"), S(u"John Paul"), S(u""), S(u"J"), S(u"")},
+     NeverTraps},
+    {"GetLabelName", u"GetLabelName", {S(u"Dr"), S(u"Who"), S(u"John"), S(u""), S(u"J"), S(u"")}, NeverTraps},
+};
+
+class AddressFaults : public ::testing::TestWithParam<Row> {};
+
+TEST_P(AddressFaults, EveryStatementFailsInTurn) {
+  const Row& row = GetParam();
+  SweepMember({std::string("address.") + row.name, kSeed, WithDemo::kNo, Calling(row.member, row.args), row.rule});
+}
+
+INSTANTIATE_TEST_SUITE_P(DataMembers, AddressFaults, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarnbeck::testing

@@ -1,0 +1,241 @@
+#include "faults/fault_sweep.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "data/data_errors.h"
+#include "data/pool.h"
+#include "frame/general_sql.h"
+#include "frame/module_state.h"
+#include "support/database_test.h"
+#include "support/failing_vfs.h"
+#include "support/query_rows.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::testing {
+namespace {
+
+// Every table's rows (each row's values joined, the rows sorted): what the file holds.
+using Snapshot = std::map<std::string, std::vector<std::string>>;
+
+Snapshot Snap(const std::string& path, const char* vfs) {
+  Snapshot out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, vfs) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot read " << path << ": " << sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+    return out;
+  }
+  std::vector<std::string> tables;
+  sqlite3_stmt* list = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &list, nullptr);
+  while (list != nullptr && sqlite3_step(list) == SQLITE_ROW) {
+    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+  }
+  sqlite3_finalize(list);
+  for (const std::string& table : tables) {
+    std::vector<std::string>& rows = out[table];
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = "SELECT * FROM \"" + table + "\"";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+      continue;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        const unsigned char* text = sqlite3_column_text(stmt, i);
+        row += text ? reinterpret_cast<const char*>(text) : "NULL";
+        row += '|';
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    std::sort(rows.begin(), rows.end());
+  }
+  sqlite3_close_v2(db);
+  return out;
+}
+
+// The tables in which `got` differs from `want`, with their rows, for a failure message.
+std::string Difference(const Snapshot& want, const Snapshot& got) {
+  std::ostringstream out;
+  for (const auto& [table, rows] : want) {
+    auto it = got.find(table);
+    if (it == got.end() || it->second != rows) {
+      out << table << ": expected\n";
+      for (const std::string& row : rows) out << "  " << row << '\n';
+      out << "got\n";
+      if (it != got.end()) {
+        for (const std::string& row : it->second) out << "  " << row << '\n';
+      }
+    }
+  }
+  return out.str();
+}
+
+struct Mode {
+  const char* name;
+  int rc;
+  unsigned ops;
+  const char* message;  // the engine's message for it
+};
+
+const Mode kModes[] = {
+    {"every file call refused", SQLITE_IOERR, kAllOps, "disk I/O error"},
+    {"writes refused, disk full", SQLITE_FULL, OpBit(VfsOp::kWrite) | OpBit(VfsOp::kSync), "database or disk is full"},
+};
+
+// A fresh copy of the seeded file at `run`, no connection pooled, the thread's state as new.
+void Prepare(const std::string& seed, const std::string& run, bool trapping) {
+  data::ClearSessionPool();
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(run + suffix);
+  std::filesystem::copy_file(seed, run);
+  ResetModuleState();
+  frame::ModuleState& state = frame::CurrentModuleState();
+  state.ConnectionString = u"Provider=SQLite;Data Source=" + FromUtf8(run);
+  state.SysDebug = trapping;
+}
+
+Outcome RunCall(const MemberCase& member) {
+  try {
+    return member.call();
+  } catch (const Error& error) {
+    Outcome out;
+    out.error = error;
+    return out;
+  }
+}
+
+std::string Describe(const Outcome& outcome) {
+  std::ostringstream out;
+  if (outcome.error) {
+    out << "error " << outcome.error->number() << " \"" << ToUtf8(outcome.error->description()) << "\" from "
+        << ToUtf8(outcome.error->source());
+  } else {
+    out << "result " << outcome.result << ", LastError \"" << outcome.last_error << "\"";
+  }
+  return out.str();
+}
+
+}  // namespace
+
+std::string TaggedResult(const Variant& value) { return Tagged(value); }
+
+Outcome Raises(const Error& error) {
+  Outcome out;
+  out.error = error;
+  return out;
+}
+
+std::string NumberedReport(const Error& error) {
+  return std::to_string(error.number()) + ": " + ToUtf8(error.description());
+}
+
+std::string StepReport(const Error& error, const std::string& step) {
+  return "Description: " + ToUtf8(error.description()) + "<br>Source: " + ToUtf8(error.source()) + "<br>Step: " + step;
+}
+
+bool Starts(const Failure& failure, const std::string& prefix) { return failure.sql.rfind(prefix, 0) == 0; }
+
+std::string StepAt(const Failure& failure, const std::vector<StepMark>& marks, const std::string& start) {
+  std::string step = start;
+  std::vector<std::string> texts = failure.before;
+  texts.push_back(failure.sql);
+  for (const std::string& text : texts) {
+    for (const StepMark& mark : marks) {
+      if (text.rfind(mark.prefix, 0) == 0) step = mark.step;
+    }
+  }
+  return step;
+}
+
+void SweepMember(const MemberCase& member) {
+  SCOPED_TRACE(member.name);
+  TestDatabase database(member.demo);
+  if (!member.seed.empty()) database.Exec(member.seed);
+  const std::string seed = database.dir().File("seed.db");
+  const std::string run = database.dir().File("run.db");
+  database.Exec("VACUUM INTO '" + seed + "'");
+
+  FailingVfs vfs;
+  vfs.FreezeClock();
+  for (bool trapping : {false, true}) {
+    SCOPED_TRACE(trapping ? "SysDebug on" : "SysDebug off");
+    // The clean run: its statements, and what the file held before each.
+    Prepare(seed, run, trapping);
+    vfs.ResetCounts();
+    std::vector<Snapshot> before;
+    vfs.OnStatement([&](int, const std::string&) { before.push_back(Snap(run, vfs.BaseName())); });
+    const Outcome clean = RunCall(member);
+    vfs.OnStatement(nullptr);
+    const std::vector<std::string> texts = vfs.StatementTexts();
+    const Snapshot clean_after = Snap(run, vfs.BaseName());
+    ASSERT_FALSE(clean.error) << "the clean run failed: " << Describe(clean);
+    ASSERT_FALSE(texts.empty()) << "the member ran no statement";
+
+    std::string summary = member.name + (trapping ? " (SysDebug on): " : " (SysDebug off): ") +
+                          std::to_string(texts.size()) + " statements";
+    for (const Mode& mode : kModes) {
+      SCOPED_TRACE(mode.name);
+      int failed = 0;
+      for (int n = 1; n <= static_cast<int>(texts.size()); ++n) {
+        SCOPED_TRACE("statement " + std::to_string(n) + ": " + texts[n - 1]);
+        Prepare(seed, run, trapping);
+        vfs.ResetCounts();
+        vfs.FailStatement(n, mode.rc, mode.ops);
+        const Outcome got = RunCall(member);
+        const int injected = vfs.Injected();
+        vfs.Heal();
+        if (injected > 0) ++failed;
+        const Snapshot after = Snap(run, vfs.BaseName());
+
+        Outcome want;
+        Snapshot want_after;
+        if (injected == 0) {  // the statement touched no file: the run is a clean one
+          want = clean;
+          want_after = clean_after;
+        } else {
+          Failure failure;
+          failure.number = n;
+          failure.sql = texts[n - 1];
+          failure.before.assign(texts.begin(), texts.begin() + (n - 1));
+          const bool opening = failure.sql.rfind("PRAGMA", 0) == 0;
+          failure.error = Error(opening ? data::dberr::kConnectionFailed : data::dberr::kCommandFailed,
+                                FromUtf8(mode.message), std::u16string(data::kSqliteSource));
+          failure.trapping = trapping;
+          failure.clean = clean;
+          want = member.rule(failure);
+          want_after = before[n - 1];
+        }
+        EXPECT_EQ(Describe(got), Describe(want));
+        if (want.error && got.error) {
+          EXPECT_EQ(ToUtf8(got.error->source()), ToUtf8(want.error->source()));
+        }
+        EXPECT_TRUE(after == want_after) << Difference(want_after, after);
+        // The thread's next step works on what the pool kept.
+        try {
+          frame::LookupValue(u"SELECT count(*) FROM web_config", u"");
+        } catch (const Error& error) {
+          ADD_FAILURE() << "the next step failed: " << ToUtf8(error.description());
+        }
+      }
+      summary += std::string("; ") + std::to_string(failed) + " failed with " + mode.name;
+    }
+    std::printf("%s\n", summary.c_str());
+    if (std::getenv("TARNBECK_FAULTS_VERBOSE") != nullptr) {
+      for (size_t i = 0; i < texts.size(); ++i) std::printf("  %zu: %s\n", i + 1, texts[i].c_str());
+    }
+  }
+  data::ClearSessionPool();
+  ResetModuleState();
+}
+
+}  // namespace tarnbeck::testing

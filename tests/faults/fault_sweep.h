@@ -1,0 +1,88 @@
+// FaultSweep: runs one data member of a public class once cleanly and then once for each database
+// statement it runs, with that statement failing (support/failing_vfs.h), and checks every run:
+//
+//  - the member's outcome (the error the host receives, or the result and LastError a trapping member
+//    returns with) is what the member's FaultRule says for a failure at that statement;
+//  - the database holds what it held just before the failing statement: what the statements before
+//    it wrote stays, the failing statement leaves nothing (the embedded engine commits each statement
+//    on its own), and nothing is written after it (the member stops, or writes nothing more);
+//  - a later step on the same thread works once the disk does.
+//
+// Each run starts from the same seeded file, with the pool empty (so the first step opens a
+// connection, and the statements of that open are failed too) and the clock of the engine stopped.
+// Two kinds of failure are swept: every file call of the statement refused (a broken disk: reads
+// and writes alike fail as they start), and the statement's writes refused as the disk fills
+// (only statements that write fail, when they commit).
+#ifndef TARNBECK_TESTS_FAULTS_FAULT_SWEEP_H_
+#define TARNBECK_TESTS_FAULTS_FAULT_SWEEP_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/test_database.h"
+#include "tarnbeck/error.h"
+#include "tarnbeck/variant.h"
+
+namespace tarnbeck::testing {
+
+// What a call gave the host.
+struct Outcome {
+  std::optional<Error> error;  // the error of the call; nothing when it returned
+  std::string result;          // the result, tagged as support/query_rows.h writes values ("L:12")
+  std::string last_error;      // the object's LastError after the call ("" for classes without one)
+};
+
+// A statement that failed, as the rule of a member sees it.
+struct Failure {
+  int number = 0;             // 1-based, in the order the clean run ran them
+  std::string sql;            // its text as the engine ran it (after translation)
+  std::vector<std::string> before;  // the texts of the statements before it
+  Error error{0};             // the error the data layer raises for it
+  bool trapping = false;      // ModuleState.SysDebug was on
+  Outcome clean;              // what the clean run gave
+};
+
+// Tells what a member must give when a statement fails.
+using FaultRule = std::function<Outcome(const Failure&)>;
+
+// One data member: how to call it and what its failures must look like.
+struct MemberCase {
+  std::string name;       // "address.InsertIndividualAddress"
+  std::string seed;       // plain SQLite SQL run on the fresh database before every run
+  WithDemo demo = WithDemo::kNo;
+  // Calls the member on new objects (the harness has set the thread's connection string and
+  // SysDebug); errors propagate.
+  std::function<Outcome()> call;
+  FaultRule rule;
+};
+
+// Runs the sweep of `member` (with SysDebug off and on) as GoogleTest failures of the current test.
+void SweepMember(const MemberCase& member);
+
+// A result as Outcome holds it.
+std::string TaggedResult(const Variant& value);
+
+// The outcome of a call that fails with `error`.
+Outcome Raises(const Error& error);
+// "{number}: {description}"
+std::string NumberedReport(const Error& error);
+// "Description: {description}<br>Source: {source}<br>Step: {step}"
+std::string StepReport(const Error& error, const std::string& step);
+
+// The step counter of a member at statement `failure`: the value given by the last of `marks` whose
+// text starts a statement up to and including the failing one (`start` when none has).
+struct StepMark {
+  std::string prefix;
+  std::string step;
+};
+std::string StepAt(const Failure& failure, const std::vector<StepMark>& marks, const std::string& start);
+
+// Whether the failing statement's text starts with `prefix`.
+bool Starts(const Failure& failure, const std::string& prefix);
+
+}  // namespace tarnbeck::testing
+
+#endif  // TARNBECK_TESTS_FAULTS_FAULT_SWEEP_H_
