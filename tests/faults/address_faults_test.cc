@@ -102,6 +102,94 @@ FaultRule TrapsNumbered(std::string failed) {
   };
 }
 
+// The counter of AmmendLocation, mark by mark in the order its statements come: "" until the
+// reading connection opens ("3"), then (individuals only) "4" for the main count, "5" for a new
+// address's insert, "6" for reading the stored address, "7" deciding, "8" acting, "9" the new link
+// reference and the further owners.
+const std::vector<StepMark> kAmendSteps = {
+    {"SELECT setting FROM web_config WHERE global_config = 'globalDisplayAsReadOnly'", ""},
+    {"PRAGMA journal_mode", "3"},
+    {"SELECT count(*) FROM individual_loc WHERE main_location = 'Y' AND", "4"},
+    {"SELECT count(*) FROM individual WHERE", "5"},
+    {"SELECT individual_ref FROM individual_loc WHERE ind_loc_ref", "6"},
+    {"SELECT setting FROM web_config WHERE global_config = 'globalLocationUpdate_", "7"},
+    {"SELECT setting FROM web_config WHERE global_config = 'globalNewUpdate'", "8"},
+    {"SELECT ind_loc_ref FROM individual_loc WHERE location_ref", "9"},
+};
+const std::vector<StepMark> kAmendOrganisationSteps = {
+    {"SELECT setting FROM web_config WHERE global_config = 'globalDisplayAsReadOnly'", ""},
+    {"PRAGMA journal_mode", "3"},
+};
+
+// The counter at the last of `marks` met, in order, up to the failing statement; marks not met are
+// passed over (the flows differ), except the first, before which the counter is its own.
+std::string StepInOrder(const std::vector<std::string>& texts, const std::vector<StepMark>& marks) {
+  std::string step = marks.front().step;
+  int last = -1;
+  for (const StepMark& mark : marks) {
+    const int at = FindFrom(texts, last + 1, mark.prefix);
+    if (at < 0 && last < 0) break;
+    if (at < 0) continue;
+    step = mark.step;
+    last = at;
+  }
+  return step;
+}
+
+// A further owner's link that the database refuses ends the amendment with the library's error,
+// rather than reporting the new address as stored for every owner asked for.
+Error AsFurtherLinkRaises(const Failure& failure) {
+  if (Starts(failure, "INSERT INTO organisation_loc")) {
+    return Error(-2147217900, u"The link of the new location to organisation_ref 1 was not stored", u"tarnbeck.address");
+  }
+  if (Starts(failure, "INSERT INTO contact_loc")) {
+    return Error(-2147217900, u"The link of the new location to contact_ref 1 was not stored", u"tarnbeck.address");
+  }
+  return failure.error;
+}
+
+// AmmendLocation for an individual: its own counter, or the report of the nested
+// InsertIndividualAddress, which traps on its own (SysDebug on) and gives 0 before its counter 5 and
+// the location after, with which the amendment goes on.
+Outcome AmendIndividualRule(const Failure& failure) {
+  const std::vector<std::string> texts = UpToFailure(failure);
+  const int failing = failure.number - 1;
+  const int main_count = FindFrom(texts, 0, "SELECT count(*) FROM individual_loc WHERE main_location = 'Y' AND");
+  const int nested = main_count < 0 ? -1 : FindFrom(texts, main_count + 1, "SELECT count(*) FROM individual WHERE");
+  const int after_nested = nested < 0 ? -1 : FindFrom(texts, nested, "SELECT ind_loc_ref FROM individual_loc WHERE");
+  Outcome out;
+  out.result = "L:0";
+  if (nested >= 0 && after_nested < 0) {  // in the nested insert
+    const Error error = AsInsertRaises(failure);
+    if (!failure.trapping) return Raises(error);
+    Failure inner = failure;
+    inner.before.assign(texts.begin() + nested, texts.begin() + failing);
+    const std::string step = StepAt(inner, kInsertSteps, "1");
+    out.last_error = StepReport(error, step + " of 6");
+    if (std::stoi(step) >= 5) {
+      out.result = failure.clean.result;
+      // Only the invoice rule is cut short. A new address (the person here has no member row, so the
+      // rule writes nothing) goes on to its further owners as in the clean run; a replacement has
+      // nothing after its insert.
+      out.goes_on = FindFrom(texts, 0, "SELECT individual_ref FROM individual_loc WHERE ind_loc_ref") < 0;
+    }
+    return out;
+  }
+  const Error error = after_nested >= 0 ? AsFurtherLinkRaises(failure) : failure.error;
+  if (!failure.trapping) return Raises(error);
+  out.last_error = StepReport(error, StepInOrder(texts, kAmendSteps));
+  return out;
+}
+
+Outcome AmendOrganisationRule(const Failure& failure) {
+  const Error error = AsInsertRaises(failure);
+  if (!failure.trapping) return Raises(error);
+  Outcome out;
+  out.result = "L:0";
+  out.last_error = StepReport(error, StepInOrder(UpToFailure(failure), kAmendOrganisationSteps));
+  return out;
+}
+
 struct Row {
   const char* name;
   const char16_t* member;
@@ -163,6 +251,20 @@ const Row kRows[] = {
      {L(1), L(21), L(1), L(-1), S(u"0113"), S(u"333"), S(u"Blank"), S(u"Y"), S(u""), S(u"getdate()"), S(u"fax now"),
       S(u"")},
      NeverTraps},
+    {"AmmendLocationNewIndividualAddress", u"AmmendLocation",
+     {S(u"individual"), L(2), L(0), S(u""), S(u"Home"), S(u"4 Side St"), S(u""), S(u""), S(u"Hull"), S(u""),
+      S(u"hu1 1aa"), S(u""), L(10), S(u"N"), L(3), S(u"Add1,Address:|Town,Town|"), Variant(false), Variant(false), L(0),
+      L(1), L(1), L(0), S(u""), S(u"")},
+     AmendIndividualRule},
+    {"AmmendLocationReplacesIndividualAddress", u"AmmendLocation",
+     {S(u"INDIVIDUAL"), L(1), L(7), S(u""), S(u""), S(u"9 Far Rd"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u""),
+      S(u""), L(0), S(u"Y"), L(3), S(u"Add1,Address:|"), Variant(false), Variant(false), L(0), L(0), L(0), L(0), S(u""),
+      S(u"")},
+     AmendIndividualRule},
+    {"AmmendLocationUpdatesOrganisationAddress", u"AmmendLocation",
+     {S(u"ORGANISATION"), L(1), L(8), S(u""), S(u""), S(u"9 Far Rd"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u""),
+      S(u""), L(0), S(u"Y"), L(3), S(u""), Variant(false), Variant(false), L(0), L(0), L(0), L(1), S(u""), S(u"")},
+     AmendOrganisationRule},
     {"GetSalutationName", u"GetSalutationName", {S(u"Dr"), S(u"Who"), S(u"John"), S(u""), S(u"J"), S(u"")},
      NeverTraps},
     {"GetKnownAsName", u"GetKnownAsName", {S(u"Dr"), S(u"Who"), S(u"John Paul"), S(u""), S(u"J"), S(u"")},

@@ -145,10 +145,22 @@ std::string StepReport(const Error& error, const std::string& step) {
 
 bool Starts(const Failure& failure, const std::string& prefix) { return failure.sql.rfind(prefix, 0) == 0; }
 
-std::string StepAt(const Failure& failure, const std::vector<StepMark>& marks, const std::string& start) {
-  std::string step = start;
+std::vector<std::string> UpToFailure(const Failure& failure) {
   std::vector<std::string> texts = failure.before;
   texts.push_back(failure.sql);
+  return texts;
+}
+
+int FindFrom(const std::vector<std::string>& texts, int from, const std::string& prefix) {
+  for (int i = std::max(from, 0); i < static_cast<int>(texts.size()); ++i) {
+    if (texts[i].rfind(prefix, 0) == 0) return i;
+  }
+  return -1;
+}
+
+std::string StepAt(const Failure& failure, const std::vector<StepMark>& marks, const std::string& start) {
+  std::string step = start;
+  const std::vector<std::string> texts = UpToFailure(failure);
   for (const std::string& text : texts) {
     for (const StepMark& mark : marks) {
       if (text.rfind(mark.prefix, 0) == 0) step = mark.step;
@@ -213,7 +225,7 @@ void SweepMember(const MemberCase& member) {
           failure.trapping = trapping;
           failure.clean = clean;
           want = member.rule(failure);
-          want_after = before[n - 1];
+          want_after = want.goes_on ? clean_after : before[n - 1];
         }
         EXPECT_EQ(Describe(got), Describe(want));
         if (want.error && got.error) {

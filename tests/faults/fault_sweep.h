@@ -33,6 +33,9 @@ struct Outcome {
   std::optional<Error> error;  // the error of the call; nothing when it returned
   std::string result;          // the result, tagged as support/query_rows.h writes values ("L:12")
   std::string last_error;      // the object's LastError after the call ("" for classes without one)
+  // For a rule: the member goes on past the failure as if it had not come (a read whose value it
+  // could do without failed), so the database must be as the clean run left it.
+  bool goes_on = false;
 };
 
 // A statement that failed, as the rule of a member sees it.
@@ -82,6 +85,12 @@ std::string StepAt(const Failure& failure, const std::vector<StepMark>& marks, c
 
 // Whether the failing statement's text starts with `prefix`.
 bool Starts(const Failure& failure, const std::string& prefix);
+
+// The statements up to and including the failing one, in order.
+std::vector<std::string> UpToFailure(const Failure& failure);
+
+// The index in `texts` of the first text at or after `from` that starts with `prefix`, or -1.
+int FindFrom(const std::vector<std::string>& texts, int from, const std::string& prefix);
 
 }  // namespace tarnbeck::testing
 
