@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "faults/fault_sweep.h"
-#include "tarnbeck/catalogue.h"
-#include "tarnbeck/text.h"
 
 namespace tarnbeck::testing {
 namespace {
@@ -31,19 +29,6 @@ INSERT INTO contact_loc (cont_loc_ref, contact_ref, type, location_ref, main_loc
 INSERT INTO telephone (telephone_ref, individual_ref, type, number, main_number) VALUES (1, 1, 20, '111', 'Y');
 INSERT INTO app_profile (section, entry, value) VALUES ('LabelName', 'Label', '<Title> <Surname>');
 )sql";
-
-// A call of `member` on a new address object with these argument slots.
-std::function<Outcome()> Calling(std::u16string member, std::vector<Variant> args) {
-  return [member, args]() mutable {
-    std::shared_ptr<Object> object = CreateObject(u"tarnbeck.address");
-    std::vector<Variant> slots = args;
-    Outcome out;
-    out.result = TaggedResult(CallByName(object, member, CallKind::kMethod, slots));
-    std::vector<Variant> none;
-    out.last_error = ToUtf8(CallByName(object, u"LastError", CallKind::kPropertyGet, none).string());
-    return out;
-  };
-}
 
 Variant L(int32_t value) { return Variant(value); }
 Variant S(const char16_t* text) { return Variant(text); }
@@ -276,7 +261,7 @@ class AddressFaults : public ::testing::TestWithParam<Row> {};
 
 TEST_P(AddressFaults, EveryStatementFailsInTurn) {
   const Row& row = GetParam();
-  SweepMember({std::string("address.") + row.name, kSeed, WithDemo::kNo, Calling(row.member, row.args), row.rule});
+  SweepMember({std::string("address.") + row.name, kSeed, WithDemo::kNo, Calling(u"tarnbeck.address", row.member, row.args), row.rule});
 }
 
 INSTANTIATE_TEST_SUITE_P(DataMembers, AddressFaults, ::testing::ValuesIn(kRows),

@@ -17,6 +17,7 @@
 #include "support/database_test.h"
 #include "support/failing_vfs.h"
 #include "support/query_rows.h"
+#include "tarnbeck/catalogue.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::testing {
@@ -128,6 +129,22 @@ std::string Describe(const Outcome& outcome) {
 }  // namespace
 
 std::string TaggedResult(const Variant& value) { return Tagged(value); }
+
+std::function<Outcome()> Calling(std::u16string identifier, std::u16string member, std::vector<Variant> args,
+                                 bool has_last_error, std::function<void(const std::shared_ptr<Object>&)> prepare) {
+  return [identifier, member, args, has_last_error, prepare] {
+    std::shared_ptr<Object> object = CreateObject(identifier);
+    if (prepare) prepare(object);
+    std::vector<Variant> slots = args;
+    Outcome out;
+    out.result = Tagged(CallByName(object, member, CallKind::kMethod, slots));
+    if (has_last_error) {
+      std::vector<Variant> none;
+      out.last_error = ToUtf8(CallByName(object, u"LastError", CallKind::kPropertyGet, none).string());
+    }
+    return out;
+  };
+}
 
 Outcome Raises(const Error& error) {
   Outcome out;

@@ -18,12 +18,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/test_database.h"
 #include "tarnbeck/error.h"
+#include "tarnbeck/object.h"
 #include "tarnbeck/variant.h"
 
 namespace tarnbeck::testing {
@@ -64,6 +66,13 @@ struct MemberCase {
 
 // Runs the sweep of `member` (with SysDebug off and on) as GoogleTest failures of the current test.
 void SweepMember(const MemberCase& member);
+
+// A call of `member` with these argument slots on a new object of `identifier` ("tarnbeck.address"),
+// after `prepare` has set the object up (calls that touch no database). The outcome holds the
+// object's LastError when `has_last_error`.
+std::function<Outcome()> Calling(std::u16string identifier, std::u16string member, std::vector<Variant> args,
+                                 bool has_last_error = true,
+                                 std::function<void(const std::shared_ptr<Object>&)> prepare = {});
 
 // A result as Outcome holds it.
 std::string TaggedResult(const Variant& value);
