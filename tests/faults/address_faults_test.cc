@@ -33,9 +33,6 @@ INSERT INTO app_profile (section, entry, value) VALUES ('LabelName', 'Label', '<
 Variant L(int32_t value) { return Variant(value); }
 Variant S(const char16_t* text) { return Variant(text); }
 
-// A member that never traps: every failure reaches the host as the data layer's error.
-Outcome NeverTraps(const Failure& failure) { return Raises(failure.error); }
-
 // A member whose insert runs through InsertAndGetIdentity, which turns a failed insert into the
 // member's failure value (`failed`) with nothing else written; other failures reach the host.
 FaultRule SwallowsInsert(std::string insert_head, std::string failed) {
@@ -75,17 +72,6 @@ Outcome InsertIndividualRule(const Failure& failure) {
 }
 
 Outcome InsertNeverTraps(const Failure& failure) { return Raises(AsInsertRaises(failure)); }
-
-// The members that trap with "{number}: {description}" and give `failed` when they do.
-FaultRule TrapsNumbered(std::string failed) {
-  return [failed](const Failure& failure) {
-    if (!failure.trapping) return Raises(failure.error);
-    Outcome out;
-    out.result = failed;
-    out.last_error = NumberedReport(failure.error);
-    return out;
-  };
-}
 
 // The counter of AmmendLocation, mark by mark in the order its statements come: "" until the
 // reading connection opens ("3"), then (individuals only) "4" for the main count, "5" for a new

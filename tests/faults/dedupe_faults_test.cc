@@ -23,9 +23,6 @@ void SurnameAndPostcode(const std::shared_ptr<Object>& search) {
   }
 }
 
-// No member of dedupe traps: every failure reaches the host.
-Outcome NeverTraps(const Failure& failure) { return Raises(failure.error); }
-
 struct Row {
   const char* name;
   const char16_t* member;

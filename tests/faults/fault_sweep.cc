@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "data/connection.h"
 #include "data/data_errors.h"
 #include "data/pool.h"
 #include "frame/general_sql.h"
@@ -95,13 +96,14 @@ const Mode kModes[] = {
 };
 
 // A fresh copy of the seeded file at `run`, no connection pooled, the thread's state as new.
-void Prepare(const std::string& seed, const std::string& run, bool trapping) {
+void Prepare(const std::string& seed, const std::string& run, bool trapping, Transport transport) {
   data::ClearSessionPool();
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(run + suffix);
   std::filesystem::copy_file(seed, run);
   ResetModuleState();
   frame::ModuleState& state = frame::CurrentModuleState();
-  state.ConnectionString = u"Provider=SQLite;Data Source=" + FromUtf8(run);
+  state.ConnectionString = transport == Transport::kOdbc ? u"Driver=SQLite3;Database=" + FromUtf8(run)
+                                                         : u"Provider=SQLite;Data Source=" + FromUtf8(run);
   state.SysDebug = trapping;
 }
 
@@ -130,6 +132,21 @@ std::string Describe(const Outcome& outcome) {
 
 std::string TaggedResult(const Variant& value) { return Tagged(value); }
 
+std::string OdbcUnavailable() {
+  static const std::string reason = [] {
+    TestDatabase probe;
+    try {
+      data::Connection connection;
+      connection.Open(u"Driver=SQLite3;Database=" + FromUtf8(probe.path()));
+      connection.Close();
+    } catch (const Error& error) {
+      return "the SQLite ODBC driver is not installed (libsqliteodbc): " + ToUtf8(error.description());
+    }
+    return std::string();
+  }();
+  return reason;
+}
+
 std::function<Outcome()> Calling(std::u16string identifier, std::u16string member, std::vector<Variant> args,
                                  bool has_last_error, std::function<void(const std::shared_ptr<Object>&)> prepare) {
   return [identifier, member, args, has_last_error, prepare] {
@@ -150,6 +167,18 @@ Outcome Raises(const Error& error) {
   Outcome out;
   out.error = error;
   return out;
+}
+
+Outcome NeverTraps(const Failure& failure) { return Raises(failure.error); }
+
+FaultRule TrapsNumbered(std::string failed) {
+  return [failed](const Failure& failure) {
+    if (!failure.trapping) return Raises(failure.error);
+    Outcome out;
+    out.result = failed;
+    out.last_error = NumberedReport(failure.error);
+    return out;
+  };
 }
 
 std::string NumberedReport(const Error& error) {
@@ -199,7 +228,7 @@ void SweepMember(const MemberCase& member) {
   for (bool trapping : {false, true}) {
     SCOPED_TRACE(trapping ? "SysDebug on" : "SysDebug off");
     // The clean run: its statements, and what the file held before each.
-    Prepare(seed, run, trapping);
+    Prepare(seed, run, trapping, member.transport);
     vfs.ResetCounts();
     std::vector<Snapshot> before;
     vfs.OnStatement([&](int, const std::string&) { before.push_back(Snap(run, vfs.BaseName())); });
@@ -217,7 +246,7 @@ void SweepMember(const MemberCase& member) {
       int failed = 0;
       for (int n = 1; n <= static_cast<int>(texts.size()); ++n) {
         SCOPED_TRACE("statement " + std::to_string(n) + ": " + texts[n - 1]);
-        Prepare(seed, run, trapping);
+        Prepare(seed, run, trapping, member.transport);
         vfs.ResetCounts();
         vfs.FailStatement(n, mode.rc, mode.ops);
         const Outcome got = RunCall(member);
@@ -236,9 +265,19 @@ void SweepMember(const MemberCase& member) {
           failure.number = n;
           failure.sql = texts[n - 1];
           failure.before.assign(texts.begin(), texts.begin() + (n - 1));
-          const bool opening = failure.sql.rfind("PRAGMA", 0) == 0;
-          failure.error = Error(opening ? data::dberr::kConnectionFailed : data::dberr::kCommandFailed,
-                                FromUtf8(mode.message), std::u16string(data::kSqliteSource));
+          if (member.transport == Transport::kOdbc) {
+            // The driver's diagnostic, through the ODBC provider; the driver takes a failure of its
+            // own set-up statements as the failure of the statement it was opened for.
+            failure.error = Error(data::dberr::kCommandFailed,
+                                  FromUtf8(std::string("[SQLite]") + mode.message + " (" + std::to_string(mode.rc) +
+                                           ") (SQLSTATE HY000)"),
+                                  std::u16string(data::kOdbcSource));
+          } else {
+            // The provider's own set-up statements are the opening of the connection.
+            const bool opening = failure.sql.rfind("PRAGMA", 0) == 0;
+            failure.error = Error(opening ? data::dberr::kConnectionFailed : data::dberr::kCommandFailed,
+                                  FromUtf8(mode.message), std::u16string(data::kSqliteSource));
+          }
           failure.trapping = trapping;
           failure.clean = clean;
           want = member.rule(failure);

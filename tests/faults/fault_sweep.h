@@ -53,6 +53,11 @@ struct Failure {
 // Tells what a member must give when a statement fails.
 using FaultRule = std::function<Outcome(const Failure&)>;
 
+// How the member reaches the database file: the embedded provider, or the ODBC provider through
+// Debian's SQLite ODBC driver (registered as "SQLite3"), whose engine is the same library and so
+// goes through the failing VFS as well. The ODBC provider sends the member's SQL unchanged.
+enum class Transport { kEmbedded, kOdbc };
+
 // One data member: how to call it and what its failures must look like.
 struct MemberCase {
   std::string name;       // "address.InsertIndividualAddress"
@@ -62,7 +67,11 @@ struct MemberCase {
   // SysDebug); errors propagate.
   std::function<Outcome()> call;
   FaultRule rule;
+  Transport transport = Transport::kEmbedded;
 };
+
+// Why the ODBC transport cannot run here, or "" when it can.
+std::string OdbcUnavailable();
 
 // Runs the sweep of `member` (with SysDebug off and on) as GoogleTest failures of the current test.
 void SweepMember(const MemberCase& member);
@@ -79,6 +88,10 @@ std::string TaggedResult(const Variant& value);
 
 // The outcome of a call that fails with `error`.
 Outcome Raises(const Error& error);
+// A member that never traps: every failure reaches the host as the data layer's error.
+Outcome NeverTraps(const Failure& failure);
+// A member that traps with "{number}: {description}" (SysDebug on) and then gives `failed`.
+FaultRule TrapsNumbered(std::string failed);
 // "{number}: {description}"
 std::string NumberedReport(const Error& error);
 // "Description: {description}<br>Source: {source}<br>Step: {step}"

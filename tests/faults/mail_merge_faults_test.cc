@@ -11,19 +11,6 @@
 namespace tarnbeck::testing {
 namespace {
 
-// The members that trap with "{number}: {description}" (SysDebug on) and give `failed` when they do.
-FaultRule TrapsNumbered(std::string failed) {
-  return [failed](const Failure& failure) {
-    if (!failure.trapping) return Raises(failure.error);
-    Outcome out;
-    out.result = failed;
-    out.last_error = NumberedReport(failure.error);
-    return out;
-  };
-}
-
-Outcome NeverTraps(const Failure& failure) { return Raises(failure.error); }
-
 // Two fields added by the host, so that the option list looks up their page texts.
 void AddTwoFields(const std::shared_ptr<Object>& merge) {
   for (const char16_t* field : {u"[KnownAs]", u"[Town]"}) {
