@@ -203,7 +203,13 @@ const Row kRows[] = {
      {L(9), S(u""), S(u"Desk"), S(u"3 New St"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u"ls1 1aa"), S(u""), L(10),
       L(3), L(0), Variant(int16_t{0}), S(u"Y"), S(u"getdate()"), S(u""), S(u"moved"), S(u"")},
      TrapsNumbered("L:0")},
-    {"ChangeLocationOwner", u"ChangeLocationOwner", {L(5), L(9), S(u"contact")}, TrapsNumbered("B:False")},
+    {"ChangeLocationOwner", u"ChangeLocationOwner", {L(5), L(9), S(u"contact")},
+     // LastSql: the statement being run, the check of the link when the connection's opening failed.
+     TrapsNumbered("B:False",
+                   [](const Failure& failure) {
+                     return Starts(failure, "PRAGMA") ? "SELECT count(*) FROM contact_loc WHERE cont_loc_ref = 9"
+                                                      : failure.sql;
+                   })},
     {"InvalidateLocation", u"InvalidateLocation", {L(7), L(8), L(9)}, NeverTraps},
     {"AddIndividual", u"AddIndividual",
      {S(u"Mr"), S(u"John Paul"), S(u"Brown"), S(u""), S(u""), S(u""), L(1), S(u"new"), S(u""), S(u""), S(u""), L(0),

@@ -158,6 +158,7 @@ std::function<Outcome()> Calling(std::u16string identifier, std::u16string membe
     if (has_last_error) {
       std::vector<Variant> none;
       out.last_error = ToUtf8(CallByName(object, u"LastError", CallKind::kPropertyGet, none).string());
+      out.last_sql = ToUtf8(CallByName(object, u"LastSql", CallKind::kPropertyGet, none).string());
     }
     return out;
   };
@@ -171,12 +172,13 @@ Outcome Raises(const Error& error) {
 
 Outcome NeverTraps(const Failure& failure) { return Raises(failure.error); }
 
-FaultRule TrapsNumbered(std::string failed) {
-  return [failed](const Failure& failure) {
+FaultRule TrapsNumbered(std::string failed, std::function<std::string(const Failure&)> last_sql) {
+  return [failed, last_sql](const Failure& failure) {
     if (!failure.trapping) return Raises(failure.error);
     Outcome out;
     out.result = failed;
     out.last_error = NumberedReport(failure.error);
+    if (last_sql) out.last_sql = last_sql(failure);
     return out;
   };
 }
@@ -284,6 +286,9 @@ void SweepMember(const MemberCase& member) {
           want_after = want.goes_on ? clean_after : before[n - 1];
         }
         EXPECT_EQ(Describe(got), Describe(want));
+        if (want.last_sql) {
+          EXPECT_EQ(got.last_sql.value_or("(none)"), *want.last_sql) << "LastSql";
+        }
         if (want.error && got.error) {
           EXPECT_EQ(ToUtf8(got.error->source()), ToUtf8(want.error->source()));
         }

@@ -35,6 +35,9 @@ struct Outcome {
   std::optional<Error> error;  // the error of the call; nothing when it returned
   std::string result;          // the result, tagged as support/query_rows.h writes values ("L:12")
   std::string last_error;      // the object's LastError after the call ("" for classes without one)
+  // The object's LastSql after a call that returned (classes that have one); a rule that gives it
+  // has it checked.
+  std::optional<std::string> last_sql;
   // For a rule: the member goes on past the failure as if it had not come (a read whose value it
   // could do without failed), so the database must be as the clean run left it.
   bool goes_on = false;
@@ -78,7 +81,7 @@ void SweepMember(const MemberCase& member);
 
 // A call of `member` with these argument slots on a new object of `identifier` ("tarnbeck.address"),
 // after `prepare` has set the object up (calls that touch no database). The outcome holds the
-// object's LastError when `has_last_error`.
+// object's LastError and LastSql when `has_last_error`.
 std::function<Outcome()> Calling(std::u16string identifier, std::u16string member, std::vector<Variant> args,
                                  bool has_last_error = true,
                                  std::function<void(const std::shared_ptr<Object>&)> prepare = {});
@@ -90,8 +93,9 @@ std::string TaggedResult(const Variant& value);
 Outcome Raises(const Error& error);
 // A member that never traps: every failure reaches the host as the data layer's error.
 Outcome NeverTraps(const Failure& failure);
-// A member that traps with "{number}: {description}" (SysDebug on) and then gives `failed`.
-FaultRule TrapsNumbered(std::string failed);
+// A member that traps with "{number}: {description}" (SysDebug on) and then gives `failed`; when
+// `last_sql` is given, it tells what the trapped member leaves in LastSql.
+FaultRule TrapsNumbered(std::string failed, std::function<std::string(const Failure&)> last_sql = {});
 // "{number}: {description}"
 std::string NumberedReport(const Error& error);
 // "Description: {description}<br>Source: {source}<br>Step: {step}"

@@ -29,7 +29,14 @@ struct Row {
 
 // Adding a member is one row.
 const Row kRows[] = {
-    {"GetMergeFields", u"GetMergeFields", {Variant(int32_t{3}), Variant(true), Variant(u"")}, TrapsNumbered("EMPTY")},
+    {"GetMergeFields", u"GetMergeFields", {Variant(int32_t{3}), Variant(true), Variant(u"")},
+     // LastSql: the query, which is built before the connection opens.
+     TrapsNumbered("EMPTY",
+                   [](const Failure&) {
+                     return "SELECT m.merge_field , m.merge_description FROM web_mailmerge m JOIN "
+                            "web_mailmerge_permission p ON p.web_mailmerge_ref = m.web_mailmerge_ref AND "
+                            "web_mailmerge_group_ref = 3 ORDER BY m.merge_description";
+                   })},
     {"ReturnMergeOptionsList", u"ReturnMergeOptionsList", {}, NeverTraps, AddTwoFields},
     {"GetEmailAddresses", u"GetEmailAddresses", {Variant(u"1, 3,4"), Variant(u"")}, TrapsNumbered("S:")},
     {"GetIndividualRef", u"GetIndividualRef", {Variant(int32_t{3})}, NeverTraps},
