@@ -161,6 +161,21 @@ Outcome AmendOrganisationRule(const Failure& failure) {
   return out;
 }
 
+// AmmendLocation for a contact, updated in place: the counter stays at "3" after dispatch, and the
+// nested UpdateContactAddress traps on its own (SysDebug on) with "{number}: {description}" and
+// gives 0, which ends the amendment with 0.
+Outcome AmendContactRule(const Failure& failure) {
+  if (!failure.trapping) return Raises(failure.error);
+  const std::vector<std::string> texts = UpToFailure(failure);
+  const int stored = FindFrom(texts, 0, "SELECT l.location_ref");
+  const bool nested = stored >= 0 && FindFrom(texts, stored + 1, "SELECT contact_ref FROM contact_loc") >= 0;
+  Outcome out;
+  out.result = "L:0";
+  out.last_error = nested ? NumberedReport(failure.error)
+                          : StepReport(failure.error, StepInOrder(texts, kAmendOrganisationSteps));
+  return out;
+}
+
 struct Row {
   const char* name;
   const char16_t* member;
@@ -242,6 +257,10 @@ const Row kRows[] = {
      {S(u"ORGANISATION"), L(1), L(8), S(u""), S(u""), S(u"9 Far Rd"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u""),
       S(u""), L(0), S(u"Y"), L(3), S(u""), Variant(false), Variant(false), L(0), L(0), L(0), L(1), S(u""), S(u"")},
      AmendOrganisationRule},
+    {"AmmendLocationUpdatesContactAddress", u"AmmendLocation",
+     {S(u"Contact"), L(1), L(9), S(u""), S(u"Desk"), S(u"9 Far Rd"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u""),
+      S(u""), L(0), S(u"Y"), L(3), S(u""), Variant(false), Variant(false), L(0), L(0), L(0), L(1), S(u""), S(u"")},
+     AmendContactRule},
     {"GetSalutationName", u"GetSalutationName", {S(u"Dr"), S(u"Who"), S(u"John"), S(u""), S(u"J"), S(u"")},
      NeverTraps},
     {"GetKnownAsName", u"GetKnownAsName", {S(u"Dr"), S(u"Who"), S(u"John Paul"), S(u""), S(u"J"), S(u"")},

@@ -301,6 +301,11 @@ void SweepMember(const MemberCase& member) {
         }
       }
       summary += std::string("; ") + std::to_string(failed) + " failed with " + mode.name;
+      // Every statement that reads or writes the file can be refused: a sweep that failed none of
+      // them tested nothing.
+      if (mode.ops == kAllOps) {
+        EXPECT_GT(failed, 0) << "no statement of the member could be failed";
+      }
     }
     std::printf("%s\n", summary.c_str());
     if (std::getenv("TARNBECK_FAULTS_VERBOSE") != nullptr) {
