@@ -93,6 +93,7 @@ struct Mode {
 const Mode kModes[] = {
     {"every file call refused", SQLITE_IOERR, kAllOps, "disk I/O error"},
     {"writes refused, disk full", SQLITE_FULL, OpBit(VfsOp::kWrite) | OpBit(VfsOp::kSync), "database or disk is full"},
+    {"the commit's sync fails", SQLITE_IOERR_FSYNC, OpBit(VfsOp::kSync), "disk I/O error"},
 };
 
 // A fresh copy of the seeded file at `run`, no connection pooled, the thread's state as new.
@@ -268,10 +269,11 @@ void SweepMember(const MemberCase& member) {
           failure.sql = texts[n - 1];
           failure.before.assign(texts.begin(), texts.begin() + (n - 1));
           if (member.transport == Transport::kOdbc) {
-            // The driver's diagnostic, through the ODBC provider; the driver takes a failure of its
-            // own set-up statements as the failure of the statement it was opened for.
+            // The driver's diagnostic (with the engine's primary code), through the ODBC provider; the
+            // driver takes a failure of its own set-up statements as the failure of the statement it
+            // was opened for.
             failure.error = Error(data::dberr::kCommandFailed,
-                                  FromUtf8(std::string("[SQLite]") + mode.message + " (" + std::to_string(mode.rc) +
+                                  FromUtf8(std::string("[SQLite]") + mode.message + " (" + std::to_string(mode.rc & 0xFF) +
                                            ") (SQLSTATE HY000)"),
                                   std::u16string(data::kOdbcSource));
           } else {

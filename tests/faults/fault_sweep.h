@@ -10,9 +10,9 @@
 //
 // Each run starts from the same seeded file, with the pool empty (so the first step opens a
 // connection, and the statements of that open are failed too) and the clock of the engine stopped.
-// Two kinds of failure are swept: every file call of the statement refused (a broken disk: reads
-// and writes alike fail as they start), and the statement's writes refused as the disk fills
-// (only statements that write fail, when they commit).
+// Three kinds of failure are swept: every file call of the statement refused (a broken disk: reads
+// and writes alike fail as they start), the statement's writes refused as the disk fills, and the
+// sync of its commit failing (only statements that write fail in these two, as they commit).
 #ifndef TARNBECK_TESTS_FAULTS_FAULT_SWEEP_H_
 #define TARNBECK_TESTS_FAULTS_FAULT_SWEEP_H_
 
