@@ -18,12 +18,15 @@
 #include <string>
 
 #include "data/database_init.h"
+#include "data/sqlite_functions.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck {
 namespace {
+
+data::SqliteScope raw_scope;  // for the raw connections below, which write the case-blind text columns
 
 void Check(int rc, sqlite3* db, const std::string& sql) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -65,6 +68,7 @@ const std::string& GeneratedDatabase(int members) {
   data::CreateSqliteDatabase(path, false, true);
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
+  data::RegisterSqliteFunctions(db, &raw_scope);
   Exec(db, "BEGIN");
   for (int i = 1; i <= members; ++i) {
     const std::string n = std::to_string(i);
@@ -123,6 +127,7 @@ void BM_AmendNewAddress_Sqlite(benchmark::State& state) {
   const int members = static_cast<int>(state.range(0));
   sqlite3* db = nullptr;
   sqlite3_open(GeneratedDatabase(members).c_str(), &db);
+  data::RegisterSqliteFunctions(db, &raw_scope);
   Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
   int i = 0;
   for (auto _ : state) {
@@ -165,6 +170,7 @@ void BM_AmendReplace_Sqlite(benchmark::State& state) {
   const int members = static_cast<int>(state.range(0));
   sqlite3* db = nullptr;
   sqlite3_open(GeneratedDatabase(members).c_str(), &db);
+  data::RegisterSqliteFunctions(db, &raw_scope);
   Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
   int i = 0;
   for (auto _ : state) {

@@ -19,12 +19,15 @@
 #include <string>
 
 #include "data/database_init.h"
+#include "data/sqlite_functions.h"
 #include "frame/module_state.h"
 #include "tarnbeck/dedupe.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck {
 namespace {
+
+data::SqliteScope raw_scope;  // for the raw connections below, which use the case-blind text columns
 
 constexpr int kMembers = 100000;
 constexpr int kSurnames = kMembers / 5;
@@ -56,6 +59,7 @@ const std::string& MembersDatabase() {
     data::CreateSqliteDatabase(file, false, true);
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
+    data::RegisterSqliteFunctions(db, &raw_scope);
     Exec(db,
          "BEGIN;"
          "INSERT INTO lookup (lookup_ref, lookup_type_ref, lookup_code) VALUES (21, 4, 'EML'), (23, 4, 'WWW')");
@@ -93,6 +97,7 @@ std::u16string SearchSql(const char16_t* second_key, const std::string& second_v
 std::string PlanOf(const std::u16string& sql) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(MembersDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  data::RegisterSqliteFunctions(db, &raw_scope);
   sqlite3_stmt* stmt = nullptr;
   std::string plan;
   if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + ToUtf8(sql)).c_str(), -1, &stmt, nullptr) == SQLITE_OK) {

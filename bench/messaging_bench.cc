@@ -20,12 +20,15 @@
 #include <vector>
 
 #include "data/database_init.h"
+#include "data/sqlite_functions.h"
 #include "frame/module_state.h"
 #include "tarnbeck/mail_merge.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck {
 namespace {
+
+data::SqliteScope raw_scope;  // for the raw connections below, which use the case-blind text columns
 
 constexpr int kRecipients = 1000;
 constexpr int kFirstEmail = 1001;  // the generated e-mail rows: kFirstEmail .. kFirstEmail + kRecipients - 1
@@ -70,6 +73,7 @@ const std::string& MailingDatabase() {
     data::CreateSqliteDatabase(file, true, true);
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
+    data::RegisterSqliteFunctions(db, &raw_scope);
     Exec(db, "BEGIN");
     for (int i = 0; i < kRecipients; ++i) {
       const std::string n = std::to_string(1000 + i);
@@ -121,6 +125,7 @@ void BM_MergeLetter_Library(benchmark::State& state) {
 void BM_MergeLetter_Sqlite(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open(MailingDatabase().c_str(), &db);
+  data::RegisterSqliteFunctions(db, &raw_scope);
   const std::string letter = ToUtf8(Letter());
   int i = 0;
   for (auto _ : state) {
