@@ -58,8 +58,14 @@ const std::vector<StepMark> kInsertSteps = {
     {"UPDATE individual_loc SET main_location", "3"},
     {"INSERT INTO individual_loc", "4"},
     {"SELECT count(*) FROM member", "5"},
+    {"COMMIT", "6"},  // the member's write lock ends with it
 };
 
+// A trapping member gives the result it had reached when the error came, also when the engine
+// answered the failure by rolling back the member's whole write lock (any failed file call does, and
+// so does a failed commit), so that the result names a row or a change that was not kept. REPORTED:
+// the write lock is another branch's work; these rules state what the members do now.
+//
 // InsertIndividualAddress traps: "... Step: n of 6", 0 before counter 5, the location after.
 Outcome InsertIndividualRule(const Failure& failure) {
   const Error error = AsInsertRaises(failure);
@@ -77,9 +83,9 @@ Outcome InsertNeverTraps(const Failure& failure) { return Raises(AsInsertRaises(
 // reading connection opens ("3"), then (individuals only) "4" for the main count, "5" for a new
 // address's insert, "6" for reading the stored address, "7" deciding, "8" acting, "9" the new link
 // reference and the further owners.
+// The reading connection is the member's locked one, so its opening runs no statement.
 const std::vector<StepMark> kAmendSteps = {
     {"SELECT setting FROM web_config WHERE global_config = 'globalDisplayAsReadOnly'", ""},
-    {"PRAGMA journal_mode", "3"},
     {"SELECT count(*) FROM individual_loc WHERE main_location = 'Y' AND", "4"},
     {"SELECT count(*) FROM individual WHERE", "5"},
     {"SELECT individual_ref FROM individual_loc WHERE ind_loc_ref", "6"},
@@ -89,7 +95,7 @@ const std::vector<StepMark> kAmendSteps = {
 };
 const std::vector<StepMark> kAmendOrganisationSteps = {
     {"SELECT setting FROM web_config WHERE global_config = 'globalDisplayAsReadOnly'", ""},
-    {"PRAGMA journal_mode", "3"},
+    {"", "3"},  // whatever comes next
 };
 
 // The counter at the last of `marks` met, in order, up to the failing statement; marks not met are
@@ -130,6 +136,11 @@ Outcome AmendIndividualRule(const Failure& failure) {
   const int after_nested = nested < 0 ? -1 : FindFrom(texts, nested, "SELECT ind_loc_ref FROM individual_loc WHERE");
   Outcome out;
   out.result = "L:0";
+  if (Starts(failure, "COMMIT")) {  // the write lock ends with the amendment, at its last counter
+    if (!failure.trapping) return Raises(failure.error);
+    out.last_error = StepReport(failure.error, "9");
+    return out;
+  }
   if (nested >= 0 && after_nested < 0) {  // in the nested insert
     const Error error = AsInsertRaises(failure);
     if (!failure.trapping) return Raises(error);
@@ -138,11 +149,16 @@ Outcome AmendIndividualRule(const Failure& failure) {
     const std::string step = StepAt(inner, kInsertSteps, "1");
     out.last_error = StepReport(error, step + " of 6");
     if (std::stoi(step) >= 5) {
-      out.result = failure.clean.result;
-      // Only the invoice rule is cut short. A new address (the person here has no member row, so the
-      // rule writes nothing) goes on to its further owners as in the clean run; a replacement has
-      // nothing after its insert.
-      out.goes_on = FindFrom(texts, 0, "SELECT individual_ref FROM individual_loc WHERE ind_loc_ref") < 0;
+      // The insert gives its location, which the engine's rollback has removed (REPORTED, above).
+      // A replacement then ends as amended, with the insert's report; a new address goes on to find
+      // its link and its further owners, and the first further link ends it on the missing location,
+      // whose report replaces the insert's.
+      if (FindFrom(texts, 0, "SELECT individual_ref FROM individual_loc WHERE ind_loc_ref") >= 0) {
+        out.result = failure.clean.result;
+      } else {
+        out.last_error = StepReport(
+            Error(5, u"Invalid procedure call or argument: location_ref 6 names no location row", u"tarnbeck"), "9");
+      }
     }
     return out;
   }
@@ -168,12 +184,22 @@ Outcome AmendContactRule(const Failure& failure) {
   if (!failure.trapping) return Raises(failure.error);
   const std::vector<std::string> texts = UpToFailure(failure);
   const int stored = FindFrom(texts, 0, "SELECT l.location_ref");
-  const bool nested = stored >= 0 && FindFrom(texts, stored + 1, "SELECT contact_ref FROM contact_loc") >= 0;
+  const bool nested = !Starts(failure, "COMMIT") && stored >= 0 &&
+                      FindFrom(texts, stored + 1, "SELECT contact_ref FROM contact_loc") >= 0;
   Outcome out;
   out.result = "L:0";
   out.last_error = nested ? NumberedReport(failure.error)
                           : StepReport(failure.error, StepInOrder(texts, kAmendOrganisationSteps));
   return out;
+}
+
+// A trapping member whose write lock's commit fails keeps the result it had (REPORTED, above).
+FaultRule AtCommitKeepsResult(FaultRule rule) {
+  return [rule](const Failure& failure) {
+    Outcome out = rule(failure);
+    if (failure.trapping && Starts(failure, "COMMIT")) out.result = failure.clean.result;
+    return out;
+  };
 }
 
 struct Row {
@@ -217,14 +243,13 @@ const Row kRows[] = {
     {"UpdateContactAddress", u"UpdateContactAddress",
      {L(9), S(u""), S(u"Desk"), S(u"3 New St"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u"ls1 1aa"), S(u""), L(10),
       L(3), L(0), Variant(int16_t{0}), S(u"Y"), S(u"getdate()"), S(u""), S(u"moved"), S(u"")},
-     TrapsNumbered("L:0")},
+     AtCommitKeepsResult(TrapsNumbered("L:0"))},
     {"ChangeLocationOwner", u"ChangeLocationOwner", {L(5), L(9), S(u"contact")},
      // LastSql: the statement being run, the check of the link when the connection's opening failed.
-     TrapsNumbered("B:False",
-                   [](const Failure& failure) {
-                     return Starts(failure, "PRAGMA") ? "SELECT count(*) FROM contact_loc WHERE cont_loc_ref = 9"
-                                                      : failure.sql;
-                   })},
+     AtCommitKeepsResult(TrapsNumbered("B:False", [](const Failure& failure) -> std::string {
+       if (Starts(failure, "COMMIT")) return "UPDATE contact_loc SET edit_link = 1 WHERE cont_loc_ref = 9";
+       return failure.before.size() < 3 ? "SELECT count(*) FROM contact_loc WHERE cont_loc_ref = 9" : failure.sql;
+     }))},
     {"InvalidateLocation", u"InvalidateLocation", {L(7), L(8), L(9)}, NeverTraps},
     {"AddIndividual", u"AddIndividual",
      {S(u"Mr"), S(u"John Paul"), S(u"Brown"), S(u""), S(u""), S(u""), L(1), S(u"new"), S(u""), S(u""), S(u""), L(0),

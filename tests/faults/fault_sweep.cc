@@ -27,14 +27,8 @@ namespace {
 // Every table's rows (each row's values joined, the rows sorted): what the file holds.
 using Snapshot = std::map<std::string, std::vector<std::string>>;
 
-Snapshot Snap(const std::string& path, const char* vfs) {
+Snapshot Snap(sqlite3* db) {
   Snapshot out;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, vfs) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot read " << path << ": " << sqlite3_errmsg(db);
-    sqlite3_close_v2(db);
-    return out;
-  }
   std::vector<std::string> tables;
   sqlite3_stmt* list = nullptr;
   sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &list, nullptr);
@@ -62,6 +56,18 @@ Snapshot Snap(const std::string& path, const char* vfs) {
     sqlite3_finalize(stmt);
     std::sort(rows.begin(), rows.end());
   }
+  return out;
+}
+
+// What the file holds, read through a connection of its own.
+Snapshot Snap(const std::string& path, const char* vfs) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, vfs) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot read " << path << ": " << sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+    return {};
+  }
+  Snapshot out = Snap(db);
   sqlite3_close_v2(db);
   return out;
 }
@@ -234,7 +240,9 @@ void SweepMember(const MemberCase& member) {
     Prepare(seed, run, trapping, member.transport);
     vfs.ResetCounts();
     std::vector<Snapshot> before;
-    vfs.OnStatement([&](int, const std::string&) { before.push_back(Snap(run, vfs.BaseName())); });
+    // Read through the statement's own connection: inside a member's write lock the statements
+    // before it have not been committed yet.
+    vfs.OnStatement([&](int, const std::string&, sqlite3* connection) { before.push_back(Snap(connection)); });
     const Outcome clean = RunCall(member);
     vfs.OnStatement(nullptr);
     const std::vector<std::string> texts = vfs.StatementTexts();
@@ -278,14 +286,22 @@ void SweepMember(const MemberCase& member) {
                                   std::u16string(data::kOdbcSource));
           } else {
             // The provider's own set-up statements are the opening of the connection.
-            const bool opening = failure.sql.rfind("PRAGMA", 0) == 0;
+            const bool opening =
+                failure.sql.rfind("PRAGMA", 0) == 0 || failure.sql == "SELECT count(*) FROM sqlite_master";
             failure.error = Error(opening ? data::dberr::kConnectionFailed : data::dberr::kCommandFailed,
                                   FromUtf8(mode.message), std::u16string(data::kSqliteSource));
           }
           failure.trapping = trapping;
           failure.clean = clean;
           want = member.rule(failure);
-          want_after = want.goes_on ? clean_after : before[n - 1];
+          // Inside the member's write lock (an immediate transaction on the embedded engine) a
+          // failure leaves nothing of the member: the database is as before the lock was taken.
+          const auto lock = std::find(texts.begin(), texts.begin() + (n - 1), "BEGIN IMMEDIATE");
+          if (lock != texts.begin() + (n - 1)) {
+            want_after = before[lock - texts.begin()];
+          } else {
+            want_after = want.goes_on ? clean_after : before[n - 1];
+          }
         }
         EXPECT_EQ(Describe(got), Describe(want));
         if (want.last_sql) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/sqlite_functions.h"
 #include "faults/fault_sweep.h"
 
 namespace tarnbeck::testing {
@@ -33,15 +34,17 @@ void GetDate(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_text(context, text, -1, SQLITE_TRANSIENT);
 }
 
-int AddGetDate(sqlite3* db, const char**, const sqlite3_api_routines*) {
+int AddGetDateAndCollation(sqlite3* db, const char**, const sqlite3_api_routines*) {
   sqlite3_create_function(db, "getdate", 0, SQLITE_UTF8, nullptr, GetDate, nullptr, nullptr);
+  data::RegisterNocaseCollation(db);
   return SQLITE_OK;
 }
 
 // Every connection opened from now on has getdate() (the embedded provider's never call it: its
-// translator writes the engine's own form).
+// translator writes the engine's own form) and the schema's case-blind collation.
 void GiveConnectionsGetDate() {
-  static const bool added = sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddGetDate)) == SQLITE_OK;
+  static const bool added =
+      sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddGetDateAndCollation)) == SQLITE_OK;
   ASSERT_TRUE(added);
 }
 

@@ -43,7 +43,7 @@ struct ShimState {
   StatementFault statement_fault;
   int statements = 0;
   std::vector<std::string> texts;
-  std::function<void(int, const std::string&)> observer;
+  std::function<void(int, const std::string&, sqlite3*)> observer;
   bool traced = false;  // the auto extension that traces the shim's connections is registered
   sqlite3_int64 frozen_time = 0;  // the stopped clock (Julian day in milliseconds), 0 when running
   bool installed = false;
@@ -106,12 +106,15 @@ bool Intercept(VfsOp op, unsigned kind, int* rc) {
 
 // SQLite's statement trace on a connection of the shim: counts the statement, keeps its text and
 // moves the statement fault on. Trigger programs (their text is a "--" comment) are not counted.
-int TraceStatement(unsigned type, void*, void*, void* text_arg) {
-  if (type != SQLITE_TRACE_STMT) return 0;
+// Set while an observer runs on this thread: its own statements are not counted.
+thread_local bool observing = false;
+
+int TraceStatement(unsigned type, void*, void* stmt, void* text_arg) {
+  if (type != SQLITE_TRACE_STMT || observing) return 0;
   const char* text = static_cast<const char*>(text_arg);
   if (text != nullptr && std::strncmp(text, "--", 2) == 0) return 0;
   ShimState& s = State();
-  std::function<void(int, const std::string&)> observer;
+  std::function<void(int, const std::string&, sqlite3*)> observer;
   int number;
   std::string sql = text ? text : "";
   {
@@ -125,7 +128,11 @@ int TraceStatement(unsigned type, void*, void*, void* text_arg) {
     }
     observer = s.observer;
   }
-  if (observer) observer(number, sql);
+  if (observer) {
+    observing = true;
+    observer(number, sql, sqlite3_db_handle(static_cast<sqlite3_stmt*>(stmt)));
+    observing = false;
+  }
   return 0;
 }
 
@@ -420,7 +427,7 @@ std::vector<std::string> FailingVfs::StatementTexts() const {
   return s.texts;
 }
 
-void FailingVfs::OnStatement(std::function<void(int, const std::string&)> observer) {
+void FailingVfs::OnStatement(std::function<void(int, const std::string&, sqlite3*)> observer) {
   ShimState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.observer = std::move(observer);

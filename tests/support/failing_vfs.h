@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 namespace tarnbeck::testing {
 
 // kLock is the taking of a lock: a file lock (xLock) or a lock of the WAL index (xShmLock); releases
@@ -66,9 +68,11 @@ class FailingVfs {
   int Statements() const;
   std::vector<std::string> StatementTexts() const;
   // `observer` is called as each statement starts, before it touches the file, with its 1-based
-  // number and text (not under the shim's lock: it may open connections of its own on BaseName()).
-  // An empty function removes it.
-  void OnStatement(std::function<void(int, const std::string&)> observer);
+  // number, its text and its connection (not under the shim's lock). It may run statements of its
+  // own on that connection (they are not counted), to see what the statement will see, uncommitted
+  // writes of an open transaction included, or open connections of its own on BaseName(). An empty
+  // function removes it.
+  void OnStatement(std::function<void(int, const std::string&, sqlite3*)> observer);
 
   // Calls of `op` on files of `files` since construction or ResetCounts.
   int Count(VfsOp op, unsigned files = vfsfile::kAny) const;
