@@ -117,7 +117,8 @@ std::string StepInOrder(const std::vector<std::string>& texts, const std::vector
 // rather than reporting the new address as stored for every owner asked for.
 Error AsFurtherLinkRaises(const Failure& failure) {
   if (Starts(failure, "INSERT INTO organisation_loc")) {
-    return Error(-2147217900, u"The link of the new location to organisation_ref 1 was not stored", u"tarnbeck.address");
+    return Error(-2147217900, u"The link of the new location to organisation_ref 1 was not stored",
+                 u"tarnbeck.address");
   }
   if (Starts(failure, "INSERT INTO contact_loc")) {
     return Error(-2147217900, u"The link of the new location to contact_ref 1 was not stored", u"tarnbeck.address");
@@ -188,8 +189,8 @@ Outcome AmendContactRule(const Failure& failure) {
                       FindFrom(texts, stored + 1, "SELECT contact_ref FROM contact_loc") >= 0;
   Outcome out;
   out.result = "L:0";
-  out.last_error = nested ? NumberedReport(failure.error)
-                          : StepReport(failure.error, StepInOrder(texts, kAmendOrganisationSteps));
+  out.last_error =
+      nested ? NumberedReport(failure.error) : StepReport(failure.error, StepInOrder(texts, kAmendOrganisationSteps));
   return out;
 }
 
@@ -211,85 +212,135 @@ struct Row {
 
 // Adding a member is one row.
 const Row kRows[] = {
-    {"InsertIndividualAddress", u"InsertIndividualAddress",
+    {"InsertIndividualAddress",
+     u"InsertIndividualAddress",
      {L(1), S(u""), S(u"Home"), S(u"2 Low Rd"), S(u""), S(u""), S(u"York"), S(u""), S(u"yo1 1aa"), S(u""), L(10), L(3),
       L(0), Variant(int16_t{0}), S(u"Y"), Variant(uint8_t{1}), Variant(false), S(u"note"), S(u"")},
      InsertIndividualRule},
-    {"InsertOrganisationAddress", u"InsertOrganisationAddress",
+    {"InsertOrganisationAddress",
+     u"InsertOrganisationAddress",
      {L(1), S(u""), S(u"HQ"), S(u"2 Low Rd"), S(u""), S(u""), S(u"York"), S(u""), S(u"yo1 1aa"), S(u""), L(10), L(3),
       L(0), Variant(int16_t{0}), S(u"Y"), Variant(uint8_t{1}), Variant(false), S(u"note"), S(u"")},
      InsertNeverTraps},
-    {"InsertContactAddress", u"InsertContactAddress",
+    {"InsertContactAddress",
+     u"InsertContactAddress",
      {L(1), S(u""), S(u"Desk"), S(u"2 Low Rd"), S(u""), S(u""), S(u"York"), S(u""), S(u"yo1 1aa"), S(u""), L(10), L(3),
       L(0), Variant(int16_t{0}), S(u"Y"), Variant(uint8_t{1}), S(u"note"), S(u"")},
      InsertNeverTraps},
-    {"CreateIndividualLinkAddress", u"CreateIndividualLinkAddress",
+    {"CreateIndividualLinkAddress",
+     u"CreateIndividualLinkAddress",
      {L(2), L(5), L(3), S(u"Y"), Variant(uint8_t{0}), Variant(false), S(u"Work"), S(u"")},
      SwallowsInsert("INSERT INTO individual_loc", "L:0")},
-    {"CreateOrganisationLinkAddress", u"CreateOrganisationLinkAddress",
+    {"CreateOrganisationLinkAddress",
+     u"CreateOrganisationLinkAddress",
      {L(1), L(5), L(3), S(u"Y"), Variant(uint8_t{0}), Variant(false), S(u"Branch"), S(u"")},
      SwallowsInsert("INSERT INTO organisation_loc", "L:0")},
-    {"CreateContactLinkAddress", u"CreateContactLinkAddress",
+    {"CreateContactLinkAddress",
+     u"CreateContactLinkAddress",
      {L(1), L(5), L(3), S(u"Y"), Variant(uint8_t{0}), S(u"Desk"), S(u"")},
      SwallowsInsert("INSERT INTO contact_loc", "L:0")},
-    {"UpdateIndividualAddress", u"UpdateIndividualAddress",
-     {L(5), L(7), S(u""), S(u"Home"), S(u"3 New St"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u"ls1 1aa"), S(u""),
-      L(10), L(3), L(0), Variant(int16_t{0}), S(u"Y"), S(u""), S(u""), Variant(true), S(u"moved"), S(u"")},
+    {"UpdateIndividualAddress",
+     u"UpdateIndividualAddress",
+     {L(5),    L(7),   S(u""),      S(u"Home"),    S(u"3 New St"),
+      S(u""),  S(u""), S(u"Leeds"), S(u""),        S(u"ls1 1aa"),
+      S(u""),  L(10),  L(3),        L(0),          Variant(int16_t{0}),
+      S(u"Y"), S(u""), S(u""),      Variant(true), S(u"moved"),
+      S(u"")},
      NeverTraps},
-    {"UpdateOrganisationAddress", u"UpdateOrganisationAddress",
-     {L(5), L(8), S(u""), S(u"HQ"), S(u"3 New St"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u"ls1 1aa"), S(u""),
-      L(10), L(3), L(0), Variant(int16_t{0}), S(u"Y"), S(u""), S(u""), Variant(true), S(u"moved"), S(u"")},
+    {"UpdateOrganisationAddress",
+     u"UpdateOrganisationAddress",
+     {L(5),   L(8),  S(u""), S(u"HQ"), S(u"3 New St"),      S(u""),  S(u""), S(u"Leeds"), S(u""),        S(u"ls1 1aa"),
+      S(u""), L(10), L(3),   L(0),     Variant(int16_t{0}), S(u"Y"), S(u""), S(u""),      Variant(true), S(u"moved"),
+      S(u"")},
      NeverTraps},
-    {"UpdateContactAddress", u"UpdateContactAddress",
-     {L(9), S(u""), S(u"Desk"), S(u"3 New St"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u"ls1 1aa"), S(u""), L(10),
-      L(3), L(0), Variant(int16_t{0}), S(u"Y"), S(u"getdate()"), S(u""), S(u"moved"), S(u"")},
+    {"UpdateContactAddress",
+     u"UpdateContactAddress",
+     {L(9), S(u""), S(u"Desk"), S(u"3 New St"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u"ls1 1aa"), S(u""), L(10), L(3),
+      L(0), Variant(int16_t{0}), S(u"Y"), S(u"getdate()"), S(u""), S(u"moved"), S(u"")},
      AtCommitKeepsResult(TrapsNumbered("L:0"))},
-    {"ChangeLocationOwner", u"ChangeLocationOwner", {L(5), L(9), S(u"contact")},
+    {"ChangeLocationOwner",
+     u"ChangeLocationOwner",
+     {L(5), L(9), S(u"contact")},
      // LastSql: the statement being run, the check of the link when the connection's opening failed.
-     AtCommitKeepsResult(TrapsNumbered("B:False", [](const Failure& failure) -> std::string {
-       if (Starts(failure, "COMMIT")) return "UPDATE contact_loc SET edit_link = 1 WHERE cont_loc_ref = 9";
-       return failure.before.size() < 3 ? "SELECT count(*) FROM contact_loc WHERE cont_loc_ref = 9" : failure.sql;
-     }))},
+     AtCommitKeepsResult(TrapsNumbered("B:False",
+                                       [](const Failure& failure) -> std::string {
+                                         if (Starts(failure, "COMMIT"))
+                                           return "UPDATE contact_loc SET edit_link = 1 WHERE cont_loc_ref = 9";
+                                         return failure.before.size() < 3
+                                                    ? "SELECT count(*) FROM contact_loc WHERE cont_loc_ref = 9"
+                                                    : failure.sql;
+                                       }))},
     {"InvalidateLocation", u"InvalidateLocation", {L(7), L(8), L(9)}, NeverTraps},
-    {"AddIndividual", u"AddIndividual",
+    {"AddIndividual",
+     u"AddIndividual",
      {S(u"Mr"), S(u"John Paul"), S(u"Brown"), S(u""), S(u""), S(u""), L(1), S(u"new"), S(u""), S(u""), S(u""), L(0),
       S(u""), S(u""), S(u"")},
      SwallowsInsert("INSERT INTO individual", "L:0")},
-    {"AddOrganisation", u"AddOrganisation", {S(u"Widgets plc"), S(u""), S(u""), L(1), L(1), S(u"new")},
+    {"AddOrganisation",
+     u"AddOrganisation",
+     {S(u"Widgets plc"), S(u""), S(u""), L(1), L(1), S(u"new")},
      SwallowsInsert("INSERT INTO organisation", "L:0")},
-    {"AddContact", u"AddContact",
+    {"AddContact",
+     u"AddContact",
      {L(1), L(1), S(u""), S(u"Clerk"), L(1), L(1), S(u"getdate()"), S(u""), S(u"Y"), S(u"Y"), S(u"N"),
       Variant(int16_t{1}), S(u"")},
      SwallowsInsert("INSERT INTO contact", "L:0")},
-    {"InsertTelephoneNumber", u"InsertTelephoneNumber",
+    {"InsertTelephoneNumber",
+     u"InsertTelephoneNumber",
      {L(20), L(1), L(0), S(u"0113"), S(u"222"), S(u""), S(u"Y"), S(u"getdate()"), S(u""), S(u"home"), S(u""), L(0)},
      SwallowsInsert("INSERT INTO telephone", "S:False")},
-    {"UpdateTelephoneNumber", u"UpdateTelephoneNumber",
+    {"UpdateTelephoneNumber",
+     u"UpdateTelephoneNumber",
      {L(1), L(21), L(1), L(-1), S(u"0113"), S(u"333"), S(u"Blank"), S(u"Y"), S(u""), S(u"getdate()"), S(u"fax now"),
       S(u"")},
      NeverTraps},
-    {"AmmendLocationNewIndividualAddress", u"AmmendLocation",
-     {S(u"individual"), L(2), L(0), S(u""), S(u"Home"), S(u"4 Side St"), S(u""), S(u""), S(u"Hull"), S(u""),
-      S(u"hu1 1aa"), S(u""), L(10), S(u"N"), L(3), S(u"Add1,Address:|Town,Town|"), Variant(false), Variant(false), L(0),
-      L(1), L(1), L(0), S(u""), S(u"")},
-     AmendIndividualRule},
-    {"AmmendLocationReplacesIndividualAddress", u"AmmendLocation",
-     {S(u"INDIVIDUAL"), L(1), L(7), S(u""), S(u""), S(u"9 Far Rd"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u""),
-      S(u""), L(0), S(u"Y"), L(3), S(u"Add1,Address:|"), Variant(false), Variant(false), L(0), L(0), L(0), L(0), S(u""),
+    {"AmmendLocationNewIndividualAddress",
+     u"AmmendLocation",
+     {S(u"individual"),
+      L(2),
+      L(0),
+      S(u""),
+      S(u"Home"),
+      S(u"4 Side St"),
+      S(u""),
+      S(u""),
+      S(u"Hull"),
+      S(u""),
+      S(u"hu1 1aa"),
+      S(u""),
+      L(10),
+      S(u"N"),
+      L(3),
+      S(u"Add1,Address:|Town,Town|"),
+      Variant(false),
+      Variant(false),
+      L(0),
+      L(1),
+      L(1),
+      L(0),
+      S(u""),
       S(u"")},
      AmendIndividualRule},
-    {"AmmendLocationUpdatesOrganisationAddress", u"AmmendLocation",
-     {S(u"ORGANISATION"), L(1), L(8), S(u""), S(u""), S(u"9 Far Rd"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u""),
-      S(u""), L(0), S(u"Y"), L(3), S(u""), Variant(false), Variant(false), L(0), L(0), L(0), L(1), S(u""), S(u"")},
+    {"AmmendLocationReplacesIndividualAddress",
+     u"AmmendLocation",
+     {S(u"INDIVIDUAL"), L(1),           L(7),   S(u""), S(u""), S(u"9 Far Rd"), S(u""), S(u""),
+      S(u"Leeds"),      S(u""),         S(u""), S(u""), L(0),   S(u"Y"),        L(3),   S(u"Add1,Address:|"),
+      Variant(false),   Variant(false), L(0),   L(0),   L(0),   L(0),           S(u""), S(u"")},
+     AmendIndividualRule},
+    {"AmmendLocationUpdatesOrganisationAddress",
+     u"AmmendLocation",
+     {S(u"ORGANISATION"), L(1),           L(8),   S(u""), S(u""), S(u"9 Far Rd"), S(u""), S(u""),
+      S(u"Leeds"),        S(u""),         S(u""), S(u""), L(0),   S(u"Y"),        L(3),   S(u""),
+      Variant(false),     Variant(false), L(0),   L(0),   L(0),   L(1),           S(u""), S(u"")},
      AmendOrganisationRule},
-    {"AmmendLocationUpdatesContactAddress", u"AmmendLocation",
-     {S(u"Contact"), L(1), L(9), S(u""), S(u"Desk"), S(u"9 Far Rd"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u""),
-      S(u""), L(0), S(u"Y"), L(3), S(u""), Variant(false), Variant(false), L(0), L(0), L(0), L(1), S(u""), S(u"")},
+    {"AmmendLocationUpdatesContactAddress",
+     u"AmmendLocation",
+     {S(u"Contact"),  L(1),           L(9),   S(u""), S(u"Desk"), S(u"9 Far Rd"), S(u""), S(u""),
+      S(u"Leeds"),    S(u""),         S(u""), S(u""), L(0),       S(u"Y"),        L(3),   S(u""),
+      Variant(false), Variant(false), L(0),   L(0),   L(0),       L(1),           S(u""), S(u"")},
      AmendContactRule},
-    {"GetSalutationName", u"GetSalutationName", {S(u"Dr"), S(u"Who"), S(u"John"), S(u""), S(u"J"), S(u"")},
-     NeverTraps},
-    {"GetKnownAsName", u"GetKnownAsName", {S(u"Dr"), S(u"Who"), S(u"John Paul"), S(u""), S(u"J"), S(u"")},
-     NeverTraps},
+    {"GetSalutationName", u"GetSalutationName", {S(u"Dr"), S(u"Who"), S(u"John"), S(u""), S(u"J"), S(u"")}, NeverTraps},
+    {"GetKnownAsName", u"GetKnownAsName", {S(u"Dr"), S(u"Who"), S(u"John Paul"), S(u""), S(u"J"), S(u"")}, NeverTraps},
     {"GetLabelName", u"GetLabelName", {S(u"Dr"), S(u"Who"), S(u"John"), S(u""), S(u"J"), S(u"")}, NeverTraps},
 };
 
@@ -297,7 +348,8 @@ class AddressFaults : public ::testing::TestWithParam<Row> {};
 
 TEST_P(AddressFaults, EveryStatementFailsInTurn) {
   const Row& row = GetParam();
-  SweepMember({std::string("address.") + row.name, kSeed, WithDemo::kNo, Calling(u"tarnbeck.address", row.member, row.args), row.rule});
+  SweepMember({std::string("address.") + row.name, kSeed, WithDemo::kNo,
+               Calling(u"tarnbeck.address", row.member, row.args), row.rule});
 }
 
 INSTANTIATE_TEST_SUITE_P(DataMembers, AddressFaults, ::testing::ValuesIn(kRows),

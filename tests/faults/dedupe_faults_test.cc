@@ -17,7 +17,8 @@ namespace {
 void SurnameAndPostcode(const std::shared_ptr<Object>& search) {
   std::vector<Variant> connection{Variant(frame::CurrentModuleState().ConnectionString)};
   CallByName(search, u"DNSConnectionString", CallKind::kPropertyPut, connection);
-  for (auto [key, value] : {std::pair{u"individual.surname", u"Marrable"}, std::pair{u"location.postcode", u"LS1 4AB"}}) {
+  for (auto [key, value] :
+       {std::pair{u"individual.surname", u"Marrable"}, std::pair{u"location.postcode", u"LS1 4AB"}}) {
     std::vector<Variant> args{Variant(key), Variant(value)};
     CallByName(search, u"addColumns", CallKind::kMethod, args);
   }
@@ -50,7 +51,7 @@ TEST_P(DedupeFaults, EveryStatementFailsInTurn) {
                  out.result = TaggedResult(CallByName(search, member, kind, none));
                  return out;
                },
-               NeverTraps});
+               NeverTraps, Transport::kEmbedded, /*reads_sys_debug=*/false});
 }
 
 INSTANTIATE_TEST_SUITE_P(DataMembers, DedupeFaults, ::testing::ValuesIn(kRows),

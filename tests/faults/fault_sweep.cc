@@ -94,12 +94,14 @@ struct Mode {
   int rc;
   unsigned ops;
   const char* message;  // the engine's message for it
+  bool writes_only;     // fails only statements that write: a SELECT is not run with it
 };
 
 const Mode kModes[] = {
-    {"every file call refused", SQLITE_IOERR, kAllOps, "disk I/O error"},
-    {"writes refused, disk full", SQLITE_FULL, OpBit(VfsOp::kWrite) | OpBit(VfsOp::kSync), "database or disk is full"},
-    {"the commit's sync fails", SQLITE_IOERR_FSYNC, OpBit(VfsOp::kSync), "disk I/O error"},
+    {"every file call refused", SQLITE_IOERR, kAllOps, "disk I/O error", false},
+    {"writes refused, disk full", SQLITE_FULL, OpBit(VfsOp::kWrite) | OpBit(VfsOp::kSync), "database or disk is full",
+     true},
+    {"the commit's sync fails", SQLITE_IOERR_FSYNC, OpBit(VfsOp::kSync), "disk I/O error", true},
 };
 
 // A fresh copy of the seeded file at `run`, no connection pooled, the thread's state as new.
@@ -235,6 +237,7 @@ void SweepMember(const MemberCase& member) {
   FailingVfs vfs;
   vfs.FreezeClock();
   for (bool trapping : {false, true}) {
+    if (trapping && !member.reads_sys_debug) break;
     SCOPED_TRACE(trapping ? "SysDebug on" : "SysDebug off");
     // The clean run: its statements, and what the file held before each.
     Prepare(seed, run, trapping, member.transport);
@@ -256,6 +259,7 @@ void SweepMember(const MemberCase& member) {
       SCOPED_TRACE(mode.name);
       int failed = 0;
       for (int n = 1; n <= static_cast<int>(texts.size()); ++n) {
+        if (mode.writes_only && texts[n - 1].rfind("SELECT", 0) == 0) continue;
         SCOPED_TRACE("statement " + std::to_string(n) + ": " + texts[n - 1]);
         Prepare(seed, run, trapping, member.transport);
         vfs.ResetCounts();
@@ -281,8 +285,8 @@ void SweepMember(const MemberCase& member) {
             // driver takes a failure of its own set-up statements as the failure of the statement it
             // was opened for.
             failure.error = Error(data::dberr::kCommandFailed,
-                                  FromUtf8(std::string("[SQLite]") + mode.message + " (" + std::to_string(mode.rc & 0xFF) +
-                                           ") (SQLSTATE HY000)"),
+                                  FromUtf8(std::string("[SQLite]") + mode.message + " (" +
+                                           std::to_string(mode.rc & 0xFF) + ") (SQLSTATE HY000)"),
                                   std::u16string(data::kOdbcSource));
           } else {
             // The provider's own set-up statements are the opening of the connection.

@@ -4,8 +4,10 @@
 //  - the member's outcome (the error the host receives, or the result and LastError a trapping member
 //    returns with) is what the member's FaultRule says for a failure at that statement;
 //  - the database holds what it held just before the failing statement: what the statements before
-//    it wrote stays, the failing statement leaves nothing (the embedded engine commits each statement
-//    on its own), and nothing is written after it (the member stops, or writes nothing more);
+//    it wrote stays, the failing statement leaves nothing, and nothing is written after it (the
+//    member stops, or writes nothing more). Inside a member's write lock (one immediate transaction
+//    per writing member on the embedded engine) a failed file call rolls the whole transaction
+//    back, so nothing of the member stays at all;
 //  - a later step on the same thread works once the disk does.
 //
 // Each run starts from the same seeded file, with the pool empty (so the first step opens a
@@ -45,12 +47,12 @@ struct Outcome {
 
 // A statement that failed, as the rule of a member sees it.
 struct Failure {
-  int number = 0;             // 1-based, in the order the clean run ran them
-  std::string sql;            // its text as the engine ran it (after translation)
+  int number = 0;                   // 1-based, in the order the clean run ran them
+  std::string sql;                  // its text as the engine ran it (after translation)
   std::vector<std::string> before;  // the texts of the statements before it
-  Error error{0};             // the error the data layer raises for it
-  bool trapping = false;      // ModuleState.SysDebug was on
-  Outcome clean;              // what the clean run gave
+  Error error{0};                   // the error the data layer raises for it
+  bool trapping = false;            // ModuleState.SysDebug was on
+  Outcome clean;                    // what the clean run gave
 };
 
 // Tells what a member must give when a statement fails.
@@ -63,20 +65,23 @@ enum class Transport { kEmbedded, kOdbc };
 
 // One data member: how to call it and what its failures must look like.
 struct MemberCase {
-  std::string name;       // "address.InsertIndividualAddress"
-  std::string seed;       // plain SQLite SQL run on the fresh database before every run
+  std::string name;  // "address.InsertIndividualAddress"
+  std::string seed;  // plain SQLite SQL run on the fresh database before every run
   WithDemo demo = WithDemo::kNo;
   // Calls the member on new objects (the harness has set the thread's connection string and
   // SysDebug); errors propagate.
   std::function<Outcome()> call;
   FaultRule rule;
   Transport transport = Transport::kEmbedded;
+  // Whether ModuleState.SysDebug can matter: the sweep runs with it off and on for a class whose
+  // members read it (address, MailMerge), with it off alone for the others.
+  bool reads_sys_debug = true;
 };
 
 // Why the ODBC transport cannot run here, or "" when it can.
 std::string OdbcUnavailable();
 
-// Runs the sweep of `member` (with SysDebug off and on) as GoogleTest failures of the current test.
+// Runs the sweep of `member` as GoogleTest failures of the current test.
 void SweepMember(const MemberCase& member);
 
 // A call of `member` with these argument slots on a new object of `identifier` ("tarnbeck.address"),

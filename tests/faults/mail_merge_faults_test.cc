@@ -29,7 +29,9 @@ struct Row {
 
 // Adding a member is one row.
 const Row kRows[] = {
-    {"GetMergeFields", u"GetMergeFields", {Variant(int32_t{3}), Variant(true), Variant(u"")},
+    {"GetMergeFields",
+     u"GetMergeFields",
+     {Variant(int32_t{3}), Variant(true), Variant(u"")},
      // LastSql: the query, which is built before the connection opens.
      TrapsNumbered("EMPTY",
                    [](const Failure&) {
@@ -41,9 +43,10 @@ const Row kRows[] = {
     {"GetEmailAddresses", u"GetEmailAddresses", {Variant(u"1, 3,4"), Variant(u"")}, TrapsNumbered("S:")},
     {"GetIndividualRef", u"GetIndividualRef", {Variant(int32_t{3})}, NeverTraps},
     {"GetEmailAddress", u"GetEmailAddress", {Variant(int32_t{3})}, TrapsNumbered("S:")},
-    {"BuildEmailText", u"BuildEmailText",
-     {Variant(u"Dear [Title] [Surname], your invoice town is [InvoiceTown]."), Variant(int32_t{1}),
-      Variant(int32_t{3}), Variant(true), Variant(u"")},
+    {"BuildEmailText",
+     u"BuildEmailText",
+     {Variant(u"Dear [Title] [Surname], your invoice town is [InvoiceTown]."), Variant(int32_t{1}), Variant(int32_t{3}),
+      Variant(true), Variant(u"")},
      TrapsNumbered("S:")},
 };
 

@@ -43,8 +43,7 @@ int AddGetDateAndCollation(sqlite3* db, const char**, const sqlite3_api_routines
 // Every connection opened from now on has getdate() (the embedded provider's never call it: its
 // translator writes the engine's own form) and the schema's case-blind collation.
 void GiveConnectionsGetDate() {
-  static const bool added =
-      sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddGetDateAndCollation)) == SQLITE_OK;
+  static const bool added = sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddGetDateAndCollation)) == SQLITE_OK;
   ASSERT_TRUE(added);
 }
 
@@ -64,10 +63,17 @@ INSERT INTO individual_loc (ind_loc_ref, individual_ref, type, location_ref, mai
 
 const Row kRows[] = {
     {"GetLabelName", u"tarnbeck.address", u"GetLabelName", {Variant(u"Dr"), Variant(u"Who")}, NeverTraps},
-    {"ChangeLocationOwner", u"tarnbeck.address", u"ChangeLocationOwner",
-     {Variant(int32_t{1}), Variant(int32_t{1}), Variant(u"individual")}, TrapsNumbered("B:False")},
+    {"ChangeLocationOwner",
+     u"tarnbeck.address",
+     u"ChangeLocationOwner",
+     {Variant(int32_t{1}), Variant(int32_t{1}), Variant(u"individual")},
+     TrapsNumbered("B:False")},
     {"InvalidateLocation", u"tarnbeck.address", u"InvalidateLocation", {Variant(int32_t{70})}, NeverTraps},
-    {"GetMergeFields", u"tarnbeck.MailMerge", u"GetMergeFields", {Variant(int32_t{3}), Variant(true)}, TrapsNumbered("EMPTY")},
+    {"GetMergeFields",
+     u"tarnbeck.MailMerge",
+     u"GetMergeFields",
+     {Variant(int32_t{3}), Variant(true)},
+     TrapsNumbered("EMPTY")},
 };
 
 class OdbcFaults : public ::testing::TestWithParam<Row> {};
@@ -76,8 +82,8 @@ TEST_P(OdbcFaults, EveryStatementFailsInTurn) {
   if (!OdbcUnavailable().empty()) GTEST_SKIP() << OdbcUnavailable();
   GiveConnectionsGetDate();
   const Row& row = GetParam();
-  SweepMember({std::string("ODBC ") + row.name, kSeed, WithDemo::kYes,
-               Calling(row.identifier, row.member, row.args), row.rule, Transport::kOdbc});
+  SweepMember({std::string("ODBC ") + row.name, kSeed, WithDemo::kYes, Calling(row.identifier, row.member, row.args),
+               row.rule, Transport::kOdbc});
 }
 
 INSTANTIATE_TEST_SUITE_P(DataMembers, OdbcFaults, ::testing::ValuesIn(kRows),

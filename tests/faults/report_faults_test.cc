@@ -27,8 +27,10 @@ struct Row {
 // Adding a member is one row. None of them traps: every failure reaches the host.
 const Row kRows[] = {
     {"LoadReport", u"LoadReport", {Variant(int16_t{3}), Variant(u"demo"), Variant(u"")}, {}},
-    {"CreateNewPageInstance", u"CreateNewPageInstance",
-     {Variant(int16_t{3}), Variant(u"Autumn renewals"), Variant(u"demo"), Variant(u"")}, {}},
+    {"CreateNewPageInstance",
+     u"CreateNewPageInstance",
+     {Variant(int16_t{3}), Variant(u"Autumn renewals"), Variant(u"demo"), Variant(u"")},
+     {}},
     {"SaveReport", u"SaveReport", {}, LoadRenewals},
 };
 
@@ -37,7 +39,8 @@ class ReportFaults : public ::testing::TestWithParam<Row> {};
 TEST_P(ReportFaults, EveryStatementFailsInTurn) {
   const Row& row = GetParam();
   SweepMember({std::string("Report.") + row.name, "", WithDemo::kYes,
-               Calling(u"tarnbeck.Report", row.member, row.args, /*has_last_error=*/false, row.prepare), NeverTraps});
+               Calling(u"tarnbeck.Report", row.member, row.args, /*has_last_error=*/false, row.prepare), NeverTraps,
+               Transport::kEmbedded, /*reads_sys_debug=*/false});
 }
 
 INSTANTIATE_TEST_SUITE_P(DataMembers, ReportFaults, ::testing::ValuesIn(kRows),

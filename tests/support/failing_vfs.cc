@@ -44,7 +44,7 @@ struct ShimState {
   int statements = 0;
   std::vector<std::string> texts;
   std::function<void(int, const std::string&, sqlite3*)> observer;
-  bool traced = false;  // the auto extension that traces the shim's connections is registered
+  bool traced = false;            // the auto extension that traces the shim's connections is registered
   sqlite3_int64 frozen_time = 0;  // the stopped clock (Julian day in milliseconds), 0 when running
   bool installed = false;
   sqlite3_vfs* base = nullptr;
@@ -72,7 +72,8 @@ int BitIndex(unsigned kind) {
 unsigned KindOfFlags(int flags) {
   if (flags & SQLITE_OPEN_MAIN_DB) return vfsfile::kMainDb;
   if (flags & SQLITE_OPEN_WAL) return vfsfile::kWal;
-  if (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_SUPER_JOURNAL)) {
+  if (flags &
+      (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_SUPER_JOURNAL)) {
     return vfsfile::kJournal;
   }
   return vfsfile::kOther;
@@ -195,9 +196,7 @@ int ShimLock(sqlite3_file* file, int level) {
   return RealIo(file)->xLock(Real(file), level);
 }
 int ShimUnlock(sqlite3_file* file, int level) { return RealIo(file)->xUnlock(Real(file), level); }
-int ShimCheckReservedLock(sqlite3_file* file, int* out) {
-  return RealIo(file)->xCheckReservedLock(Real(file), out);
-}
+int ShimCheckReservedLock(sqlite3_file* file, int* out) { return RealIo(file)->xCheckReservedLock(Real(file), out); }
 int ShimFileControl(sqlite3_file* file, int op, void* arg) {
   if (op == SQLITE_FCNTL_VFSNAME) {
     int rc = RealIo(file)->xFileControl(Real(file), op, arg);
@@ -285,7 +284,9 @@ int ShimOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fl
   return rc;
 }
 
-int ShimDelete(sqlite3_vfs* vfs, const char* name, int sync_dir) { return Base(vfs)->xDelete(Base(vfs), name, sync_dir); }
+int ShimDelete(sqlite3_vfs* vfs, const char* name, int sync_dir) {
+  return Base(vfs)->xDelete(Base(vfs), name, sync_dir);
+}
 int ShimAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
   return Base(vfs)->xAccess(Base(vfs), name, flags, out);
 }
