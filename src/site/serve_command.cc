@@ -1,0 +1,92 @@
+// tarnbeck serve --db PATH [--host 127.0.0.1] [--port 8080] [--threads N] [--text-id N]
+// tarnbeck serve --hash-password   (reads a password from standard input, prints its hash line)
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "host/cli.h"
+#include "site/site.h"
+#include "site/staff_password.h"
+#include "tarnbeck/settings.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::site {
+namespace {
+
+struct ServeOptions {
+  SiteOptions site;
+  bool hash_password = false;
+};
+
+Site* running_site = nullptr;
+
+void StopOnSignal(int) {
+  if (running_site != nullptr) running_site->Stop();
+}
+
+int Serve(ServeOptions& options, host::CommandStreams& io) {
+  if (options.hash_password) {
+    std::string password;
+    std::getline(io.in, password);
+    if (password.empty()) {
+      io.err << "tarnbeck serve: an empty password cannot be used\n";
+      return host::kExitUsage;
+    }
+    io.out << HashStaffPassword(password) << '\n';
+    return host::kExitOk;
+  }
+  if (options.site.db_path.empty()) {
+    io.err << "tarnbeck serve: --db PATH is required\n";
+    return host::kExitUsage;
+  }
+  if (std::optional<std::u16string> hash = GetSetting("SitePasswordHash"); hash && !hash->empty()) {
+    options.site.password = StaffPassword::Parse(ToUtf8(*hash));
+    if (!options.site.password) {
+      io.err << "tarnbeck serve: the setting SitePasswordHash is not a hash line made by --hash-password\n";
+      return host::kExitUsage;
+    }
+  }
+  std::unique_ptr<Site> site;
+  int port = 0;
+  try {
+    site = std::make_unique<Site>(options.site, io.err);
+    port = site->Bind();
+  } catch (const std::invalid_argument& error) {
+    io.err << "tarnbeck serve: " << error.what() << '\n';
+    return host::kExitUsage;
+  } catch (const std::exception& error) {
+    io.err << "tarnbeck serve: " << error.what() << '\n';
+    return host::kExitFailure;
+  }
+  std::string shown =
+      options.site.host.find(':') != std::string::npos ? "[" + options.site.host + "]" : options.site.host;
+  io.out << "tarnbeck serve: http://" << shown << ":" << port << "/ (" << options.site.db_path << ")" << std::endl;
+  running_site = site.get();
+  std::signal(SIGINT, StopOnSignal);
+  std::signal(SIGTERM, StopOnSignal);
+  bool served = site->Run();
+  running_site = nullptr;
+  return served ? host::kExitOk : host::kExitFailure;
+}
+
+host::CommandAction SetupServe(CLI::App& command) {
+  auto options = std::make_shared<ServeOptions>();
+  command.add_option("--db", options->site.db_path, "the membership database (an embedded database file)");
+  command
+      .add_option("--host", options->site.host, "the address to listen on (loopback unless a staff password is set)")
+      ->capture_default_str();
+  command.add_option("--port", options->site.port, "the port (0: any free port)")->capture_default_str();
+  command.add_option("--threads", options->site.threads, "worker threads (0: one per processor)");
+  command.add_option("--text-id", options->site.text_id, "the text set of the page texts")->capture_default_str();
+  command.add_flag("--hash-password", options->hash_password,
+                   "read a staff password from standard input and print the SitePasswordHash line for it");
+  return [options](host::CommandStreams& io) { return Serve(*options, io); };
+}
+
+const host::CommandRegistration kServe("serve", "serve the demo membership site", &SetupServe);
+
+}  // namespace
+}  // namespace tarnbeck::site
