@@ -76,8 +76,14 @@ HostCache::Dictionaries HostCache::Read() const {
 }
 
 void HostCache::Load() {
+  // The first read may itself create the engine's side files; a second read settles the stamp, so
+  // that a change made during the read is not taken for one already seen.
   std::string stamp = FileStamp();
   Dictionaries read = Read();
+  if (std::string after = FileStamp(); after != stamp) {
+    stamp = std::move(after);
+    read = Read();
+  }
   std::lock_guard lock(mutex_);
   current_ = std::move(read);
   stamp_ = std::move(stamp);
