@@ -97,6 +97,7 @@ void PutProperty(const std::shared_ptr<Object>& object, std::u16string_view memb
 void AddMemberPages(Routes& routes);
 void AddAddressPages(Routes& routes);
 void AddPostcodeLookup(Routes& routes);
+void AddNewMemberPages(Routes& routes);
 
 }  // namespace tarnbeck::site
 

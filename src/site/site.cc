@@ -181,6 +181,7 @@ void Site::Impl::AddRoutes() {
   AddMemberPages(routes_);
   AddAddressPages(routes_);
   AddPostcodeLookup(routes_);
+  AddNewMemberPages(routes_);
   for (const Route& route : routes_.all()) {
     auto handler = [this, &route](const httplib::Request& request, httplib::Response& response) {
       Dispatch(route, request, response);
