@@ -14,6 +14,8 @@ find_package(OpenSSL REQUIRED)
 if(TARNBECK_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # The form tests read the builders' HTML with a real HTML5 parser.
+  pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 endif()
 if(TARNBECK_BENCH)
   find_package(benchmark REQUIRED)

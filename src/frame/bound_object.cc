@@ -10,9 +10,14 @@ Variant BoundObject::Invoke(std::u16string_view name, CallKind kind, std::span<V
   const frame::MemberTable& table = Members();
   const frame::Member* member = table.Find(name, kind);
   if (member == nullptr) {
-    Raise(err::kNotSupported,
-          std::u16string(table.class_name()) +
-              (name.empty() ? std::u16string(u" has no default member") : u"." + std::u16string(name)));
+    std::u16string what(table.class_name());
+    if (name.empty()) {
+      what += u" has no default member";
+    } else {
+      what += u'.';
+      what += name;
+    }
+    Raise(err::kNotSupported, what);
   }
   return frame::InvokeMember(*this, *member, args);
 }

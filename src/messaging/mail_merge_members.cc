@@ -7,6 +7,7 @@ namespace tarnbeck {
 
 using frame::Arg;
 using frame::Method;
+using frame::Opt;
 using frame::Property;
 
 const frame::MemberTable& MailMerge::Members() const {
@@ -22,6 +23,20 @@ const frame::MemberTable& MailMerge::Members() const {
           Method<&MailMerge::RemoteHostIP>(u"RemoteHostIP", {Arg(u"IPAddress")}),
           Method<&MailMerge::Connection>(u"Connection", {Arg(u"connectionString")}),
           Method<&MailMerge::TextID>(u"TextID", {Arg(u"TxtID")}),
+          Method<&MailMerge::addMergeField>(u"addMergeField", {Arg(u"Description"), Arg(u"MergeField")}),
+          Method<&MailMerge::addSqlField>(u"addSqlField", {Arg(u"sql"), Arg(u"MergeField")}),
+          Method<&MailMerge::ReturnMergeOptionsList>(u"ReturnMergeOptionsList"),
+          Method<&MailMerge::ClearMergeList>(u"ClearMergeList"),
+          Method<&MailMerge::ClearSqlList>(u"ClearSqlList"),
+          Method<&MailMerge::GetMergeFields>(u"GetMergeFields",
+                                             {Arg(u"group"), Opt(u"clear"), Opt(u"connectionString")}),
+          Method<&MailMerge::GetEmailAddresses>(u"GetEmailAddresses", {Arg(u"emailRefs"), Opt(u"connectionString")}),
+          Method<&MailMerge::CheckEmailAddress>(u"CheckEmailAddress", {Arg(u"emailAddress")}),
+          Method<&MailMerge::GetIndividualRef>(u"GetIndividualRef", {Arg(u"emailRef")}),
+          Method<&MailMerge::GetEmailAddress>(u"GetEmailAddress", {Arg(u"emailRef")}),
+          Method<&MailMerge::BuildEmailText>(
+              u"BuildEmailText", {Arg(u"emailBody"), Arg(u"emailRef"), Arg(u"group"),
+                                  Opt(u"ReturnIfMergeValuesFalse", Variant(true)), Opt(u"connectionString")}),
       });
   return table;
 }

@@ -1,0 +1,164 @@
+// BuildEmailText on the embedded database: a 4 KB e-mail text holding 10 distinct tokens of the
+// newsletter group, merged for 1,000 recipients of the demo association (the demo's rows plus 1,000
+// generated members, each with an e-mail row), one MailMerge object for the whole mailing as the
+// staff page keeps it. Beside it, the same statements sent straight through sqlite3 on one open
+// connection (prepared, stepped and finalized each time) with the same replacements in a UTF-8 text,
+// so that the library's own cost per recipient can be read as a ratio.
+//
+//   build/bench/messaging_bench --benchmark_min_time=2 --benchmark_repetitions=5
+//
+// The database goes to a temporary directory under TARNBECK_BENCH_DIR (default /tmp). Each reported
+// iteration is one recipient.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/database_init.h"
+#include "frame/module_state.h"
+#include "tarnbeck/mail_merge.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck {
+namespace {
+
+constexpr int kRecipients = 1000;
+constexpr int kFirstEmail = 1001;  // the generated e-mail rows: kFirstEmail .. kFirstEmail + kRecipients - 1
+constexpr int32_t kNewsletter = 3;
+
+void Exec(sqlite3* db, const std::string& sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "error";
+    sqlite3_free(message);
+    throw std::runtime_error(text + " in " + sql);
+  }
+}
+
+// The first column of the first row of `sql` as text; `found` false for no row or a null.
+std::string Step(sqlite3* db, const std::string& sql, bool* found = nullptr) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(std::string(sqlite3_errmsg(db)) + " in " + sql);
+  }
+  std::string value;
+  const bool row = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL;
+  if (row) value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  if (found != nullptr) *found = row;
+  return value;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+const std::string& MailingDatabase() {
+  static const std::string path = [] {
+    const char* base = std::getenv("TARNBECK_BENCH_DIR");
+    std::string dir_template = std::string(base != nullptr ? base : "/tmp") + "/tarnbeck-messaging-bench-XXXXXX";
+    const char* dir = mkdtemp(dir_template.data());
+    if (dir == nullptr) throw std::runtime_error("no temporary directory");
+    std::string file = std::string(dir) + "/demo.db";
+    data::CreateSqliteDatabase(file, true, true);
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    Exec(db, "BEGIN");
+    for (int i = 0; i < kRecipients; ++i) {
+      const std::string n = std::to_string(1000 + i);
+      const std::string e = std::to_string(kFirstEmail + i);
+      Exec(db, "INSERT INTO individual (individual_ref, title, forenames, surname, known_as, salutation, label_name) "
+               "VALUES (" + n + ", 'Ms', 'Reader', 'Member" + n + "', 'Reader', 'Ms Member" + n +
+                   "', 'Ms R Member" + n + "');"
+               "INSERT INTO location (location_ref, address1, town, postcode) VALUES (" + n + ", '" + n +
+                   " Long Road', 'Fellgate', 'ZZ9 " + std::to_string(i % 10) + "AA');"
+               "INSERT INTO member (member_ref, individual_ref, account_name, invoice_location, receipt_location) "
+               "VALUES (" + n + ", " + n + ", 'Ms R Member" + n + "', " + n + ", " + n + ");"
+               "INSERT INTO email (email_ref, individual_ref, type, email_address, main_email) VALUES (" + e + ", " +
+                   n + ", 21, 'reader" + n + "@example.org', 'Y')");
+    }
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+    return file;
+  }();
+  return path;
+}
+
+// About 4 KB: ten distinct tokens of the newsletter group, some of them more than once.
+std::u16string Letter() {
+  std::u16string text =
+      u"Dear [Salutation],\r\n\r\n[Title] [Forenames] [Surname] (known to us as [KnownAs]), membership number "
+      u"[MemberNo], account [AccountName].\r\n";
+  const std::u16string paragraph =
+      u"The society's autumn programme opens with field days across the fells; members in [InvoiceTown] and "
+      u"around postcode [Postcode] will find the nearest session listed overleaf. Please bring this letter, "
+      u"addressed to [LabelName], to the registration desk.\r\n";
+  while (text.size() < 4000) text += paragraph;
+  return text + u"\r\nYours, the membership office ([MemberNo])\r\n";
+}
+
+void BM_MergeLetter_Library(benchmark::State& state) {
+  frame::CurrentModuleState().ConnectionString = u"Provider=SQLite;Data Source=" + FromUtf8(MailingDatabase());
+  const std::u16string letter = Letter();
+  MailMerge mm;
+  int i = 0;
+  for (auto _ : state) {
+    std::u16string body = letter;
+    const int32_t email = kFirstEmail + (i++ % kRecipients);
+    if (mm.BuildEmailText(body, email, kNewsletter, true, u"").empty()) state.SkipWithError("merge failed");
+    benchmark::DoNotOptimize(body);
+  }
+  state.counters["letter_chars"] = static_cast<double>(letter.size());
+}
+
+void BM_MergeLetter_Sqlite(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open(MailingDatabase().c_str(), &db);
+  const std::string letter = ToUtf8(Letter());
+  int i = 0;
+  for (auto _ : state) {
+    std::string body = letter;
+    const std::string email = std::to_string(kFirstEmail + (i++ % kRecipients));
+    const std::string individual =
+        Step(db, "SELECT ifnull(individual_ref,0) FROM email WHERE email_ref= " + email);
+    const std::string member = Step(db, "SELECT member_ref FROM member WHERE individual_ref = " + individual);
+    // The group's statements, as LoadSqlFields reads them.
+    std::vector<std::pair<std::string, std::string>> fields;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT m.merge_field , m.merge_sql FROM web_mailmerge m JOIN web_mailmerge_permission p ON "
+                       "p.web_mailmerge_ref = m.web_mailmerge_ref AND web_mailmerge_group_ref = 3 ORDER BY "
+                       "m.merge_description",
+                       -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      fields.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                          reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+    }
+    sqlite3_finalize(stmt);
+    for (auto& [token, statement] : fields) {
+      if (body.find(token) == std::string::npos) continue;
+      ReplaceAll(statement, "[/MEM]", member);
+      bool found = false;
+      const std::string value = Step(db, statement, &found);
+      if (!found) state.SkipWithError("a value is missing");
+      ReplaceAll(body, token, value);
+    }
+    benchmark::DoNotOptimize(body);
+  }
+  sqlite3_close(db);
+}
+
+BENCHMARK(BM_MergeLetter_Library)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MergeLetter_Sqlite)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tarnbeck
+
+BENCHMARK_MAIN();

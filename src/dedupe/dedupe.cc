@@ -1,0 +1,50 @@
+#include "tarnbeck/dedupe.h"
+
+#include <string>
+
+#include "data/connection.h"
+#include "data/recordset.h"
+#include "data/sqlite_functions.h"
+#include "tarnbeck/convert.h"
+
+namespace tarnbeck {
+
+namespace {
+
+constexpr int32_t kUseClient = 3;
+constexpr int32_t kOpenStatic = 3;
+constexpr int32_t kLockReadOnly = 1;
+constexpr int32_t kCommandText = 1;
+
+}  // namespace
+
+void dedupe::addColumns(const std::u16string& key, const std::u16string& Item) {
+  std::u16string lower(key);
+  for (char16_t& c : lower) c = static_cast<char16_t>(data::FoldCase(c));
+  columns_.Add(Variant(std::move(lower)), Variant(Item));
+}
+
+std::u16string dedupe::search() {
+  data::Connection connection;
+  connection.Open(dns_connection_string_, u"", u"", -1);
+  data::Recordset rows;
+  rows.SetCursorLocation(kUseClient);
+  rows.Open(BuildSearchSql(), connection, kOpenStatic, kLockReadOnly, kCommandText);
+  // The query gives a row per matching address or e-mail, so a member may come more than once: the
+  // outcome counts members, not rows.
+  std::u16string found = u"0";
+  if (!rows.Eof()) {
+    found = ToText(rows.Value(0));
+    for (rows.MoveNext(); !rows.Eof(); rows.MoveNext()) {
+      if (ToText(rows.Value(0)) != found) {
+        found = u"-1";
+        break;
+      }
+    }
+  }
+  rows.Close();
+  connection.Close();
+  return found;
+}
+
+}  // namespace tarnbeck
