@@ -1,8 +1,10 @@
-// Member search, a member's page (details, addresses with their history, telephones, e-mails,
-// organisations and the member account) and an organisation's page with its contacts.
+// Member search (the library's duplicate search on name, postcode and e-mail), a member's page (details, addresses with
+// their history, telephones, e-mails, organisations and the member account) and an organisation's page with its
+// contacts.
 #include <string>
 #include <vector>
 
+#include "site/duplicate_search.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
@@ -258,14 +260,6 @@ void OrganisationPage(PageRequest& page) {
   page.Html(org.Text(u"company_name"), body);
 }
 
-std::u16string WithoutSpaces(std::u16string text) {
-  std::erase(text, u' ');
-  return text;
-}
-
-// A LIKE pattern that starts with `text`.
-std::u16string Prefix(const std::u16string& text) { return Quoted(text + u"%"); }
-
 void SearchPage(PageRequest& page) {
   const std::u16string surname = page.Text("surname");
   const std::u16string postcode = page.Text("postcode");
@@ -288,39 +282,36 @@ void SearchPage(PageRequest& page) {
       "\"></td></tr>\r\n</table>\r\n<p><button type=\"submit\">Search</button></p>\r\n</form>\r\n";
   const bool any = !surname.empty() || !postcode.empty() || !email.empty();
   if (any) {
-    std::u16string where = u"1 = 1";
-    if (!surname.empty()) where += u" AND i.surname LIKE " + Prefix(surname);
-    if (!postcode.empty()) {
-      where +=
-          u" AND EXISTS (SELECT 1 FROM individual_loc k JOIN location l ON l.location_ref = k.location_ref WHERE "
-          u"k.individual_ref = i.individual_ref AND replace(l.postcode, ' ', '') LIKE " +
-          Prefix(WithoutSpaces(postcode)) + u")";
-    }
-    if (!email.empty()) {
-      where +=
-          u" AND EXISTS (SELECT 1 FROM email e WHERE e.individual_ref = i.individual_ref AND e.email_address LIKE " +
-          Quoted(u"%" + email + u"%") + u")";
-    }
-    std::vector<Row> rows = QueryRows(
-        u"SELECT i.individual_ref, i.title, i.forenames, i.surname, i.honours, "
-        u"(SELECT MIN(l.postcode) FROM individual_loc k JOIN location l ON l.location_ref = k.location_ref WHERE "
-        u"k.individual_ref = i.individual_ref AND k.main_location = 'Y' AND k.valid_to IS NULL) AS postcode, "
-        u"(SELECT MIN(e.email_address) FROM email e WHERE e.individual_ref = i.individual_ref AND e.main_email = "
-        u"'Y') AS email FROM individual i WHERE " +
-        where + u" ORDER BY i.surname, i.forenames, i.individual_ref");
     body += "<h2>Members found</h2>\r\n";
-    if (rows.empty()) {
+    if (!postcode.empty() && surname.empty()) {
+      throw PageError(400, "A postcode is searched together with a surname.");
+    }
+    // The library's duplicate search: members whose values equal all of those given.
+    std::vector<std::pair<std::u16string, std::u16string>> columns;
+    if (!surname.empty()) columns.emplace_back(u"individual.surname", surname);
+    if (!postcode.empty()) columns.emplace_back(u"location.postcode", postcode);
+    if (!email.empty()) columns.emplace_back(u"email.email_address", email);
+    DuplicateResult found = FindMembers(columns);
+    if (found.members.empty()) {
       body += "<p id=\"none\">No member matches.</p>\r\n";
     } else {
-      body += "<table class=\"list\" id=\"results\">\r\n<tr><th>Name</th><th>Postcode</th><th>E-mail</th></tr>\r\n";
-      for (const Row& row : rows) {
-        std::string name;
-        for (std::u16string_view column : {u"title", u"forenames", u"surname", u"honours"}) {
-          std::string part = row.Text(column);
-          if (!part.empty()) name += (name.empty() ? "" : " ") + part;
-        }
-        body += "<tr><td><a href=\"/members/view?id=" + std::to_string(row.Number(u"individual_ref")) + "\">" +
-                Escape(name) + "</a></td>" + Cell(row.Text(u"postcode")) + Cell(row.Text(u"email")) + "</tr>\r\n";
+      body += std::string("<p id=\"verdict\">") +
+              (found.verdict == u"-1" ? "Several members match." : "One member matches.") + "</p>\r\n";
+      body +=
+          "<table class=\"list\" id=\"results\">\r\n<tr><th>Name</th><th>Member number</th><th>Postcode</th>"
+          "<th>E-mail</th></tr>\r\n";
+      for (const FoundMember& member : found.members) {
+        std::vector<Row> rows = QueryRows(
+            u"SELECT (SELECT MIN(l.postcode) FROM individual_loc k JOIN location l ON l.location_ref = "
+            u"k.location_ref WHERE k.individual_ref = " +
+            Decimal(member.individual_ref) +
+            u" AND k.main_location = 'Y' AND k.valid_to IS NULL) AS postcode, (SELECT MIN(e.email_address) FROM "
+            u"email e WHERE e.individual_ref = " +
+            Decimal(member.individual_ref) + u" AND e.main_email = 'Y') AS email");
+        body += "<tr><td><a href=\"/members/view?id=" + std::to_string(member.individual_ref) + "\">" +
+                Escape(member.name) + "</a></td>" + Cell(std::to_string(member.member_ref)) +
+                Cell(rows.empty() ? "" : rows[0].Text(u"postcode")) + Cell(rows.empty() ? "" : rows[0].Text(u"email")) +
+                "</tr>\r\n";
       }
       body += "</table>\r\n";
     }

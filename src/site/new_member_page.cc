@@ -1,5 +1,5 @@
 // A new member: the personal details, address, telephone and e-mail in one form; the mandatory
-// fields checked, then a duplicate check (same surname and the same postcode or e-mail address),
+// fields checked, then the duplicate searches (same surname and the same postcode or e-mail address),
 // then AddIndividual, AmmendLocation and the telephone and e-mail inserts.
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "frame/general_sql.h"
 #include "frame/general_text.h"
 #include "site/address_form.h"
+#include "site/duplicate_search.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
@@ -90,31 +91,31 @@ void ShowForm(PageRequest& page, const PersonValues& person, const AddressValues
   page.Html("New member", body);
 }
 
-// Members with the same surname and the same postcode (any address, spaces ignored) or e-mail address.
-std::vector<Row> Duplicates(const PersonValues& person, const AddressValues& address) {
-  std::u16string postcode;
-  for (char16_t c : address.postcode) {
-    if (c != u' ') postcode += c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-  }
-  std::u16string match =
-      u"EXISTS (SELECT 1 FROM individual_loc k JOIN location l ON l.location_ref = k.location_ref "
-      u"WHERE k.individual_ref = i.individual_ref AND upper(replace(l.postcode, ' ', '')) = " +
-      Quoted(postcode) + u")";
+// The members the two duplicate searches of a join find: the same surname at the same postcode, and
+// the same surname with the same e-mail address.
+std::vector<FoundMember> Duplicates(const PersonValues& person, const AddressValues& address) {
+  std::vector<FoundMember> out;
+  auto add = [&](const DuplicateResult& found) {
+    for (const FoundMember& member : found.members) {
+      bool seen = false;
+      for (const FoundMember& known : out) seen = seen || known.member_ref == member.member_ref;
+      if (!seen) out.push_back(member);
+    }
+  };
+  add(FindMembers({{u"individual.surname", person.surname}, {u"location.postcode", address.postcode}}));
   if (!person.email.empty()) {
-    match += u" OR EXISTS (SELECT 1 FROM email e WHERE e.individual_ref = i.individual_ref AND e.email_address = " +
-             Quoted(person.email) + u")";
+    add(FindMembers({{u"individual.surname", person.surname}, {u"email.email_address", person.email}}));
   }
-  return QueryRows(u"SELECT i.individual_ref, i.title, i.forenames, i.surname FROM individual i WHERE i.surname = " +
-                   Quoted(person.surname) + u" AND (" + match + u") ORDER BY i.individual_ref");
+  return out;
 }
 
-std::string DuplicateList(const std::vector<Row>& rows) {
+std::string DuplicateList(const std::vector<FoundMember>& members) {
   std::string out =
       "<div id=\"duplicates\"><p>These members may be the same person. Open one of them, or save the new member "
       "anyway.</p>\r\n<ul>\r\n";
-  for (const Row& row : rows) {
-    out += "<li><a href=\"/members/view?id=" + std::to_string(row.Number(u"individual_ref")) + "\">" +
-           Escape(row.Text(u"title") + " " + row.Text(u"forenames") + " " + row.Text(u"surname")) + "</a></li>\r\n";
+  for (const FoundMember& member : members) {
+    out += "<li><a href=\"/members/view?id=" + std::to_string(member.individual_ref) + "\">" + Escape(member.name) +
+           "</a></li>\r\n";
   }
   return out + "</ul></div>\r\n";
 }
@@ -152,7 +153,7 @@ void SaveNewMember(PageRequest& page) {
     return;
   }
   if (page.Param("confirm") != "1") {
-    std::vector<Row> duplicates = Duplicates(person, address);
+    std::vector<FoundMember> duplicates = Duplicates(person, address);
     if (!duplicates.empty()) {
       ShowForm(page, person, address, {}, DuplicateList(duplicates));
       return;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,22 +67,44 @@ TEST_F(PagesTest, OrganisationPageListsItsContacts) {
             "Planner</td><td>04/09/2023</td><td></td><td>yes</td></tr>\r\n");
 }
 
-TEST_F(PagesTest, SearchMatchesNamePostcodeAndEmail) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"surname=marr", "Mr Edwin James Marrable"},
-      {"postcode=zz16cd", "Mr Edwin James Marrable"},  // a past address matches too
-      {"postcode=ZZ7", "Ms Maud Eliza Penhallow"},
-      {"email=coldridge", "Dr Nia Coldridge PhD"},
+// The names linked from the results table, each followed by "|".
+std::string ResultNames(const std::string& body) {
+  std::string table = Between(body, "<table class=\"list\" id=\"results\">", "</table>");
+  std::regex link("<a href=\"/members/view\\?id=[0-9]+\">([^<]*)</a>");
+  std::string names;
+  for (auto it = std::sregex_iterator(table.begin(), table.end(), link); it != std::sregex_iterator(); ++it) {
+    names += (*it)[1].str() + "|";
+  }
+  return names;
+}
+
+TEST_F(PagesTest, SearchIsTheDuplicateSearchOnNamePostcodeAndEmail) {
+  struct Case {
+    std::string query;
+    std::string verdict;
+    std::string names;
   };
-  for (const auto& [query, name] : cases) {
-    SCOPED_TRACE(query);
-    auto page = Get("/members/search?" + query);
+  const std::vector<Case> cases = {
+      {"surname=marrable", "One member matches.", "Mr Edwin James Marrable|"},
+      {"surname=Marrable&postcode=ZZ1%206CD", "One member matches.", "Mr Edwin James Marrable|"},  // a past address
+      {"email=nia.coldridge%40example.net", "One member matches.", "Dr Nia Coldridge PhD|"},
+      {"surname=Hollowell&postcode=ZZ3%207QD", "Several members match.",
+       "Mrs Tamsin Hollowell BSc|Mrs Tamsin Hollowell|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto page = Get("/members/search?" + c.query);
     ASSERT_TRUE(page);
-    EXPECT_EQ(Between(Between(page->body, "<table class=\"list\" id=\"results\">", "</table>"), "\">", "</a>"), name);
+    EXPECT_EQ(Between(page->body, "<p id=\"verdict\">", "</p>"), c.verdict);
+    EXPECT_EQ(ResultNames(page->body), c.names);
   }
   auto page = Get("/members/search?surname=Nobody");
   ASSERT_TRUE(page);
   EXPECT_NE(page->body.find("<p id=\"none\">No member matches.</p>"), std::string::npos);
+  page = Get("/members/search?postcode=ZZ1%204AB");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 400);
+  EXPECT_EQ(Between(page->body, "<p class=\"error\">", "</p>"), "A postcode is searched together with a surname.");
 }
 
 TEST_F(PagesTest, StaticFilesTheFormsReferTo) {
