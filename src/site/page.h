@@ -98,6 +98,7 @@ void AddMemberPages(Routes& routes);
 void AddAddressPages(Routes& routes);
 void AddPostcodeLookup(Routes& routes);
 void AddNewMemberPages(Routes& routes);
+void AddMailMergePages(Routes& routes);
 
 }  // namespace tarnbeck::site
 

@@ -182,6 +182,7 @@ void Site::Impl::AddRoutes() {
   AddAddressPages(routes_);
   AddPostcodeLookup(routes_);
   AddNewMemberPages(routes_);
+  AddMailMergePages(routes_);
   for (const Route& route : routes_.all()) {
     auto handler = [this, &route](const httplib::Request& request, httplib::Response& response) {
       Dispatch(route, request, response);

@@ -144,6 +144,23 @@ class SiteInBrowserTest(unittest.TestCase):
                 "i.onload = function () { done(i.naturalWidth === 13); }; i.onerror = function () { done(false); };"
                 "i.src = arguments[0];", image))
 
+    def test_preview_a_merge(self):
+        self.open("/mailmerge/?group=1")
+        text = self.field("text")
+        text.clear()
+        text.send_keys("Dear ")
+        Select(self.browser.find_element(By.ID, "MergeFields")).select_by_value("[Salutation]")
+        self.browser.find_element(By.ID, "insert").click()
+        text.send_keys(", your number is [MemberNo].")
+        for ref in ("1", "4"):
+            self.browser.find_element(By.CSS_SELECTOR, "input[name=to][value='%s']" % ref).click()
+        self.browser.find_element(By.ID, "preview").click()
+        harness.wait_for(lambda: self.browser.find_elements(By.CSS_SELECTOR, "div.merged"))
+        merged = {div.get_attribute("data-email"): div.find_element(By.TAG_NAME, "pre").text
+                  for div in self.browser.find_elements(By.CSS_SELECTOR, "div.merged")}
+        self.assertEqual(merged, {"1": "Dear Mr Marrable, your number is 1.",
+                                  "4": "Dear Dr Coldridge, your number is 3."})
+
     def test_post_without_the_session_token_is_refused(self):
         self.open("/address/edit?entity=INDIVIDUAL&sys=1&link=1")
         self.type_into("Add1", "Forged Row")
