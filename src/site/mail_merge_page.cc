@@ -101,7 +101,10 @@ void Preview(PageRequest& page) {
   } else {
     std::shared_ptr<Object> merge = NewMailMerge();
     std::u16string refs;
-    for (int32_t ref : chosen) refs += (refs.empty() ? u"" : u",") + Decimal(ref);
+    for (int32_t ref : chosen) {
+      if (!refs.empty()) refs += u',';
+      refs += Decimal(ref);
+    }
     // The recipients as the library lists them for the page's "To" box.
     preview += "<p><select id=\"To\" size=\"" + std::to_string(std::min<size_t>(chosen.size(), 6)) + "\">" +
                ToUtf8(ToText(Call(merge, u"GetEmailAddresses", {Variant(refs), Variant(std::u16string())}))) +

@@ -114,7 +114,8 @@ std::string TelephoneTable(const std::u16string& where) {
       "<th>Comments</th></tr>\r\n";
   for (const Row& row : rows) {
     std::string number = row.Text(u"std_code");
-    number += (number.empty() ? "" : " ") + row.Text(u"number");
+    if (!number.empty()) number += ' ';
+    number += row.Text(u"number");
     out += "<tr>" + Cell(row.Text(u"type_desc")) + Cell(number) + Cell(row.Text(u"extension")) +
            Cell(YesNo(row.Text(u"main_number"))) + Cell(row.Text(u"comments")) + "</tr>\r\n";
   }

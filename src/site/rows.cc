@@ -55,7 +55,11 @@ std::vector<Row> QueryRows(const std::u16string& sql) {
 
 std::u16string Quoted(std::u16string_view text) {
   frame::RequireNoNul(text, u"text");
-  return u"'" + frame::SqlQuoted(std::u16string(text)) + u"'";
+  // Built by appends: g++ 12 at -O3 misreads a literal + temporary as an overlapping copy.
+  std::u16string quoted(1, u'\'');
+  quoted += frame::SqlQuoted(std::u16string(text));
+  quoted += u'\'';
+  return quoted;
 }
 
 std::string DayText(const Variant& value) {
