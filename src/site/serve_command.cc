@@ -79,7 +79,8 @@ host::CommandAction SetupServe(CLI::App& command) {
       .add_option("--host", options->site.host, "the address to listen on (loopback unless a staff password is set)")
       ->capture_default_str();
   command.add_option("--port", options->site.port, "the port (0: any free port)")->capture_default_str();
-  command.add_option("--threads", options->site.threads, "worker threads (0: one per processor)");
+  command.add_option("--threads", options->site.threads,
+                     "worker threads, one per open connection (0: two per processor, at least 32)");
   command.add_option("--text-id", options->site.text_id, "the text set of the page texts")->capture_default_str();
   command.add_flag("--hash-password", options->hash_password,
                    "read a staff password from standard input and print the SitePasswordHash line for it");

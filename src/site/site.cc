@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,8 +21,18 @@
 namespace tarnbeck::site {
 namespace {
 
-constexpr int kMinThreads = 4;
-constexpr size_t kKeepAliveRequests = 1000;
+// A keep-alive connection holds a worker thread until it closes, so there are more threads than
+// processors: a browser alone opens several connections.
+constexpr int kMinThreads = 32;
+constexpr size_t kKeepAliveRequests = 10000;
+// The library's listening socket takes a backlog of 5, too few for a burst of new connections (the
+// ones dropped wait a second for their SYN to be sent again).
+constexpr int kListenBacklog = 1024;
+
+class SiteServer : public httplib::Server {
+ public:
+  void WidenBacklog() { ::listen(svr_sock_, kListenBacklog); }
+};
 
 std::string CookieValue(const httplib::Request& request, std::string_view name) {
   const std::string header = request.get_header_value("Cookie");
@@ -96,7 +107,7 @@ class Site::Impl {
   std::ostream& log_;
   std::mutex log_mutex_;
   std::atomic<uint64_t> incidents_{0};
-  httplib::Server server_;
+  SiteServer server_;
   Routes routes_;
 };
 
@@ -233,10 +244,12 @@ Site::Site(SiteOptions options, std::ostream& log)
   cache_.Load();
   impl_ = std::make_unique<Impl>(*this, log);
   int threads = options_.threads > 0 ? options_.threads
-                                     : std::max(kMinThreads, static_cast<int>(std::thread::hardware_concurrency()));
+                                     : std::max(kMinThreads, 2 * static_cast<int>(std::thread::hardware_concurrency()));
   impl_->server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   impl_->server_.set_payload_max_length(options_.max_body);
   impl_->server_.set_keep_alive_max_count(kKeepAliveRequests);
+  // Headers and body go out in separate writes: without this, Nagle holds the body for the ACK.
+  impl_->server_.set_tcp_nodelay(true);
   impl_->server_.set_read_timeout(10);
   impl_->server_.set_write_timeout(10);
   impl_->AddRoutes();
@@ -255,6 +268,7 @@ int Site::Bind() {
   if (port == 0) {
     throw std::runtime_error("cannot listen on " + options_.host + " port " + std::to_string(options_.port));
   }
+  impl_->server_.WidenBacklog();
   return port;
 }
 

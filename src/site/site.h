@@ -33,7 +33,7 @@ struct SiteOptions {
   std::string host = "127.0.0.1";
   // 0: any free port (Bind returns it).
   int port = 8080;
-  // Worker threads; 0: one per processor (at least 4).
+  // Worker threads, each serving one connection at a time; 0: two per processor, at least 32.
   int threads = 0;
   // The text set of the page texts.
   int32_t text_id = 1;
