@@ -11,6 +11,16 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(pugixml REQUIRED)
 # libcrypto: the site's password hashes and session tokens; tests and benchmarks use it as an oracle.
 find_package(OpenSSL REQUIRED)
+if(TARNBECK_PYTHON)
+  # The system interpreter, for which the Debian packages (pybind11, pytest, flask) are installed;
+  # -DPython3_EXECUTABLE=... chooses another.
+  if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+    set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The Python interpreter of the module")
+  endif()
+  set(PYBIND11_FINDPYTHON ON)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Module)
+  find_package(pybind11 CONFIG REQUIRED)
+endif()
 if(TARNBECK_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

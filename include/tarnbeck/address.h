@@ -245,6 +245,110 @@ class TARNBECK_EXPORT address final : public BoundObject {
                              const std::u16string& ValidFrom, const std::u16string& ValidTo,
                              const std::u16string& Comments, const std::u16string& connectionString);
 
+  // ---------------------------------------------------------------------------------------------
+  // Contact detail forms
+  //
+  // The builders return the rows of an input form (CR LF line ends) for the host page to place in its
+  // own table within its own form; the field names are those the data members above take back.
+  // Labels and option texts come from the site's page texts (area "General", option texts "Lookup"),
+  // settings from the site's settings. Values are HTML-encoded; stored label texts are markup and
+  // are written as they are. A mask argument holds one bit per row. Errors: those of the settings,
+  // texts and queries they read; 6 for a value over 32,767 characters; 94 for Null where a text is
+  // due. Only BuildEmail and AddressDropDownList trap errors (SysDebug on).
+
+  // A select element (id and name `SelectID`) of the lookups `AddressTypes` ("12,13,17") in the
+  // order of their descriptions, `DefaultID` selected; with a `ContainsLookupType` prefix, only codes
+  // that begin with it (`ContainsBoolean`) or only codes that do not. Empty when no lookup matches or
+  // the list names none (spaces and empty items are passed over). Errors: 13 for an item of
+  // `AddressTypes` that is not a whole number, 6 for one beyond 32 bits, 5 for a prefix holding
+  // U+0000. With SysDebug on, errors are trapped: the result is the element up to its last complete
+  // option, and LastError = "{number}: {description}" CR LF, then the diagnostic "Query:...<br>
+  // Contains:...<br>Contains Bool:True|False" (values HTML-encoded), which is also written after a
+  // successful call unless OnErrorOnly is on.
+  Variant AddressDropDownList(const std::u16string& AddressTypes, const int32_t& DefaultID,
+                              const std::u16string& SelectID, const bool& ContainsBoolean,
+                              const std::u16string& ContainsLookupType, const std::u16string& connectionString);
+
+  // The rows of one e-mail address: the address (locked when `readOnly` is -1), its type and the
+  // default-address tick box (`Main` -1), or a hidden `main` "N" when `NoMain` is -1. With SysDebug
+  // on, errors are trapped: the result is the rows built so far, and LastError holds "{number}:
+  // {description}" CR LF before the argument list that is also written after a successful call
+  // unless OnErrorOnly is on.
+  std::u16string BuildEmail(const std::u16string& sfEmail, const int16_t& Main, const int16_t& readOnly,
+                            const int32_t& sfEmailType, const std::u16string& sfEmailTypeList, const int16_t& NoMain,
+                            const bool& sfContainsBoolean, const std::u16string& sfContainsLookupType,
+                            const std::u16string& connectionString);
+
+  // The rows of a postal address form; rows not shown are carried hidden where a posted value must
+  // survive. Ends with the hidden EntityType, SysRef, LocRef and AddValidate ("Field,Label|" of each
+  // mandatory row) fields, and, with the postcode look-up on, its script block (the script include
+  // once per object). Written back: `sfCountryRef`, the UK country's reference when it was empty and
+  // that lookup exists.
+  Variant BuildAddress(const int16_t& detailsbitwise, const int16_t& mandatorybitwise,
+                       const std::u16string& sfDisplayName, const std::u16string& sfDifferentiator,
+                       const std::u16string& sfAdd1, const std::u16string& sfAdd2, const std::u16string& sfAdd3,
+                       const std::u16string& sfTown, const std::u16string& sfCounty, const std::u16string& sfPostcode,
+                       const std::u16string& sfCountry, std::u16string& sfCountryRef,
+                       const int32_t& sfDefaultAddrssType, const std::u16string& sfAddressTypeList,
+                       const std::u16string& sfMain, const bool& sfShowMain, const std::u16string& sfEntityType,
+                       const int32_t& sfSysRef, const int32_t& sfLocRef, const std::u16string& sfPafPrefix,
+                       const std::u16string& sfComments, const std::u16string& connectionString);
+
+  // The rows of the short form that asks for details still missing: every shown row is mandatory
+  // and editable; a row whose bit is also in the empty mask is left out once its value is filled.
+  Variant BuildGrabDetails(const int16_t& detailsbitwise, const int16_t& emptybitwise, const std::u16string& sfTitle,
+                           const std::u16string& sfForename, const std::u16string& sfSurname,
+                           const std::u16string& sfDOB, const std::u16string& sfGender, const std::u16string& sfEmail,
+                           const std::u16string& sfTelSTD, const std::u16string& sfTelNo,
+                           const std::u16string& sfTelExt, const std::u16string& sfFaxSTD,
+                           const std::u16string& sfFaxNo, const std::u16string& sfFaxExt,
+                           const std::u16string& sfNINumber, const int32_t& sfEmailType,
+                           const std::u16string& sfEmailTypeList, const int32_t& sfTelephoneType,
+                           const std::u16string& sfTelephoneTypeList, const int32_t& sfFaxType,
+                           const std::u16string& sfFaxTypeList, const std::u16string& connectionString,
+                           const std::u16string& sfSalutation, const std::u16string& sfHonours,
+                           const int16_t& detailsbitwise1, const int16_t& emptybitwise1);
+
+  // The rows of an organisation's details. Written back: `readOnly`, " ReadOnly" when it was the word
+  // readonly or the e-mail row is locked, else empty.
+  Variant BuildCompany(const int16_t& detailsbitwise, const int16_t& mandatorybitwise, const bool& IsUpdate,
+                       std::u16string& readOnly, const std::u16string& sfCompanyName, const std::u16string& sfEmail,
+                       const std::u16string& sfTelSTD, const std::u16string& sfTelNo, const std::u16string& sfTelExt,
+                       const std::u16string& sfFaxSTD, const std::u16string& sfFaxNo, const std::u16string& sfFaxExt,
+                       const int16_t& readonlybitwise, const bool& Override, const int32_t& sfEmailType,
+                       const std::u16string& sfEmailTypeList, const int32_t& sfTelephoneType,
+                       const std::u16string& sfTelephoneTypeList, const int32_t& sfFaxType,
+                       const std::u16string& sfFaxTypeList, const bool& sfCustom, const std::u16string& sfParentName,
+                       const int32_t& ParentRef, const std::u16string& sfOrgType, const std::u16string& sfOrgTypeList,
+                       const int32_t& sfOrgTypeRef, const std::u16string& sfOrgSts, const std::u16string& sfOrgStsList,
+                       const int32_t& sfOrgStsRef, const std::u16string& connectionString, const int32_t& showParent,
+                       const int32_t& iHeadCount);
+
+  // The rows of a person's own details. Written back: `readOnly` as in BuildCompany; `sSalutation`,
+  // computed from the name when it was empty and its row is shown.
+  Variant BuildUser(const int16_t& detailsbitwise, const int16_t& mandatorybitwise, const bool& IsUpdate,
+                    std::u16string& readOnly, const std::u16string& sfTitle, const std::u16string& sfForename,
+                    const std::u16string& sfSurname, const std::u16string& sfDOB, const std::u16string& sfGender,
+                    const std::u16string& sfEmail, const std::u16string& sfTelSTD, const std::u16string& sfTelNo,
+                    const std::u16string& sfTelExt, const std::u16string& sfFaxSTD, const std::u16string& sfFaxNo,
+                    const std::u16string& sfFaxExt, const int16_t& readonlybitwise, const bool& Override,
+                    const int32_t& sfEmailType, const std::u16string& sfEmailTypeList, const int32_t& sfTelephoneType,
+                    const std::u16string& sfTelephoneTypeList, const int32_t& sfFaxType,
+                    const std::u16string& sfFaxTypeList, const std::u16string& sfNINumber, const bool& sfCustom,
+                    const std::u16string& connectionString, std::u16string& sSalutation,
+                    const std::u16string& sHonours, const int16_t& iAlternateMandBitwise,
+                    const int16_t& iAlternateViewBitwise, const int16_t& iAlternateROBitwise,
+                    const int16_t& iEditableIfEmptybitwise);
+
+  // A table for one telephone or fax number: the stored number `TelephoneRef`, or a new one when
+  // `IsNew` is -1; field names end in `HTMLNameDifferentiator`. Then the default-number tick box
+  // and type, or, with `mainTurnOffTickBoxOption`, hidden `main` (the number's own main flag, "Y"
+  // or "N") and `TelType` fields. Errors: 9 when `TelephoneRef` names no telephone row.
+  Variant BuildTelephone(const int32_t& TelephoneRef, const int16_t& IsNew, const int32_t& AddType,
+                         const std::u16string& IsMain, const std::u16string& sfEmailTypeList,
+                         const std::u16string& connectionString, const std::u16string& HTMLNameDifferentiator,
+                         const bool& mainTurnOffTickBoxOption);
+
   const frame::MemberTable& Members() const override;
 
  private:
@@ -255,7 +359,7 @@ class TARNBECK_EXPORT address final : public BoundObject {
 
   std::u16string last_sql_;
   std::u16string last_error_;
-  // Cleared once the postcode look-up script include has been written.
+  // PafScriptPending: cleared once the postcode look-up script include has been written.
   bool paf_script_pending_ = true;
 };
 

@@ -14,6 +14,9 @@ namespace tarnbeck {
 TARNBECK_EXPORT std::string ToUtf8(std::u16string_view text);
 // UTF-8 to UTF-16. A malformed sequence becomes U+FFFD.
 TARNBECK_EXPORT std::u16string FromUtf8(std::string_view text);
+// UTF-8 to UTF-16, refusing malformed text: false (with `out` unspecified) at the first malformed
+// sequence, an encoded surrogate included.
+TARNBECK_EXPORT bool TryFromUtf8(std::string_view text, std::u16string& out);
 
 // ASCII-only letter case, for names of members, settings and identifiers.
 TARNBECK_EXPORT char16_t AsciiLower(char16_t c);

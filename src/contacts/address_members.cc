@@ -1,6 +1,4 @@
-// The late-bound interface of address, in slot order. The form builders (BuildEmail,
-// AddressDropDownList, BuildAddress, BuildGrabDetails, BuildCompany, BuildUser, BuildTelephone) take
-// their slots between these members when the form layer provides them.
+// The late-bound interface of address, in slot order. The form builders are defined in the form layer.
 #include "frame/binder.h"
 #include "frame/catalogue_registry.h"
 #include "tarnbeck/address.h"
@@ -33,6 +31,20 @@ const frame::MemberTable& address::Members() const {
                Opt(u"sfCRef"),           Opt(u"sfMain", u"N"),     Opt(u"sfType"),         Opt(u"sfValidator"),
                Opt(u"sfCheckOnly"),      Opt(u"sfInvoiceAddress"), Opt(u"sfLinkToIndRef"), Opt(u"sfLinkToOrgRef"),
                Opt(u"sfLinkToContRef"),  Opt(u"OverrideAction"),   Opt(u"sfComments"),     Opt(u"connectionString")}),
+          Method<&address::BuildEmail>(u"BuildEmail",
+                                       {Opt(u"sfEmail"), Opt(u"Main"), Opt(u"readOnly"), Opt(u"sfEmailType"),
+                                        Opt(u"sfEmailTypeList"), Opt(u"NoMain"), Opt(u"sfContainsBoolean"),
+                                        Opt(u"sfContainsLookupType"), Opt(u"connectionString")}),
+          Method<&address::AddressDropDownList>(
+              u"AddressDropDownList", {Arg(u"AddressTypes"), Opt(u"DefaultID"), Opt(u"SelectID", u"LocType"),
+                                       Opt(u"ContainsBoolean"), Opt(u"ContainsLookupType"), Opt(u"connectionString")}),
+          Method<&address::BuildAddress>(
+              u"BuildAddress",
+              {Arg(u"detailsbitwise"), Arg(u"mandatorybitwise"), Opt(u"sfDisplayName"), Opt(u"sfDifferentiator"),
+               Opt(u"sfAdd1"), Opt(u"sfAdd2"), Opt(u"sfAdd3"), Opt(u"sfTown"), Opt(u"sfCounty"), Opt(u"sfPostcode"),
+               Opt(u"sfCountry"), Opt(u"sfCountryRef"), Opt(u"sfDefaultAddrssType"), Opt(u"sfAddressTypeList"),
+               Opt(u"sfMain", u"Y"), Opt(u"sfShowMain", true), Opt(u"sfEntityType"), Opt(u"sfSysRef"),
+               Opt(u"sfLocRef"), Opt(u"sfPafPrefix"), Opt(u"sfComments"), Opt(u"connectionString")}),
           Method<&address::DisplayAddressName>(u"DisplayAddressName", {Opt(u"Address1"), Opt(u"Town"), Opt(u"County")}),
           Method<&address::GetInitials>(u"GetInitials", {Arg(u"sInput")}),
           Method<&address::GetSalutationName>(u"GetSalutationName",
@@ -112,6 +124,41 @@ const frame::MemberTable& address::Members() const {
                Opt(u"AddressType"),     Opt(u"Region1"),   Opt(u"Region2"),          Opt(u"Main"),
                Opt(u"ValidFrom"),       Opt(u"ValidTo"),   Opt(u"IsInvoiceAddress"), Opt(u"Comments"),
                Opt(u"connectionString")}),
+          Method<&address::BuildGrabDetails>(
+              u"BuildGrabDetails",
+              {Arg(u"detailsbitwise"), Arg(u"emptybitwise"), Opt(u"sfTitle"), Opt(u"sfForename"), Opt(u"sfSurname"),
+               Opt(u"sfDOB"), Opt(u"sfGender"), Opt(u"sfEmail"), Opt(u"sfTelSTD"), Opt(u"sfTelNo"), Opt(u"sfTelExt"),
+               Opt(u"sfFaxSTD"), Opt(u"sfFaxNo"), Opt(u"sfFaxExt"), Opt(u"sfNINumber"), Opt(u"sfEmailType"),
+               Opt(u"sfEmailTypeList"), Opt(u"sfTelephoneType"), Opt(u"sfTelephoneTypeList"), Opt(u"sfFaxType"),
+               Opt(u"sfFaxTypeList"), Opt(u"connectionString"), Opt(u"sfSalutation"), Opt(u"sfHonours"),
+               Opt(u"detailsbitwise1"), Opt(u"emptybitwise1")}),
+          Method<&address::BuildCompany>(
+              u"BuildCompany",
+              {Arg(u"detailsbitwise"),  Arg(u"mandatorybitwise"),    Arg(u"IsUpdate"),        Arg(u"readOnly"),
+               Opt(u"sfCompanyName"),   Opt(u"sfEmail"),             Opt(u"sfTelSTD"),        Opt(u"sfTelNo"),
+               Opt(u"sfTelExt"),        Opt(u"sfFaxSTD"),            Opt(u"sfFaxNo"),         Opt(u"sfFaxExt"),
+               Opt(u"readonlybitwise"), Opt(u"Override"),            Opt(u"sfEmailType"),     Opt(u"sfEmailTypeList"),
+               Opt(u"sfTelephoneType"), Opt(u"sfTelephoneTypeList"), Opt(u"sfFaxType"),       Opt(u"sfFaxTypeList"),
+               Opt(u"sfCustom"),        Opt(u"sfParentName"),        Opt(u"ParentRef"),       Opt(u"sfOrgType"),
+               Opt(u"sfOrgTypeList"),   Opt(u"sfOrgTypeRef"),        Opt(u"sfOrgSts"),        Opt(u"sfOrgStsList"),
+               Opt(u"sfOrgStsRef"),     Opt(u"connectionString"),    Opt(u"showParent"),      Opt(u"iHeadCount")}),
+          Method<&address::BuildUser>(
+              u"BuildUser",
+              {Arg(u"detailsbitwise"),        Arg(u"mandatorybitwise"),      Arg(u"IsUpdate"),
+               Arg(u"readOnly"),              Opt(u"sfTitle"),               Opt(u"sfForename"),
+               Opt(u"sfSurname"),             Opt(u"sfDOB"),                 Opt(u"sfGender"),
+               Opt(u"sfEmail"),               Opt(u"sfTelSTD"),              Opt(u"sfTelNo"),
+               Opt(u"sfTelExt"),              Opt(u"sfFaxSTD"),              Opt(u"sfFaxNo"),
+               Opt(u"sfFaxExt"),              Opt(u"readonlybitwise"),       Opt(u"Override"),
+               Opt(u"sfEmailType"),           Opt(u"sfEmailTypeList"),       Opt(u"sfTelephoneType"),
+               Opt(u"sfTelephoneTypeList"),   Opt(u"sfFaxType"),             Opt(u"sfFaxTypeList"),
+               Opt(u"sfNINumber"),            Opt(u"sfCustom"),              Opt(u"connectionString"),
+               Opt(u"sSalutation"),           Opt(u"sHonours"),              Opt(u"iAlternateMandBitwise"),
+               Opt(u"iAlternateViewBitwise"), Opt(u"iAlternateROBitwise"),   Opt(u"iEditableIfEmptybitwise")}),
+          Method<&address::BuildTelephone>(
+              u"BuildTelephone",
+              {Arg(u"TelephoneRef"), Opt(u"IsNew"), Opt(u"AddType"), Opt(u"IsMain"), Opt(u"sfEmailTypeList"),
+               Opt(u"connectionString"), Opt(u"HTMLNameDifferentiator"), Opt(u"mainTurnOffTickBoxOption")}),
           Method<&address::InsertTelephoneNumber>(
               u"InsertTelephoneNumber",
               {Arg(u"TeleType"), Opt(u"individualRef"), Opt(u"organisationRef"), Opt(u"STD"), Opt(u"Number"),

@@ -47,7 +47,17 @@ std::string ToUtf8(std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t c = text[i];
     if (c < 0x80) {
-      out += static_cast<char>(c);
+      // A run of ASCII is copied in one step.
+      size_t end = i + 1;
+      while (end < text.size() && text[end] < 0x80) {
+        ++end;
+      }
+      const size_t at = out.size();
+      out.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k) {
+        out[at + (k - i)] = static_cast<char>(text[k]);
+      }
+      i = end - 1;
     } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       AppendUtf8(out, cp);
@@ -61,10 +71,13 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
 // Decodes by the rules of the Unicode standard (overlong forms, surrogates and values above U+10FFFF
-// are malformed); each maximal ill-formed subpart becomes one U+FFFD.
-std::u16string FromUtf8(std::string_view text) {
-  std::u16string out;
+// are malformed). Each maximal ill-formed subpart becomes one U+FFFD, or, when `strict`, ends the
+// decoding with false.
+bool DecodeUtf8(std::string_view text, bool strict, std::u16string& out) {
+  out.clear();
   out.reserve(text.size());
   size_t i = 0;
   const size_t n = text.size();
@@ -93,6 +106,9 @@ std::u16string FromUtf8(std::string_view text) {
       if (b == 0xF0) low = 0x90;
       if (b == 0xF4) high = 0x8F;
     } else {
+      if (strict) {
+        return false;
+      }
       out += static_cast<char16_t>(kReplacement);
       ++i;
       continue;
@@ -114,6 +130,9 @@ std::u16string FromUtf8(std::string_view text) {
       cp = (cp << 6) | (c & 0x3F);
     }
     if (!ok) {
+      if (strict) {
+        return false;
+      }
       out += static_cast<char16_t>(kReplacement);
       i = j;
       continue;
@@ -121,8 +140,18 @@ std::u16string FromUtf8(std::string_view text) {
     AppendUtf16(out, cp);
     i = j;
   }
+  return true;
+}
+
+}  // namespace
+
+std::u16string FromUtf8(std::string_view text) {
+  std::u16string out;
+  DecodeUtf8(text, false, out);
   return out;
 }
+
+bool TryFromUtf8(std::string_view text, std::u16string& out) { return DecodeUtf8(text, true, out); }
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 

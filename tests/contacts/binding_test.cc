@@ -40,6 +40,13 @@ TEST_F(BindingTest, MembersInSlotOrderWithTheirArguments) {
       "?sfAddress2, ?sfAddress3, ?sfTown, ?sfCounty, ?sfPostcode, ?sfCountry, ?sfCRef, ?sfMain, ?sfType, "
       "?sfValidator, ?sfCheckOnly, ?sfInvoiceAddress, ?sfLinkToIndRef, ?sfLinkToOrgRef, ?sfLinkToContRef, "
       "?OverrideAction, ?sfComments, ?connectionString)",
+      "BuildEmail(?sfEmail, ?Main, ?readOnly, ?sfEmailType, ?sfEmailTypeList, ?NoMain, ?sfContainsBoolean, "
+      "?sfContainsLookupType, ?connectionString)",
+      "AddressDropDownList(AddressTypes, ?DefaultID, ?SelectID, ?ContainsBoolean, ?ContainsLookupType, "
+      "?connectionString)",
+      "BuildAddress(detailsbitwise, mandatorybitwise, ?sfDisplayName, ?sfDifferentiator, ?sfAdd1, ?sfAdd2, ?sfAdd3, "
+      "?sfTown, ?sfCounty, ?sfPostcode, ?sfCountry, ?sfCountryRef, ?sfDefaultAddrssType, ?sfAddressTypeList, "
+      "?sfMain, ?sfShowMain, ?sfEntityType, ?sfSysRef, ?sfLocRef, ?sfPafPrefix, ?sfComments, ?connectionString)",
       "DisplayAddressName(?Address1, ?Town, ?County)",
       "GetInitials(sInput)",
       "GetSalutationName(?Title, ?Surname, ?Forenames, ?Honour, ?Initials, ?connectionString)",
@@ -78,6 +85,22 @@ TEST_F(BindingTest, MembersInSlotOrderWithTheirArguments) {
       "UpdateOrganisationAddress(LocationRef, ?OrgLocRef, ?Display, ?Differentiator, ?Address1, ?Address2, "
       "?Address3, ?Town, ?County, ?Postcode, ?Country, ?CountryRef, ?AddressType, ?Region1, ?Region2, ?Main, "
       "?ValidFrom, ?ValidTo, ?IsInvoiceAddress, ?Comments, ?connectionString)",
+      "BuildGrabDetails(detailsbitwise, emptybitwise, ?sfTitle, ?sfForename, ?sfSurname, ?sfDOB, ?sfGender, "
+      "?sfEmail, ?sfTelSTD, ?sfTelNo, ?sfTelExt, ?sfFaxSTD, ?sfFaxNo, ?sfFaxExt, ?sfNINumber, ?sfEmailType, "
+      "?sfEmailTypeList, ?sfTelephoneType, ?sfTelephoneTypeList, ?sfFaxType, ?sfFaxTypeList, ?connectionString, "
+      "?sfSalutation, ?sfHonours, ?detailsbitwise1, ?emptybitwise1)",
+      "BuildCompany(detailsbitwise, mandatorybitwise, IsUpdate, readOnly, ?sfCompanyName, ?sfEmail, ?sfTelSTD, "
+      "?sfTelNo, ?sfTelExt, ?sfFaxSTD, ?sfFaxNo, ?sfFaxExt, ?readonlybitwise, ?Override, ?sfEmailType, "
+      "?sfEmailTypeList, ?sfTelephoneType, ?sfTelephoneTypeList, ?sfFaxType, ?sfFaxTypeList, ?sfCustom, "
+      "?sfParentName, ?ParentRef, ?sfOrgType, ?sfOrgTypeList, ?sfOrgTypeRef, ?sfOrgSts, ?sfOrgStsList, "
+      "?sfOrgStsRef, ?connectionString, ?showParent, ?iHeadCount)",
+      "BuildUser(detailsbitwise, mandatorybitwise, IsUpdate, readOnly, ?sfTitle, ?sfForename, ?sfSurname, ?sfDOB, "
+      "?sfGender, ?sfEmail, ?sfTelSTD, ?sfTelNo, ?sfTelExt, ?sfFaxSTD, ?sfFaxNo, ?sfFaxExt, ?readonlybitwise, "
+      "?Override, ?sfEmailType, ?sfEmailTypeList, ?sfTelephoneType, ?sfTelephoneTypeList, ?sfFaxType, "
+      "?sfFaxTypeList, ?sfNINumber, ?sfCustom, ?connectionString, ?sSalutation, ?sHonours, "
+      "?iAlternateMandBitwise, ?iAlternateViewBitwise, ?iAlternateROBitwise, ?iEditableIfEmptybitwise)",
+      "BuildTelephone(TelephoneRef, ?IsNew, ?AddType, ?IsMain, ?sfEmailTypeList, ?connectionString, "
+      "?HTMLNameDifferentiator, ?mainTurnOffTickBoxOption)",
       "InsertTelephoneNumber(TeleType, ?individualRef, ?organisationRef, ?STD, ?Number, ?Extension, ?Main, "
       "?ValidFrom, ?ValidTo, ?Comments, ?connectionString, ?contactRef)",
       "UpdateTelephoneNumber(TelephoneRef, TeleType, ?individualRef, ?organisationRef, ?STD, ?Number, ?Extension, "

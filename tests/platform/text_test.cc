@@ -65,7 +65,19 @@ TEST(Utf8, MalformedInputBecomesReplacement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.in));
     EXPECT_EQ(FromUtf8(c.in), c.out);
+    std::u16string strict;
+    EXPECT_FALSE(TryFromUtf8(c.in, strict));  // the strict decoder refuses every one of them
   }
+}
+
+TEST(Utf8, StrictDecoderTakesWellFormedText) {
+  std::u16string out = u"old";
+  ASSERT_TRUE(TryFromUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", out));
+  EXPECT_EQ(out, u"a\u00E9\u20AC\U0001F600");
+  ASSERT_TRUE(TryFromUtf8(std::string_view("x\0y", 3), out));
+  EXPECT_EQ(out, std::u16string(u"x\0y", 3));
+  ASSERT_TRUE(TryFromUtf8("", out));
+  EXPECT_EQ(out, u"");
 }
 
 TEST(AsciiCase, LowerAndCompare) {

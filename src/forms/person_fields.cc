@@ -1,0 +1,28 @@
+#include "forms/person_fields.h"
+
+#include "forms/form_rows.h"
+
+namespace tarnbeck::forms {
+
+std::u16string GenderRadios(const std::u16string& gender) {
+  std::u16string out = u"<input class=\"AnswerCheckbox\" type=\"radio\" id=\"Gender\" name=\"Gender\" value=\"M\"";
+  if (gender == u"M") out += u" checked";
+  out += u"> ";
+  out += Label(u"GenderMale", u"Male");
+  out += u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+  out += u"<input class=\"AnswerCheckbox\" type=\"radio\" id=\"Gender\" name=\"Gender\" value=\"F\"";
+  if (gender == u"F") out += u" checked";
+  out += u"> ";
+  out += Label(u"GenderFemale", u"Female");
+  return out;
+}
+
+std::u16string DateOfBirthInput(std::u16string_view prefix, const std::u16string& value,
+                                std::u16string_view attribute) {
+  std::u16string out = TextInput(prefix, value, attribute);
+  out += u' ';
+  out += Label(u"DOBMask", u"(dd-mmm-yyyy)");
+  return out;
+}
+
+}  // namespace tarnbeck::forms

@@ -1,0 +1,31 @@
+// The fields that the personal details form and the quick details form share.
+#ifndef TARNBECK_FORMS_PERSON_FIELDS_H_
+#define TARNBECK_FORMS_PERSON_FIELDS_H_
+
+#include <string>
+#include <string_view>
+
+namespace tarnbeck::forms {
+
+inline constexpr std::u16string_view kTitleInput =
+    u"<input class=\"AnswerYesNo\" type=\"text\" id=\"Title\" name=\"Title\" maxlength=40 size=4 value=\"";
+inline constexpr std::u16string_view kForenameInput =
+    u"<input class=\"AnswerText\" type=\"text\" id=\"Forename\" name=\"Forename\" maxlength=40 size=40 value=\"";
+inline constexpr std::u16string_view kSurnameInput =
+    u"<input class=\"AnswerText\" type=\"text\" id=\"Surname\" name=\"Surname\" maxlength=40 size=40 value=\"";
+inline constexpr std::u16string_view kHonoursInput =
+    u"<input class=\"AnswerText\" type=\"text\" id=\"Honours\" name=\"Honours\" maxlength=40 size=40 value=\"";
+inline constexpr std::u16string_view kEmailInput =
+    u"<input class=\"AnswerText\" type=\"text\" id=\"Email\" name=\"Email\" maxlength=200 size=40 value=\"";
+
+// The gender radio buttons M and F, the one equal to `gender` (case counts) checked, each followed by
+// its label.
+std::u16string GenderRadios(const std::u16string& gender);
+
+// The date of birth input closed by `attribute` and "> ", then the date mask text.
+std::u16string DateOfBirthInput(std::u16string_view prefix, const std::u16string& value,
+                                std::u16string_view attribute = {});
+
+}  // namespace tarnbeck::forms
+
+#endif  // TARNBECK_FORMS_PERSON_FIELDS_H_
