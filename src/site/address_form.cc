@@ -1,5 +1,6 @@
 #include "site/address_form.h"
 
+#include "frame/general_sql.h"
 #include "frame/web_text.h"
 #include "site/html.h"
 #include "site/page.h"
@@ -21,15 +22,6 @@ std::u16string Validator() {
          Label(u"PostCode", u"PostCode") + u"|";
 }
 
-std::string TextRow(std::string_view name, const std::u16string& label, const std::u16string& value, bool mandatory,
-                    std::string_view id = {}) {
-  std::string field_id(id.empty() ? name : id);
-  return "<tr><td class=\"Text\">" + std::string(mandatory ? "*" : "&nbsp;") + "</td><td class=\"Text\"><label for=\"" +
-         field_id + "\">" + Escape(label) +
-         "</label></td><td class=\"Text\"><input class=\"AnswerText\" type=\"text\" id=\"" + field_id + "\" name=\"" +
-         std::string(name) + "\" maxlength=40 size=40 value=\"" + Escape(value) + "\"></td></tr>\r\n";
-}
-
 }  // namespace
 
 std::string LookupOptions(const std::u16string& type_code, int32_t selected, bool none) {
@@ -46,41 +38,50 @@ std::string LookupOptions(const std::u16string& type_code, int32_t selected, boo
   return out;
 }
 
-std::string AddressRows(const AddressValues& values) {
-  std::string out;
-  out += TextRow("Differentiator", Label(u"Differentiator", u"Differentiator:"), values.differentiator, false);
-  out += TextRow("Add1", Label(u"Address1", u"Address:"), values.add1, true);
-  out += TextRow("Add2", Label(u"Address2", u""), values.add2, false);
-  out += TextRow("Add3", Label(u"Address3", u""), values.add3, false);
-  out += TextRow("Town", Label(u"Town", u"Town"), values.town, true);
-  out += TextRow("County", Label(u"County", u"County"), values.county, false);
-  out += TextRow("Postcode", Label(u"PostCode", u"PostCode"), values.postcode, true, "PostCode");
-  out +=
-      "<tr><td class=\"Text\"></td><td class=\"Text\"></td><td class=\"Text\"><input class=\"AnswerButton\" "
-      "id=\"PafButton\" name=\"PafButton\" value=\"Find Address\" type=\"button\" "
-      "onclick=\"javascript: openPafWindow(this);\"></td></tr>\r\n";
-  out += "<tr><td class=\"Text\">&nbsp;</td><td class=\"Text\"><label for=\"Cref\">" +
-         Escape(Label(u"Country", u"Country")) +
-         "</label></td><td class=\"Text\"><select name=\"Cref\" id=\"Cref\" class=\"AnswerText\">" +
-         LookupOptions(u"CTRY", values.country_ref, true) + "</select></td></tr>\r\n";
-  out += "<tr><td class=\"Text\">*</td><td class=\"Text\"><label for=\"LocType\">" +
-         Escape(Label(u"LocType", u"Location Type")) +
-         "</label></td><td class=\"Text\"><select name=\"LocType\" id=\"LocType\" class=\"AnswerText\">" +
-         LookupOptions(u"LOCT", values.type, false) + "</select></td></tr>\r\n";
-  out += "<tr><td class=\"Text\"></td><td class=\"Text\">" + Escape(Label(u"MainLocation", u"Main Location:")) +
-         "</td><td class=\"Text\">";
-  if (values.main == u"Y" || values.main == u"y") {
-    out +=
-        "<img src=\"../custom/tickbox_on.gif\" border=0 alt=\"main\"><input type=\"hidden\" id=\"main_loc\" "
-        "name=\"main_loc\" value=\"Y\">";
-  } else {
-    out += "<input type=\"checkbox\" class=\"AnswerCheckBox\" id=\"main_loc\" name=\"main_loc\" value=\"Y\">";
+std::string AddressRows(const std::shared_ptr<Object>& address, const AddressValues& values,
+                        const std::u16string& entity, int32_t sys_ref, int32_t link_ref) {
+  // The rows of the library's address form: differentiator, lines 2 and 3, town, county, postcode,
+  // the country list and comments shown; town and postcode mandatory (line 1 always is); the display
+  // name, which the library builds itself, travels hidden.
+  constexpr int16_t kDetails = 8 | 16 | 32 | 64 | 128 | 512 | 1024 | 2048;
+  constexpr int16_t kMandatory = 64 | 512;
+  std::u16string country_ref = values.country_ref > 0 ? FromUtf8(std::to_string(values.country_ref)) : u"";
+  std::u16string types;
+  for (const Row& row : QueryRows(u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = "
+                                  u"l.lookup_type_ref WHERE t.lookup_type_code = 'LOCT' ORDER BY l.lookup_ref")) {
+    if (!types.empty()) types += u',';
+    types += FromUtf8(std::to_string(row.Number(u"lookup_ref")));
   }
-  out += "</td></tr>\r\n";
-  out += "<tr><td class=\"Text\">&nbsp;</td><td class=\"Text\" valign=\"top\"><label for=\"Comm\">" +
-         Escape(Label(u"LocationComments", u"Comments:")) +
-         "</label></td><td class=\"Text\"><textarea rows=\"4\" class=\"AnswerText\" id=\"Comm\" name=\"Comm\">" +
-         Escape(values.comments) + "</textarea></td></tr>\r\n";
+  std::vector<Variant> args{Variant(kDetails),
+                            Variant(kMandatory),
+                            Variant(values.display_name),
+                            Variant(values.differentiator),
+                            Variant(values.add1),
+                            Variant(values.add2),
+                            Variant(values.add3),
+                            Variant(values.town),
+                            Variant(values.county),
+                            Variant(values.postcode),
+                            Variant(std::u16string()),
+                            Variant(country_ref),
+                            Variant(values.type > 0 ? values.type : int32_t{1}),
+                            Variant(types),
+                            Variant(values.main.empty() ? std::u16string(u"N") : values.main),
+                            Variant(true),
+                            Variant(entity),
+                            Variant(sys_ref),
+                            Variant(link_ref),
+                            Variant(std::u16string()),
+                            Variant(values.comments),
+                            Variant(std::u16string())};
+  std::string out = ToUtf8(ToText(Call(address, u"BuildAddress", args)));
+  if (!ToBool(frame::GetWebConfig(u"globalEnablePaf", 4))) {
+    // With the site's own look-up off the form has no button; the site offers its look-up anyway.
+    out +=
+        "<tr>\r\n   <td class=\"Text\">&nbsp;</td>\r\n   <td class=\"Text\">&nbsp;</td>\r\n   <td class=\"Text\">"
+        "<input class=\"AnswerButton\" id=\"PafButton\" name=\"PafButton\" value=\"Find Address\" type=\"button\" "
+        "onclick=\"javascript: openPafWindow(this);\"></td>\r\n  </tr>\r\n";
+  }
   return out;
 }
 

@@ -24,8 +24,10 @@ struct AddressValues {
 // The values posted by the form (fields Add1, Town, Postcode, Cref, LocType, main_loc, Comm, ...).
 AddressValues PostedAddress(const PageRequest& page);
 
-// The rows of the form (inside a <table>), with the postcode look-up button.
-std::string AddressRows(const AddressValues& values);
+// The rows of the form (inside a <table>), built by `address`.BuildAddress, with the postcode
+// look-up button, and the hidden fields EntityType, SysRef, LocRef and AddValidate.
+std::string AddressRows(const std::shared_ptr<Object>& address, const AddressValues& values,
+                        const std::u16string& entity, int32_t sys_ref, int32_t link_ref);
 
 // "<option>" elements of the lookups of `type_code`, `selected` chosen; `none` adds a first
 // "[Not Specified]" option of value 0.

@@ -64,10 +64,8 @@ void ShowForm(PageRequest& page, const Owner& owner, int32_t sys_ref, int32_t li
   std::string body = MessageList(messages);
   body += "<p>For <a href=\"" + Escape(owner.back) + "\">" + Escape(name) + "</a>.</p>\r\n";
   body += "<form method=\"post\" action=\"/address/save\" id=\"AddressForm\" name=\"AddressForm\">\r\n" +
-          TokenField(page.session().token) + "\r\n<table>\r\n" + AddressRows(values) + "</table>\r\n";
-  body += "<input type=\"hidden\" name=\"EntityType\" value=\"" + Escape(owner.entity) +
-          "\"><input type=\"hidden\" name=\"SysRef\" value=\"" + std::to_string(sys_ref) +
-          "\"><input type=\"hidden\" name=\"LocRef\" value=\"" + std::to_string(link_ref) + "\">\r\n";
+          TokenField(page.session().token) + "\r\n<table>\r\n" +
+          AddressRows(page.address(), values, owner.entity, sys_ref, link_ref) + "</table>\r\n";
   body += "<p><button type=\"submit\" id=\"save\">Save the address</button></p>\r\n</form>\r\n";
   body += "<script src=\"../common/paf.js\"></script>\r\n";
   page.Html(link_ref == 0 ? "New address" : "Edit an address", body);

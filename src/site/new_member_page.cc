@@ -80,7 +80,8 @@ void ShowForm(PageRequest& page, const PersonValues& person, const AddressValues
   std::string body = MessageList(messages) + duplicates;
   body += "<form method=\"post\" action=\"/members/new\" id=\"NewMember\" name=\"NewMember\">\r\n" +
           TokenField(page.session().token) + "\r\n<h2>Personal details</h2>\r\n<table>\r\n" + PersonRows(person) +
-          "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" + AddressRows(address) + "</table>\r\n";
+          "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" + AddressRows(page.address(), address, u"INDIVIDUAL", 0, 0) +
+          "</table>\r\n";
   if (!duplicates.empty()) {
     body += "<input type=\"hidden\" name=\"confirm\" value=\"1\">\r\n";
     body += "<p><button type=\"submit\" id=\"save\">Save as a new member anyway</button></p>\r\n</form>\r\n";

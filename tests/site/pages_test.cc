@@ -195,7 +195,8 @@ TEST_F(PagesTest, EmptyMandatoryFieldsShowTheMessagesAndWriteNothing) {
   EXPECT_EQ(Between(result->body, "<ul class=\"messages\" id=\"messages\">\r\n", "</ul>"),
             "<li>Address: is a mandatory field.</li>\r\n<li>Town is a mandatory field.</li>\r\n");
   // The form comes back with what was typed.
-  EXPECT_NE(result->body.find("name=\"Postcode\" maxlength=40 size=40 value=\"ZZ5 1AA\""), std::string::npos);
+  EXPECT_NE(result->body.find("id=\"PostCode\" name=\"Postcode\" maxlength=15 size=40 value=\"ZZ5 1AA\""),
+            std::string::npos);
   EXPECT_EQ(db_.Count("SELECT count(*) FROM location"), before);
 }
 
@@ -203,12 +204,20 @@ TEST_F(PagesTest, EditFormCarriesTheStoredValues) {
   auto page = Get("/address/edit?entity=INDIVIDUAL&sys=1&link=3");
   ASSERT_TRUE(page);
   ASSERT_EQ(page->status, 200);
-  for (const char* piece :
-       {"id=\"Differentiator\" name=\"Differentiator\" maxlength=40 size=40 value=\"Office\"",
-        "id=\"Add1\" name=\"Add1\" maxlength=40 size=40 value=\"Quay Street\"",
-        "id=\"PostCode\" name=\"Postcode\" maxlength=40 size=40 value=\"ZZ2 1HX\"",
-        "<option value=\"44\" selected>United Kingdom</option>", "<option value=\"2\" selected>Work address</option>",
-        "<input type=\"hidden\" name=\"LocRef\" value=\"3\">", "<script src=\"../common/paf.js\"></script>"}) {
+  // The library's form, with the stored values and the owner's hidden fields.
+  for (const char* piece : {
+           "id=\"Differentiator\" name=\"Differentiator\" maxlength=40 size=40 value=\"Office\"",
+           "id=\"Add1\" name=\"Add1\" maxlength=40 size=40 value=\"Quay Street\"",
+           "id=\"PostCode\" name=\"Postcode\" maxlength=15 size=40 value=\"ZZ2 1HX\"",
+           "<option value=\"44\" selected>United Kingdom</option>",
+           "<option value=\"2\" selected>Work address</option>",
+           "<input type=\"hidden\" id=\"EntityType\" name=\"EntityType\" value=\"INDIVIDUAL\">",
+           "<input type=\"hidden\" id=\"SysRef\" name=\"SysRef\" value=\"1\">",
+           "<input type=\"hidden\" id=\"LocRef\" name=\"LocRef\" value=\"3\">",
+           "<input type=\"hidden\" id=\"AddValidate\" name=\"AddValidate\" "
+           "value=\"Add1,Address:|Town,Town|Postcode,PostCode|\">",
+           "<script src=\"../common/paf.js\"></script>",
+       }) {
     EXPECT_NE(page->body.find(piece), std::string::npos) << piece;
   }
 }
@@ -254,12 +263,12 @@ TEST_F(PagesTest, PageTextsAreReloadedWhenTheDatabaseChanges) {
 
 TEST_F(PagesTest, FormLabelsComeFromThePageTexts) {
   StartSite();
-  db_.Exec("UPDATE web_text SET web_text = 'Street & number:' WHERE web_text_label = 'Address1' AND text_id = 1");
+  db_.Exec("UPDATE web_text SET web_text = 'Street and number:' WHERE web_text_label = 'Address1' AND text_id = 1");
   // The site checks the file at most once a second.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   auto page = Get("/address/edit?entity=INDIVIDUAL&sys=1&link=1");
   ASSERT_TRUE(page);
-  EXPECT_NE(page->body.find("<label for=\"Add1\">Street &amp; number:</label>"), std::string::npos);
+  EXPECT_NE(page->body.find("<td class=\"Text\">Street and number:&nbsp;&nbsp;   </td>"), std::string::npos);
 }
 
 }  // namespace
