@@ -43,6 +43,7 @@ std::string Page(std::string_view title, std::string_view body) {
   out +=
       " - tarnbeck</title>\r\n<link rel=\"stylesheet\" href=\"/common/site.css\">\r\n</head>\r\n<body>\r\n"
       "<nav><a href=\"/members/search\">Find a member</a> <a href=\"/members/new\">New member</a> "
+      "<a href=\"/reports/\">Reports</a> "
       "<a href=\"/mailmerge/\">Mail merge</a></nav>\r\n<main>\r\n<h1>";
   out += Escape(title);
   out += "</h1>\r\n";

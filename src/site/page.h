@@ -38,14 +38,20 @@ class PageError : public std::runtime_error {
 class PageRequest {
  public:
   PageRequest(const httplib::Request& request, httplib::Response& response, Session session,
-              std::shared_ptr<Object> address)
-      : request_(request), response_(response), session_(std::move(session)), address_(std::move(address)) {}
+              std::shared_ptr<Object> address, std::u16string_view render_key = {})
+      : request_(request),
+        response_(response),
+        session_(std::move(session)),
+        address_(std::move(address)),
+        render_key_(render_key) {}
 
   const httplib::Request& request() const { return request_; }
   httplib::Response& response() { return response_; }
   const Session& session() const { return session_; }
   void set_session(Session session) { session_ = std::move(session); }
   const std::shared_ptr<Object>& address() const { return address_; }
+  // The key of the render URLs' check sums, shared by the pages that make them and the render page.
+  std::u16string_view render_key() const { return render_key_; }
 
   // A query or form field as UTF-8, "" when absent.
   std::string Param(std::string_view name) const;
@@ -66,6 +72,7 @@ class PageRequest {
   httplib::Response& response_;
   Session session_;
   std::shared_ptr<Object> address_;
+  std::u16string_view render_key_;
 };
 
 using PageHandler = std::function<void(PageRequest&)>;
@@ -99,6 +106,7 @@ void AddAddressPages(Routes& routes);
 void AddPostcodeLookup(Routes& routes);
 void AddNewMemberPages(Routes& routes);
 void AddMailMergePages(Routes& routes);
+void AddReportPages(Routes& routes);
 
 }  // namespace tarnbeck::site
 

@@ -16,6 +16,7 @@
 #include "site/request_context.h"
 #include "site/static_files.h"
 #include "tarnbeck/error.h"
+#include "tarnbeck/settings.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::site {
@@ -144,7 +145,7 @@ void Site::Impl::Dispatch(const Route& route, const httplib::Request& request, h
   try {
     std::shared_ptr<Object> address = EnterRequestContext(site_.connection_string_, site_.options_.text_id,
                                                           request.remote_addr, site_.cache_.Current());
-    PageRequest page(request, response, session, std::move(address));
+    PageRequest page(request, response, session, std::move(address), site_.render_key_);
     route.handler(page);
     if (page.session().id != session.id) {
       SetSessionCookie(response, page.session());
@@ -194,6 +195,7 @@ void Site::Impl::AddRoutes() {
   AddPostcodeLookup(routes_);
   AddNewMemberPages(routes_);
   AddMailMergePages(routes_);
+  AddReportPages(routes_);
   for (const Route& route : routes_.all()) {
     auto handler = [this, &route](const httplib::Request& request, httplib::Response& response) {
       Dispatch(route, request, response);
@@ -242,6 +244,8 @@ Site::Site(SiteOptions options, std::ostream& log)
                                 " (`tarnbeck db init PATH --demo` makes one)");
   }
   cache_.Load();
+  render_key_ =
+      !options_.render_key.empty() ? options_.render_key : GetSettingOr("SiteRenderHashKey", FromUtf8(RandomHex(16)));
   impl_ = std::make_unique<Impl>(*this, log);
   int threads = options_.threads > 0 ? options_.threads
                                      : std::max(kMinThreads, 2 * static_cast<int>(std::thread::hardware_concurrency()));

@@ -39,6 +39,9 @@ struct SiteOptions {
   int32_t text_id = 1;
   // When set, every page asks for this password first.
   std::optional<StaffPassword> password;
+  // The key of the render URLs' check sums; empty: the setting SiteRenderHashKey, else a random key
+  // made at start (the render page is this site's own, so no other party needs it).
+  std::u16string render_key;
   // Largest request body accepted (bytes); larger ones get 413.
   size_t max_body = 64 * 1024;
 };
@@ -71,6 +74,7 @@ class Site {
   class Impl;
   SiteOptions options_;
   std::u16string connection_string_;
+  std::u16string render_key_;
   HostCache cache_;
   SessionStore sessions_;
   std::unique_ptr<Impl> impl_;

@@ -180,6 +180,25 @@ class SiteInBrowserTest(unittest.TestCase):
         self.assertEqual(merged, {"1": "Dear Mr Marrable, your number is 1.",
                                   "4": "Dear Dr Coldridge, your number is 3."})
 
+    def test_save_report_parameters_and_follow_the_render_link(self):
+        self.open("/reports/")
+        self.browser.find_element(By.LINK_TEXT, "Ashby Carrow members").click()
+        self.type_into("p1", "Hollin Vale")
+        self.browser.find_element(By.ID, "save").click()
+        harness.wait_for(lambda: "saved=1" in self.browser.current_url)
+        self.assertEqual(self.field("p1").get_attribute("value"), "Hollin Vale")
+        self.assertEqual(self.rows("SELECT p.parameter_value FROM report_page_instance_parameter x JOIN "
+                                   "report_parameter p ON p.report_parameter_ref = x.report_parameter_ref WHERE "
+                                   "x.report_page_instance_ref = 1 AND x.report_parameter_definition_ref = 1"),
+                         [("Hollin Vale",)])
+        self.browser.find_element(By.ID, "render").click()
+        harness.wait_for(lambda: self.text_of("h1") == "Report render")
+        self.assertEqual(self.text_of("#verdict"), "Every check sum verifies (4 parameters).")
+        values = dict(tuple(td.text for td in tr.find_elements(By.TAG_NAME, "td"))
+                      for tr in self.browser.find_elements(By.CSS_SELECTOR, "#values tr")[1:])
+        self.assertEqual(values["pTown"], "Hollin Vale")
+        self.assertEqual(values["pSinceY"], "2018")
+
     def test_post_without_the_session_token_is_refused(self):
         self.open("/address/edit?entity=INDIVIDUAL&sys=1&link=1")
         self.type_into("Add1", "Forged Row")
