@@ -213,6 +213,20 @@ void MemberPage(PageRequest& page) {
     }
     body += "</dl>\r\n";
   }
+  std::vector<Row> programmes = QueryRows(
+      u"SELECT p.ind_prog_ref, c.description, p.start_date, p.end_date FROM ind_programme p JOIN cpd_programme c ON "
+      u"c.programme_ref = p.programme_ref WHERE p.individual_ref = " +
+      Decimal(id) + u" ORDER BY p.start_date, p.ind_prog_ref");
+  if (!programmes.empty()) {
+    body += "<h2>CPD</h2>\r\n<ul id=\"cpd\">\r\n";
+    for (const Row& row : programmes) {
+      body += "<li>" + Escape(row.Text(u"description")) + " (" + DayText(row[u"start_date"]) + " to " +
+              DayText(row[u"end_date"]) +
+              "): <a href=\"/cpd/statement?programme=" + std::to_string(row.Number(u"ind_prog_ref")) +
+              "\">download the statement</a></li>\r\n";
+    }
+    body += "</ul>\r\n";
+  }
   page.Html(name.empty() ? "Member " + std::to_string(id) : name, body);
 }
 

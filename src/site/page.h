@@ -38,12 +38,13 @@ class PageError : public std::runtime_error {
 class PageRequest {
  public:
   PageRequest(const httplib::Request& request, httplib::Response& response, Session session,
-              std::shared_ptr<Object> address, std::u16string_view render_key = {})
+              std::shared_ptr<Object> address, std::u16string_view render_key = {}, std::string_view template_path = {})
       : request_(request),
         response_(response),
         session_(std::move(session)),
         address_(std::move(address)),
-        render_key_(render_key) {}
+        render_key_(render_key),
+        template_path_(template_path) {}
 
   const httplib::Request& request() const { return request_; }
   httplib::Response& response() { return response_; }
@@ -52,6 +53,8 @@ class PageRequest {
   const std::shared_ptr<Object>& address() const { return address_; }
   // The key of the render URLs' check sums, shared by the pages that make them and the render page.
   std::u16string_view render_key() const { return render_key_; }
+  // The CPD statement's template.
+  std::string template_path() const { return std::string(template_path_); }
 
   // A query or form field as UTF-8, "" when absent.
   std::string Param(std::string_view name) const;
@@ -73,6 +76,7 @@ class PageRequest {
   Session session_;
   std::shared_ptr<Object> address_;
   std::u16string_view render_key_;
+  std::string_view template_path_;
 };
 
 using PageHandler = std::function<void(PageRequest&)>;
@@ -107,6 +111,7 @@ void AddPostcodeLookup(Routes& routes);
 void AddNewMemberPages(Routes& routes);
 void AddMailMergePages(Routes& routes);
 void AddReportPages(Routes& routes);
+void AddCpdStatementPage(Routes& routes);
 
 }  // namespace tarnbeck::site
 

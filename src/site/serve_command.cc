@@ -2,6 +2,7 @@
 // tarnbeck serve --hash-password   (reads a password from standard input, prints its hash line)
 #include <CLI/CLI.hpp>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -49,6 +50,12 @@ int Serve(ServeOptions& options, host::CommandStreams& io) {
       return host::kExitUsage;
     }
   }
+  if (options.site.cpd_template.empty()) {
+    // The build directory's parent is the source tree (build/tarnbeck, build-asan/tarnbeck).
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    options.site.cpd_template = (self.parent_path().parent_path() / "examples" / "cpd_template.dotx").string();
+  }
   std::unique_ptr<Site> site;
   int port = 0;
   try {
@@ -82,6 +89,8 @@ host::CommandAction SetupServe(CLI::App& command) {
   command.add_option("--threads", options->site.threads,
                      "worker threads, one per open connection (0: two per processor, at least 32)");
   command.add_option("--text-id", options->site.text_id, "the text set of the page texts")->capture_default_str();
+  command.add_option("--cpd-template", options->site.cpd_template,
+                     "the CPD statement's Word template (default: examples/cpd_template.dotx beside the build)");
   command.add_flag("--hash-password", options->hash_password,
                    "read a staff password from standard input and print the SitePasswordHash line for it");
   return [options](host::CommandStreams& io) { return Serve(*options, io); };

@@ -145,7 +145,7 @@ void Site::Impl::Dispatch(const Route& route, const httplib::Request& request, h
   try {
     std::shared_ptr<Object> address = EnterRequestContext(site_.connection_string_, site_.options_.text_id,
                                                           request.remote_addr, site_.cache_.Current());
-    PageRequest page(request, response, session, std::move(address), site_.render_key_);
+    PageRequest page(request, response, session, std::move(address), site_.render_key_, site_.options_.cpd_template);
     route.handler(page);
     if (page.session().id != session.id) {
       SetSessionCookie(response, page.session());
@@ -196,6 +196,7 @@ void Site::Impl::AddRoutes() {
   AddNewMemberPages(routes_);
   AddMailMergePages(routes_);
   AddReportPages(routes_);
+  AddCpdStatementPage(routes_);
   for (const Route& route : routes_.all()) {
     auto handler = [this, &route](const httplib::Request& request, httplib::Response& response) {
       Dispatch(route, request, response);

@@ -42,6 +42,8 @@ struct SiteOptions {
   // The key of the render URLs' check sums; empty: the setting SiteRenderHashKey, else a random key
   // made at start (the render page is this site's own, so no other party needs it).
   std::u16string render_key;
+  // The Word template of the CPD statement (.dotx or .docx).
+  std::string cpd_template;
   // Largest request body accepted (bytes); larger ones get 413.
   size_t max_body = 64 * 1024;
 };

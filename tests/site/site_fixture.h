@@ -26,6 +26,7 @@ class SiteTest : public ::testing::Test {
     options.db_path = db_.path();
     options.port = 0;
     if (options.threads == 0) options.threads = 4;
+    if (options.cpd_template.empty()) options.cpd_template = TARNBECK_SOURCE_DIR "/examples/cpd_template.dotx";
     site_ = std::make_unique<Site>(options, log_);
     port_ = site_->Bind();
     thread_ = std::thread([this] { site_->Run(); });

@@ -59,8 +59,11 @@ class DemoSite:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def new_browser(width=1200, height=900):
+def new_browser(width=1200, height=900, downloads=None):
     options = webdriver.ChromeOptions()
+    if downloads:
+        options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                                  "download.prompt_for_download": False})
     options.binary_location = CHROMIUM
     for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
                      "--window-size=%d,%d" % (width, height)):

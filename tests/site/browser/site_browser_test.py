@@ -2,12 +2,16 @@
 free loopback port. Run: site_browser_test.py --tarnbeck PATH/TO/tarnbeck"""
 
 import argparse
+import glob
+import shutil
+import tempfile
 import os
 import sqlite3
 import sys
 import unittest
 import urllib.request
 
+import docx
 import html5lib
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import Select
@@ -21,11 +25,13 @@ SKIP = 77  # ctest's skip code when no browser is installed
 class SiteInBrowserTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.browser = harness.new_browser()
+        cls.downloads = tempfile.mkdtemp(prefix="tarnbeck-downloads-")
+        cls.browser = harness.new_browser(downloads=cls.downloads)
 
     @classmethod
     def tearDownClass(cls):
         cls.browser.quit()
+        shutil.rmtree(cls.downloads, ignore_errors=True)
 
     def setUp(self):
         # Every test gets a fresh database and server, so that no test depends on another's rows.
@@ -198,6 +204,20 @@ class SiteInBrowserTest(unittest.TestCase):
                       for tr in self.browser.find_elements(By.CSS_SELECTOR, "#values tr")[1:])
         self.assertEqual(values["pTown"], "Hollin Vale")
         self.assertEqual(values["pSinceY"], "2018")
+
+    def test_download_a_statement_and_open_it(self):
+        self.open("/members/view?id=1")
+        self.browser.find_element(By.LINK_TEXT, "download the statement").click()
+        target = os.path.join(self.downloads, "cpd-statement-1.docx")
+        harness.wait_for(lambda: os.path.exists(target) and not glob.glob(target + ".crdownload"), timeout=20)
+        document = docx.Document(target)
+        text = "\n".join(p.text for p in document.paragraphs)
+        self.assertIn("Mr Edwin James Marrable", text)
+        cells = [cell.text for table in document.tables for row in table.rows for cell in row.cells]
+        for course in ("Boundary law update - Technical knowledge", "Drone survey safety - Health and safety",
+                       "Client care workshop - Professional practice", "GIS data quality"):
+            self.assertIn(course, cells)
+        self.assertIn("Chartered Surveyor CPD Scheme", cells)
 
     def test_post_without_the_session_token_is_refused(self):
         self.open("/address/edit?entity=INDIVIDUAL&sys=1&link=1")
