@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "site/address_form.h"
 #include "site/duplicate_search.h"
 #include "site/html.h"
 #include "site/page.h"
@@ -141,6 +142,7 @@ std::string Notice(PageRequest& page) {
   std::string saved = page.Param("saved");
   if (saved == "address") return "<p class=\"note\" id=\"notice\">The address was saved.</p>\r\n";
   if (saved == "member") return "<p class=\"note\" id=\"notice\">The new member was saved.</p>\r\n";
+  if (saved == "contact") return "<p class=\"note\" id=\"notice\">The contact was added.</p>\r\n";
   if (saved == "unchanged") return "<p class=\"note\" id=\"notice\">Nothing was changed.</p>\r\n";
   return {};
 }
@@ -230,6 +232,35 @@ void MemberPage(PageRequest& page) {
   page.Html(name.empty() ? "Member " + std::to_string(id) : name, body);
 }
 
+// A person becomes a contact of the organisation (AddContact), as its main contact when ticked.
+void AddContactPage(PageRequest& page) {
+  const int32_t org = page.Number("org");
+  const int32_t individual = page.Number("ind");
+  if (QueryRows(u"SELECT individual_ref FROM individual WHERE individual_ref = " + Decimal(individual)).empty()) {
+    throw PageError(400, "There is no member " + std::to_string(individual) + ".");
+  }
+  if (QueryRows(u"SELECT organisation_ref FROM organisation WHERE organisation_ref = " + Decimal(org)).empty()) {
+    throw PageError(404, "There is no organisation " + std::to_string(org) + ".");
+  }
+  std::vector<Variant> args{Variant(org),
+                            Variant(individual),
+                            Variant(std::u16string()),
+                            Variant(page.Text("job")),
+                            Variant(int32_t{0}),
+                            Variant(page.Number("type")),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(page.Param("main") == "Y" ? std::u16string(u"Y") : std::u16string(u"N")),
+                            Variant(std::u16string(u"N")),
+                            Variant(std::u16string(u"N")),
+                            Variant(int16_t{0}),
+                            Variant(std::u16string())};
+  if (ToInt32(Call(page.address(), u"AddContact", args)) <= 0) {
+    throw std::runtime_error("AddContact stored no row: " + ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
+  }
+  page.Redirect("/organisations/view?id=" + std::to_string(org) + "&saved=contact");
+}
+
 void OrganisationPage(PageRequest& page) {
   const int32_t id = page.Number("id");
   std::vector<Row> found = QueryRows(
@@ -272,6 +303,16 @@ void OrganisationPage(PageRequest& page) {
     }
     body += "</table>\r\n";
   }
+  body += "<h3>Add a contact</h3>\r\n<form method=\"post\" action=\"/organisations/contact\" id=\"ContactForm\">" +
+          TokenField(page.session().token) + "<input type=\"hidden\" name=\"org\" value=\"" + std::to_string(id) +
+          "\">\r\n<table>\r\n<tr><td><label for=\"ind\">Member reference</label></td><td><input id=\"ind\" "
+          "name=\"ind\" size=\"8\"></td></tr>\r\n<tr><td><label for=\"job\">Job title</label></td><td><input "
+          "id=\"job\" name=\"job\" size=\"30\"></td></tr>\r\n<tr><td><label for=\"type\">Contact type</label></td>"
+          "<td><select id=\"type\" name=\"type\">" +
+          LookupOptions(u"CONT", 0, false) +
+          "</select></td></tr>\r\n<tr><td><label for=\"main\">Main contact</label></td><td><input type=\"checkbox\" "
+          "id=\"main\" name=\"main\" value=\"Y\"></td></tr>\r\n</table>\r\n<p><button type=\"submit\" "
+          "id=\"add-contact\">Add the contact</button></p>\r\n</form>\r\n";
   page.Html(org.Text(u"company_name"), body);
 }
 
@@ -357,6 +398,7 @@ void AddMemberPages(Routes& routes) {
   routes.Get("/members/search", SearchPage);
   routes.Get("/members/view", MemberPage);
   routes.Get("/organisations/view", OrganisationPage);
+  routes.Post("/organisations/contact", AddContactPage);
 }
 
 }  // namespace tarnbeck::site

@@ -89,6 +89,13 @@ void NewPage(PageRequest& page) {
                 "&page=" + std::to_string(ToInt16(GetProperty(current, u"ReportPageInstanceRef"))));
 }
 
+// "p" and the definition ref (built by appends: g++ 12 at -O3 misreads literal + temporary).
+std::string FieldName(int16_t definition) {
+  std::string field(1, 'p');
+  field += std::to_string(definition);
+  return field;
+}
+
 struct Parameter {
   std::shared_ptr<Object> object;
   int16_t definition = 0;
@@ -136,7 +143,7 @@ void ShowPage(PageRequest& page, int16_t report_ref, int16_t page_ref, const std
       "\"><input type=\"hidden\" name=\"page\" value=\"" + std::to_string(page_ref) +
       "\">\r\n<table class=\"list\" id=\"parameters\">\r\n<tr><th>Parameter</th><th>Prompt</th><th>Value</th></tr>\r\n";
   for (const Parameter& parameter : Parameters(instance)) {
-    const std::string field = "p" + std::to_string(parameter.definition);
+    const std::string field = FieldName(parameter.definition);
     body += "<tr><td>" + Escape(parameter.name) + "</td><td><label for=\"" + field + "\">" + Escape(parameter.prompt) +
             "</label></td><td><input id=\"" + field + "\" name=\"" + field + "\" size=\"30\" value=\"" +
             Escape(parameter.value) + "\"></td></tr>\r\n";
@@ -157,7 +164,7 @@ void SaveParameters(PageRequest& page) {
   std::shared_ptr<Object> instance = PageOf(report, page_ref);
   std::vector<std::u16string> messages;
   for (const Parameter& parameter : Parameters(instance)) {
-    const std::string field = "p" + std::to_string(parameter.definition);
+    const std::string field = FieldName(parameter.definition);
     if (!page.Has(field)) continue;
     const std::u16string text = page.Text(field);
     Variant value(text);

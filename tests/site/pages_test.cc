@@ -78,6 +78,24 @@ std::string ResultNames(const std::string& body) {
   return names;
 }
 
+TEST_F(PagesTest, AContactAddedToAnOrganisation) {
+  auto result = Post("/organisations/contact", {{"org", "2"}, {"ind", "6"}, {"job", "Surveyor"}, {"type", "56"}});
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 303) << result->body;
+  EXPECT_EQ(result->get_header_value("Location"), "/organisations/view?id=2&saved=contact");
+  EXPECT_EQ(
+      db_.Rows("SELECT job_title, type, display_name FROM contact WHERE organisation_ref = 2 AND individual_ref = 6"),
+      (std::vector<std::vector<std::string>>{{"Surveyor", "56", "Miss E Treveal"}}));
+  auto page = Get("/organisations/view?id=2");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<a href=\"/members/view?id=6\">Miss E Treveal</a></td><td>Surveyor</td>"),
+            std::string::npos);
+  result = Post("/organisations/contact", {{"org", "2"}, {"ind", "999"}, {"job", "Nobody"}});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 400);
+  EXPECT_EQ(Between(result->body, "<p class=\"error\">", "</p>"), "There is no member 999.");
+}
+
 TEST_F(PagesTest, SearchIsTheDuplicateSearchOnNamePostcodeAndEmail) {
   struct Case {
     std::string query;
