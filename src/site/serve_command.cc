@@ -1,5 +1,7 @@
 // tarnbeck serve --db PATH [--host 127.0.0.1] [--port 8080] [--threads N] [--text-id N]
 // tarnbeck serve --hash-password   (reads a password from standard input, prints its hash line)
+#include <sqlite3.h>
+
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <filesystem>
@@ -29,6 +31,10 @@ void StopOnSignal(int) {
 }
 
 int Serve(ServeOptions& options, host::CommandStreams& io) {
+  // Every page allocates through SQLite; its memory statistics take one process-wide lock per
+  // allocation, which the site's threads would queue on. The call fails harmlessly once SQLite is
+  // in use, which it is not yet in this process.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   if (options.hash_password) {
     std::string password;
     std::getline(io.in, password);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <mutex>
 #include <ostream>
+#include <semaphore>
 #include <stdexcept>
 #include <thread>
 
@@ -29,6 +30,11 @@ constexpr size_t kKeepAliveRequests = 10000;
 // The library's listening socket takes a backlog of 5, too few for a burst of new connections (the
 // ones dropped wait a second for their SYN to be sent again).
 constexpr int kListenBacklog = 1024;
+
+// Pages made at once. Each holds one database session at a time; more pages at once than the data
+// layer keeps idle sessions (16 per connection string) would close and reopen sessions on every
+// request, so the rest wait their turn.
+constexpr std::ptrdiff_t kConcurrentPages = 12;
 
 class SiteServer : public httplib::Server {
  public:
@@ -108,6 +114,7 @@ class Site::Impl {
   std::ostream& log_;
   std::mutex log_mutex_;
   std::atomic<uint64_t> incidents_{0};
+  std::counting_semaphore<kConcurrentPages> pages_{kConcurrentPages};
   SiteServer server_;
   Routes routes_;
 };
@@ -142,6 +149,11 @@ void Site::Impl::Dispatch(const Route& route, const httplib::Request& request, h
          "send the form from there.");
     return;
   }
+  pages_.acquire();
+  struct Release {
+    std::counting_semaphore<kConcurrentPages>& pages;
+    ~Release() { pages.release(); }
+  } release{pages_};
   try {
     std::shared_ptr<Object> address = EnterRequestContext(site_.connection_string_, site_.options_.text_id,
                                                           request.remote_addr, site_.cache_.Current());
