@@ -20,6 +20,26 @@ namespace {
 
 std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
 
+// A date of birth as the form asks for it (dd-mmm-yyyy, "14-Jul-1982") or in the regional short form.
+bool ParseBirthDate(const std::u16string& text, Date& out) {
+  static constexpr std::u16string_view kMonths[] = {u"jan", u"feb", u"mar", u"apr", u"may", u"jun",
+                                                    u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
+  const size_t first = text.find(u'-');
+  const size_t second = first == std::u16string::npos ? first : text.find(u'-', first + 1);
+  if (second != std::u16string::npos && second == first + 4) {
+    std::u16string month;
+    for (char16_t c : text.substr(first + 1, 3)) month += AsciiLower(c);
+    for (size_t i = 0; i < 12; ++i) {
+      if (month == kMonths[i]) {
+        return ParseDate(
+            text.substr(0, first) + u"/" + Decimal(static_cast<int32_t>(i + 1)) + u"/" + text.substr(second + 1), out);
+      }
+    }
+    return false;
+  }
+  return ParseDate(text, out);
+}
+
 struct PersonValues {
   std::u16string title, forenames, surname, honours, gender, date_of_birth, email, std_code, number;
   int32_t status = 0;
@@ -28,20 +48,10 @@ struct PersonValues {
 };
 
 PersonValues PostedPerson(const PageRequest& page) {
-  return PersonValues{
-      page.Text("Title"),  page.Text("Forenames"), page.Text("Surname"),         page.Text("Honours"),
-      page.Text("Gender"), page.Text("DOB"),       page.Text("Email"),           page.Text("STD"),
-      page.Text("Number"), page.Number("Status"),  page.Number("EmailType", 21), page.Number("TeleType", 11)};
-}
-
-std::string Input(std::string_view name, std::u16string_view label, const std::u16string& value, bool mandatory,
-                  std::string_view size = "40") {
-  return "<tr><td class=\"Text\">" + std::string(mandatory ? "*" : "&nbsp;") + "</td><td class=\"Text\"><label for=\"" +
-         std::string(name) + "\">" + Escape(label) +
-         "</label></td><td class=\"Text\"><input class=\"AnswerText\" "
-         "type=\"text\" id=\"" +
-         std::string(name) + "\" name=\"" + std::string(name) + "\" size=" + std::string(size) + " value=\"" +
-         Escape(value) + "\"></td></tr>\r\n";
+  return PersonValues{page.Text("Title"),    page.Text("Forename"),        page.Text("Surname"),
+                      page.Text("Honours"),  page.Text("Gender"),          page.Text("DOB"),
+                      page.Text("Email"),    page.Text("TelephoneStd"),    page.Text("Telephone"),
+                      page.Number("Status"), page.Number("EmailType", 21), page.Number("TelephoneType", 11)};
 }
 
 std::string Select(std::string_view name, std::u16string_view label, const std::string& options) {
@@ -50,28 +60,62 @@ std::string Select(std::string_view name, std::u16string_view label, const std::
          "\" name=\"" + std::string(name) + "\">" + options + "</select></td></tr>\r\n";
 }
 
-std::string PersonRows(const PersonValues& person) {
-  std::string genders;
-  for (const auto& [value, text] : {std::pair<const char16_t*, std::u16string>{u"", u""},
-                                    {u"M", Label(u"GenderMale", u"Male")},
-                                    {u"F", Label(u"GenderFemale", u"Female")}}) {
-    genders += "<option value=\"" + Escape(std::u16string_view(value)) + "\"" +
-               (person.gender == value ? " selected" : "") + ">" + Escape(text) + "</option>";
+// The comma-separated lookup references of `type_code`.
+std::u16string LookupList(std::u16string_view type_code) {
+  std::u16string list;
+  for (const Row& row : QueryRows(u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = "
+                                  u"l.lookup_type_ref WHERE t.lookup_type_code = " +
+                                  Quoted(type_code) + u" ORDER BY l.lookup_ref")) {
+    if (!list.empty()) list += u',';
+    list += Decimal(row.Number(u"lookup_ref"));
   }
-  std::string out;
-  out += Input("Title", Label(u"Title", u"Title:"), person.title, false, "10");
-  out += Input("Forenames", Label(u"Forename", u"Forename(s):"), person.forenames, true);
-  out += Input("Surname", Label(u"Surname", u"Surname:"), person.surname, true);
-  out += Input("Honours", Label(u"Honours", u"Honours:"), person.honours, false, "10");
-  out += Select("Gender", Label(u"Gender", u"Gender:"), genders);
-  out += Input("DOB", Label(u"DOB", u"Date Of Birth:") + u" (dd/mm/yyyy)", person.date_of_birth, false, "12");
+  return list;
+}
+
+// The library's personal-details rows of a new-member form (title, forenames, surname, honours, date
+// of birth, gender, e-mail and telephone with their types; forenames mandatory, surname always),
+// then the member's status.
+std::string PersonRows(const std::shared_ptr<Object>& address, const PersonValues& person) {
+  constexpr int16_t kDetails = 2 | 4 | 8 | 16 | 64 | 256;
+  constexpr int16_t kMandatory = 4;
+  constexpr int16_t kHonours = 2048;
+  std::u16string email_types = LookupList(u"EMLT");
+  std::u16string telephone_types = LookupList(u"TELT");
+  std::vector<Variant> args{Variant(kDetails),
+                            Variant(kMandatory),
+                            Variant(false),
+                            Variant(std::u16string()),
+                            Variant(person.title),
+                            Variant(person.forenames),
+                            Variant(person.surname),
+                            Variant(person.date_of_birth),
+                            Variant(person.gender),
+                            Variant(person.email),
+                            Variant(person.std_code),
+                            Variant(person.number),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(int16_t{0}),
+                            Variant(true),
+                            Variant(person.email_type),
+                            Variant(email_types),
+                            Variant(person.telephone_type),
+                            Variant(telephone_types),
+                            Variant(int32_t{0}),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(false),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(person.honours),
+                            Variant(int16_t{0}),
+                            Variant(kHonours),
+                            Variant(int16_t{0}),
+                            Variant(int16_t{0})};
+  std::string out = ToUtf8(ToText(Call(address, u"BuildUser", args)));
   out += Select("Status", u"Status:", LookupOptions(u"INDS", person.status, true));
-  out += Input("Email", Label(u"Email", u"Email:"), person.email, false);
-  out += Select("EmailType", Label(u"EmailType", u"Email Type"), LookupOptions(u"EMLT", person.email_type, false));
-  out += Input("STD", u"Dialling code:", person.std_code, false, "8");
-  out += Input("Number", u"Telephone:", person.number, false, "20");
-  out += Select("TeleType", Label(u"TelephoneType", u"Telephone Type"),
-                LookupOptions(u"TELT", person.telephone_type, false));
   return out;
 }
 
@@ -79,9 +123,9 @@ void ShowForm(PageRequest& page, const PersonValues& person, const AddressValues
               const std::vector<std::u16string>& messages, const std::string& duplicates) {
   std::string body = MessageList(messages) + duplicates;
   body += "<form method=\"post\" action=\"/members/new\" id=\"NewMember\" name=\"NewMember\">\r\n" +
-          TokenField(page.session().token) + "\r\n<h2>Personal details</h2>\r\n<table>\r\n" + PersonRows(person) +
-          "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" + AddressRows(page.address(), address, u"INDIVIDUAL", 0, 0) +
-          "</table>\r\n";
+          TokenField(page.session().token) + "\r\n<h2>Personal details</h2>\r\n<table>\r\n" +
+          PersonRows(page.address(), person) + "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" +
+          AddressRows(page.address(), address, u"INDIVIDUAL", 0, 0) + "</table>\r\n";
   if (!duplicates.empty()) {
     body += "<input type=\"hidden\" name=\"confirm\" value=\"1\">\r\n";
     body += "<p><button type=\"submit\" id=\"save\">Save as a new member anyway</button></p>\r\n</form>\r\n";
@@ -137,8 +181,8 @@ void SaveNewMember(PageRequest& page) {
   if (person.forenames.empty()) messages.push_back(Label(u"Forename", u"Forename(s):") + u" is a mandatory field.");
   if (person.surname.empty()) messages.push_back(Label(u"Surname", u"Surname:") + u" is a mandatory field.");
   Date date{};
-  if (!person.date_of_birth.empty() && !ParseDate(person.date_of_birth, date)) {
-    messages.push_back(u"The date of birth is not a date (dd/mm/yyyy).");
+  if (!person.date_of_birth.empty() && !ParseBirthDate(person.date_of_birth, date)) {
+    messages.push_back(u"The date of birth is not a date (dd-mmm-yyyy).");
   }
   if (!person.email.empty() && !frame::IsValidEmail(person.email)) {
     messages.push_back(u"The e-mail address is not a valid one.");

@@ -15,10 +15,10 @@ using Rows = std::vector<std::vector<std::string>>;
 class NewMemberTest : public SiteTest {
  protected:
   static httplib::Params Form(const std::string& surname, const std::string& postcode, const std::string& email) {
-    return {{"Title", "Ms"},       {"Forenames", "Ada Mary"}, {"Surname", surname},   {"Gender", "F"},
-            {"DOB", "02/03/1990"}, {"Status", "51"},          {"Email", email},       {"EmailType", "21"},
-            {"STD", "01632"},      {"Number", "960777"},      {"TeleType", "11"},     {"Add1", "7 Heron Way"},
-            {"Town", "Fellgate"},  {"County", "Fellshire"},   {"Postcode", postcode}, {"Cref", "44"},
+    return {{"Title", "Ms"},           {"Forename", "Ada Mary"}, {"Surname", surname},    {"Gender", "F"},
+            {"DOB", "02-Mar-1990"},    {"Status", "51"},         {"Email", email},        {"EmailType", "21"},
+            {"TelephoneStd", "01632"}, {"Telephone", "960777"},  {"TelephoneType", "11"}, {"Add1", "7 Heron Way"},
+            {"Town", "Fellgate"},      {"County", "Fellshire"},  {"Postcode", postcode},  {"Cref", "44"},
             {"LocType", "1"}};
   }
 };
@@ -83,7 +83,7 @@ TEST_F(NewMemberTest, MissingAndBadFieldsAreReportedAndNothingIsStored) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 422);
   EXPECT_EQ(Between(result->body, "<ul class=\"messages\" id=\"messages\">\r\n", "</ul>"),
-            "<li>Surname: is a mandatory field.</li>\r\n<li>The date of birth is not a date (dd/mm/yyyy).</li>\r\n"
+            "<li>Surname: is a mandatory field.</li>\r\n<li>The date of birth is not a date (dd-mmm-yyyy).</li>\r\n"
             "<li>The e-mail address is not a valid one.</li>\r\n<li>Town is a mandatory field.</li>\r\n");
   EXPECT_EQ(db_.Count("SELECT count(*) FROM individual") + db_.Count("SELECT count(*) FROM location"), before);
 }

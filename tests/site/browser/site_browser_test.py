@@ -45,6 +45,8 @@ class SiteInBrowserTest(unittest.TestCase):
 
     def rows(self, sql, *args):
         with sqlite3.connect(self.site.db) as db:
+            # The schema's text columns compare by the library's collation; an approximation serves here.
+            db.create_collation("TB_NOCASE", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
             return db.execute(sql, args).fetchall()
 
     def open(self, path):
@@ -94,12 +96,12 @@ class SiteInBrowserTest(unittest.TestCase):
     def test_create_a_member_through_the_forms(self):
         self.open("/members/search")
         self.browser.find_element(By.LINK_TEXT, "New member").click()
-        for name, text in (("Title", "Dr"), ("Forenames", "Wenna Ruth"), ("Surname", "Tregarthen"),
-                           ("DOB", "14/07/1982"), ("Email", "wenna@example.org"), ("STD", "01632"),
-                           ("Number", "960444"), ("Add1", "8 Kingfisher Walk"), ("Town", "Hollin Vale"),
+        for name, text in (("Title", "Dr"), ("Forename", "Wenna Ruth"), ("Surname", "Tregarthen"),
+                           ("DOB", "14-Jul-1982"), ("Email", "wenna@example.org"), ("TelephoneStd", "01632"),
+                           ("Telephone", "960444"), ("Add1", "8 Kingfisher Walk"), ("Town", "Hollin Vale"),
                            ("County", "Marshire"), ("Postcode", "ZZ7 5KW")):
             self.type_into(name, text)
-        Select(self.field("Gender")).select_by_visible_text("Female")
+        self.browser.find_element(By.CSS_SELECTOR, "input[name=Gender][value=F]").click()
         Select(self.field("Status")).select_by_visible_text("Current member")
         self.browser.find_element(By.ID, "save").click()
         harness.wait_for(lambda: "id=" in self.browser.current_url and "saved=member" in self.browser.current_url)
