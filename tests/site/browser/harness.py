@@ -9,6 +9,7 @@ import tempfile
 import time
 
 from selenium import webdriver
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
 
 CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
@@ -74,10 +75,14 @@ def new_browser(width=1200, height=900, downloads=None):
 
 
 def wait_for(predicate, timeout=10.0):
-    """Waits until predicate() is true; returns its value or raises AssertionError."""
+    """Waits until predicate() is true (an element of a page being replaced counts as not yet);
+    returns its value or raises AssertionError."""
     end = time.time() + timeout
     while True:
-        value = predicate()
+        try:
+            value = predicate()
+        except (StaleElementReferenceException, NoSuchElementException):
+            value = None  # the page is being replaced
         if value:
             return value
         if time.time() > end:
