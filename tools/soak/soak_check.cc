@@ -274,8 +274,9 @@ CheckResult CheckDatabase(sqlite3* db, const Baseline& baseline, const std::vect
     }
   }
   for (const auto& [table, owner, label] : MainTables()) {
-    auto rows = reader.Rows("SELECT " + owner + ", sum(main_location = 'Y'), sum(main_location = 'Y' AND valid_to IS "
-                            "NOT NULL) FROM " + table + " GROUP BY " + owner + " HAVING sum(valid_to IS NULL) > 0");
+    auto rows = reader.Rows("SELECT " + owner + ", count(CASE WHEN main_location = 'Y' THEN 1 END), count(CASE WHEN "
+                            "main_location = 'Y' AND valid_to IS NOT NULL THEN 1 END) FROM " + table + " GROUP BY " +
+                            owner + " HAVING count(CASE WHEN valid_to IS NULL THEN 1 END) > 0");
     for (const Row& r : rows) {
       if (table == "individual_loc" && uncertain.count(r[0])) continue;
       if (r[1] != "1" || r[2] != "0") {
