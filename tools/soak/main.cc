@@ -1,12 +1,12 @@
 // tarnbeck_soak: runs the soak (soak.h) and prints its figures.
 //
 //   tarnbeck_soak [--threads 16] [--seconds 20] [--flows N] [--warmup 0.25] [--seed 1]
-//                 [--database PATH] [--keep] [--max-rss-growth-kb KB]
+//                 [--database PATH] [--keep] [--max-heap-growth-kb KB]
 //
 // Without --database the run uses a fresh demo database in a temporary directory (under $TMPDIR),
 // removed afterwards unless --keep. The exit status is 0 when every flow completed, every database
-// check passed and, with --max-rss-growth-kb, resident memory grew by no more than that after the
-// warm-up; 1 otherwise; 2 for bad arguments.
+// check passed and, with --max-heap-growth-kb, the heap the library and the engine hold (the heap in
+// use less the soak's own records of the run) grew by no more than that after the warm-up; 1 otherwise; 2 for bad arguments.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -25,7 +25,7 @@ namespace {
 int Usage(const std::string& message) {
   std::cerr << "tarnbeck_soak: " << message
             << "\nusage: tarnbeck_soak [--threads N] [--seconds S] [--flows N] [--warmup F] [--seed N] "
-               "[--database PATH] [--keep] [--max-rss-growth-kb KB]\n";
+               "[--database PATH] [--keep] [--max-heap-growth-kb KB]\n";
   return 2;
 }
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         options.database = value();
       } else if (arg == "--keep") {
         keep = true;
-      } else if (arg == "--max-rss-growth-kb") {
+      } else if (arg == "--max-heap-growth-kb") {
         max_growth_kb = std::stoll(value());
       } else {
         return Usage("unknown argument " + arg);
@@ -83,10 +83,10 @@ int main(int argc, char** argv) {
     std::cout << tarnbeck::soak::Describe(report, options);
     bool ok = report.Failures() == 0 && report.check.problems.empty();
     if (max_growth_kb >= 0) {
-      const long long growth = report.RssEnd() - report.RssAfterWarmup(options.warmup_fraction);
+      const long long growth = report.LibraryKbEnd() - report.LibraryKbAfterWarmup(options.warmup_fraction);
       const bool steady = growth <= max_growth_kb;
-      std::cout << "  rss growth after warm-up " << growth << " KiB (limit " << max_growth_kb << "): "
-                << (steady ? "steady" : "GROWING") << "\n";
+      std::cout << "  library and engine heap growth after warm-up " << growth << " KiB (limit " << max_growth_kb
+                << "): " << (steady ? "steady" : "GROWING") << "\n";
       ok = ok && steady;
     }
     std::cout << (ok ? "soak passed" : "soak FAILED") << "\n";

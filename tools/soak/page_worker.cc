@@ -1,6 +1,7 @@
 #include "soak/page_worker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <random>
 
@@ -18,6 +19,23 @@ namespace tarnbeck::soak {
 namespace {
 
 using Args = std::vector<Variant>;
+
+std::atomic<int64_t> ledger_bytes{0};
+
+int64_t Footprint(const std::u16string& s) { return static_cast<int64_t>(s.capacity() * sizeof(char16_t)); }
+
+int64_t Footprint(const OwnerModel& owner) {
+  int64_t n = static_cast<int64_t>(sizeof(OwnerModel) + owner.open.capacity() * sizeof(LinkModel)) +
+              Footprint(owner.surname) + Footprint(owner.forenames) + Footprint(owner.telephone) +
+              Footprint(owner.email);
+  for (const LinkModel& l : owner.open) {
+    for (const std::u16string* s : {&l.differentiator, &l.display_name, &l.address1, &l.address2, &l.town,
+                                    &l.county, &l.postcode, &l.country, &l.comments}) {
+      n += Footprint(*s);
+    }
+  }
+  return n;
+}
 
 constexpr char16_t kCounty[] = u"Fellshire";
 constexpr char16_t kCountyUpper[] = u"FELLSHIRE";
@@ -239,7 +257,11 @@ class Worker {
     link.location_ref = ToInt32(Variant(rows[0][1]));
     owner.first_location = link.location_ref;
     owner.open.push_back(link);
+    const size_t capacity = ledger_.owners.capacity();
+    ledger_bytes.fetch_add(Footprint(owner), std::memory_order_relaxed);
     ledger_.owners.push_back(std::move(owner));
+    ledger_bytes.fetch_add(static_cast<int64_t>((ledger_.owners.capacity() - capacity) * sizeof(OwnerModel)),
+                           std::memory_order_relaxed);
     ++ledger_.new_members;
   }
 
@@ -263,6 +285,12 @@ class Worker {
   }
 
   void Amend(OwnerModel& owner) {
+    const int64_t before = Footprint(owner);
+    AmendAddress(owner);
+    ledger_bytes.fetch_add(Footprint(owner) - before, std::memory_order_relaxed);
+  }
+
+  void AmendAddress(OwnerModel& owner) {
     const int64_t n = ++sequence_;
     const size_t which = rng_() % owner.open.size();
     LinkModel link = owner.open[which];
@@ -407,6 +435,8 @@ std::shared_ptr<Object> LoadSettingCache(const std::u16string& connection_string
   }
   return cache;
 }
+
+int64_t LedgerBytes() { return ledger_bytes.load(std::memory_order_relaxed); }
 
 Ledger RunWorker(WorkerSetup setup) {
   try {

@@ -35,6 +35,9 @@ struct WorkerSetup {
   const std::atomic<bool>* stop = nullptr;
 };
 
+// The bytes the workers' ledgers hold now (an estimate from the sizes of their records).
+int64_t LedgerBytes();
+
 // Runs the worker's flows until `stop` is set (or its flow bound is reached); never throws: every
 // failure is a line of the ledger.
 Ledger RunWorker(WorkerSetup setup);

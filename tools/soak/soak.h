@@ -73,6 +73,11 @@ struct Ledger {
 struct RssSample {
   double at_seconds = 0;
   int64_t rss_kb = 0;
+  int64_t sqlite_kb = 0;  // the engine's own heap (page caches, schemas, statements) within rss_kb
+  int64_t heap_kb = 0;    // the process's heap in use (malloc's count; 0 under the sanitizers)
+  int64_t ledger_kb = 0;  // of it, the soak's own records of what the workers committed
+  // The heap the library and the engine hold: heap_kb less the soak's records.
+  int64_t LibraryKb() const { return heap_kb - ledger_kb; }
 };
 
 struct CheckResult {
@@ -91,16 +96,23 @@ struct Report {
   std::vector<Ledger> ledgers;
   std::vector<RssSample> rss;
   double elapsed_seconds = 0;
+  double stop_seconds = 0;  // when the workers were told to stop; later samples see them ending
   CheckResult check;
 
   int64_t Flows() const;
   int64_t Failures() const;
-  // Resident memory at the end of the warm-up, the largest after it, and at the end.
+  // The samples taken while the workers ran.
+  std::vector<RssSample> Running() const;
+  // Resident memory at the end of the warm-up, the largest after it, and at the end of the run.
   int64_t RssAfterWarmup(double warmup_fraction) const;
   int64_t RssPeakAfterWarmup(double warmup_fraction) const;
   int64_t RssEnd() const;
   // Least-squares slope of the samples after the warm-up, in KiB per second.
   double RssSlopeAfterWarmup(double warmup_fraction) const;
+  // The library's heap (RssSample::LibraryKb) at the end of the warm-up and at the end, and its slope.
+  int64_t LibraryKbAfterWarmup(double warmup_fraction) const;
+  int64_t LibraryKbEnd() const;
+  double LibrarySlopeAfterWarmup(double warmup_fraction) const;
 };
 
 // Reads the demo individuals' open links from `database` (the owners workers are given).

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -31,6 +32,34 @@ int64_t ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+RssSample Sample(double at) {
+  RssSample sample;
+  sample.at_seconds = at;
+  sample.rss_kb = ResidentKb();
+  sample.sqlite_kb = sqlite3_memory_used() / 1024;
+  struct mallinfo2 info = mallinfo2();
+  sample.heap_kb = static_cast<int64_t>((info.uordblks + info.hblkhd) / 1024);
+  sample.ledger_kb = LedgerBytes() / 1024;
+  return sample;
+}
+
+double Slope(const std::vector<RssSample>& samples, int64_t (*value)(const RssSample&)) {
+  if (samples.size() < 2) return 0;
+  double mx = 0, my = 0;
+  for (const RssSample& s : samples) {
+    mx += s.at_seconds;
+    my += static_cast<double>(value(s));
+  }
+  mx /= static_cast<double>(samples.size());
+  my /= static_cast<double>(samples.size());
+  double sxy = 0, sxx = 0;
+  for (const RssSample& s : samples) {
+    sxy += (s.at_seconds - mx) * (static_cast<double>(value(s)) - my);
+    sxx += (s.at_seconds - mx) * (s.at_seconds - mx);
+  }
+  return sxx > 0 ? sxy / sxx : 0;
+}
+
 std::string Text(sqlite3_stmt* stmt, int i) {
   const unsigned char* text = sqlite3_column_text(stmt, i);
   return text ? reinterpret_cast<const char*>(text) : "";
@@ -58,35 +87,47 @@ int64_t Report::Failures() const {
   return n;
 }
 
+std::vector<RssSample> Report::Running() const {
+  std::vector<RssSample> out;
+  for (const RssSample& s : rss) {
+    if (s.at_seconds <= stop_seconds) out.push_back(s);
+  }
+  return out;
+}
+
 int64_t Report::RssAfterWarmup(double warmup_fraction) const {
-  auto after = After(rss, elapsed_seconds * warmup_fraction);
+  auto after = After(Running(), stop_seconds * warmup_fraction);
   return after.empty() ? 0 : after.front().rss_kb;
 }
 
 int64_t Report::RssPeakAfterWarmup(double warmup_fraction) const {
   int64_t peak = 0;
-  for (const RssSample& s : After(rss, elapsed_seconds * warmup_fraction)) peak = std::max(peak, s.rss_kb);
+  for (const RssSample& s : After(Running(), stop_seconds * warmup_fraction)) peak = std::max(peak, s.rss_kb);
   return peak;
 }
 
-int64_t Report::RssEnd() const { return rss.empty() ? 0 : rss.back().rss_kb; }
+int64_t Report::RssEnd() const {
+  auto running = Running();
+  return running.empty() ? 0 : running.back().rss_kb;
+}
 
 double Report::RssSlopeAfterWarmup(double warmup_fraction) const {
-  auto after = After(rss, elapsed_seconds * warmup_fraction);
-  if (after.size() < 2) return 0;
-  double mx = 0, my = 0;
-  for (const RssSample& s : after) {
-    mx += s.at_seconds;
-    my += static_cast<double>(s.rss_kb);
-  }
-  mx /= static_cast<double>(after.size());
-  my /= static_cast<double>(after.size());
-  double sxy = 0, sxx = 0;
-  for (const RssSample& s : after) {
-    sxy += (s.at_seconds - mx) * (static_cast<double>(s.rss_kb) - my);
-    sxx += (s.at_seconds - mx) * (s.at_seconds - mx);
-  }
-  return sxx > 0 ? sxy / sxx : 0;
+  return Slope(After(Running(), stop_seconds * warmup_fraction), [](const RssSample& s) { return s.rss_kb; });
+}
+
+int64_t Report::LibraryKbAfterWarmup(double warmup_fraction) const {
+  auto after = After(Running(), stop_seconds * warmup_fraction);
+  return after.empty() ? 0 : after.front().LibraryKb();
+}
+
+int64_t Report::LibraryKbEnd() const {
+  auto running = Running();
+  return running.empty() ? 0 : running.back().LibraryKb();
+}
+
+double Report::LibrarySlopeAfterWarmup(double warmup_fraction) const {
+  auto after = After(Running(), stop_seconds * warmup_fraction);
+  return Slope(after, [](const RssSample& s) { return s.LibraryKb(); });
 }
 
 std::vector<OwnerModel> ReadDemoOwners(const std::string& database) {
@@ -171,11 +212,11 @@ Report RunSoak(const Options& options) {
   std::atomic<bool> sampling{true};
   const Clock::time_point start = Clock::now();
   auto seconds_since_start = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-  report.rss.push_back({0, ResidentKb()});
+  report.rss.push_back(Sample(0));
   std::thread sampler([&] {
     while (sampling.load()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      report.rss.push_back({seconds_since_start(), ResidentKb()});
+      report.rss.push_back(Sample(seconds_since_start()));
     }
   });
 
@@ -200,12 +241,13 @@ Report RunSoak(const Options& options) {
   while (running.load() > 0 && seconds_since_start() < options.seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  report.stop_seconds = seconds_since_start();
   stop.store(true);
   for (std::thread& t : workers) t.join();
   report.elapsed_seconds = seconds_since_start();
   sampling.store(false);
   sampler.join();
-  report.rss.push_back({report.elapsed_seconds, ResidentKb()});
+  report.rss.push_back(Sample(report.elapsed_seconds));
 
   report.check = CheckDatabase(options.database, report.baseline, report.ledgers);
   return report;
@@ -239,6 +281,24 @@ std::string Describe(const Report& report, const Options& options) {
       << static_cast<int>(options.warmup_fraction * 100) << "%) " << report.RssAfterWarmup(options.warmup_fraction)
       << ", peak after warm-up " << report.RssPeakAfterWarmup(options.warmup_fraction) << ", end " << report.RssEnd()
       << ", slope after warm-up " << slope << " KiB/s (" << report.rss.size() << " samples)\n";
+  const std::vector<RssSample> running = report.Running();
+  auto tenths = [&](const char* title, int64_t (*value)(const RssSample&)) {
+    out << "  " << title << ":";
+    for (int tenth = 1; tenth <= 10 && !running.empty(); ++tenth) {
+      auto after = After(running, report.stop_seconds * tenth / 10.0 - 1e-9);
+      out << " " << value(after.empty() ? running.back() : after.front());
+    }
+    out << "\n";
+  };
+  tenths("rss KiB at each tenth of the run", [](const RssSample& s) { return s.rss_kb; });
+  tenths("heap in use KiB", [](const RssSample& s) { return s.heap_kb; });
+  tenths("  of it the soak's own records", [](const RssSample& s) { return s.ledger_kb; });
+  tenths("  of it the engine (page caches, statements)", [](const RssSample& s) { return s.sqlite_kb; });
+  tenths("library and engine heap (in use less the soak's records)", [](const RssSample& s) { return s.LibraryKb(); });
+  char library_slope[64];
+  std::snprintf(library_slope, sizeof library_slope, "%.1f", report.LibrarySlopeAfterWarmup(options.warmup_fraction));
+  out << "  library and engine heap after warm-up " << report.LibraryKbAfterWarmup(options.warmup_fraction)
+      << " KiB, at the end " << report.LibraryKbEnd() << " KiB, slope " << library_slope << " KiB/s\n";
   out << "  database checks: " << report.check.rows_checked << " rows read, " << report.check.problems.size()
       << " problems\n";
   for (size_t i = 0; i < report.check.problems.size() && i < 20; ++i) {
