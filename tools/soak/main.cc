@@ -2,6 +2,7 @@
 //
 //   tarnbeck_soak [--threads 16] [--seconds 20] [--flows N] [--warmup 0.25] [--seed 1]
 //                 [--database PATH] [--keep] [--max-heap-growth-kb KB]
+//                 [--busy-timeout-ms MS]
 //
 // Without --database the run uses a fresh demo database in a temporary directory (under $TMPDIR),
 // removed afterwards unless --keep. The exit status is 0 when every flow completed, every database
@@ -25,7 +26,7 @@ namespace {
 int Usage(const std::string& message) {
   std::cerr << "tarnbeck_soak: " << message
             << "\nusage: tarnbeck_soak [--threads N] [--seconds S] [--flows N] [--warmup F] [--seed N] "
-               "[--database PATH] [--keep] [--max-heap-growth-kb KB]\n";
+               "[--database PATH] [--keep] [--max-heap-growth-kb KB] [--busy-timeout-ms MS]\n";
   return 2;
 }
 
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
         options.seed = static_cast<uint32_t>(std::stoul(value()));
       } else if (arg == "--database") {
         options.database = value();
+      } else if (arg == "--busy-timeout-ms") {
+        options.busy_timeout_ms = std::stoi(value());
       } else if (arg == "--keep") {
         keep = true;
       } else if (arg == "--max-heap-growth-kb") {

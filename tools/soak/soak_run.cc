@@ -191,7 +191,8 @@ Report RunSoak(const Options& options) {
     sqlite3_close(db);
   }
   std::vector<OwnerModel> demo = ReadDemoOwners(options.database);
-  const std::u16string cs = u"Provider=SQLite;Data Source=" + FromUtf8(options.database);
+  std::u16string cs = u"Provider=SQLite;Data Source=" + FromUtf8(options.database);
+  if (options.busy_timeout_ms >= 0) cs += u";Busy Timeout=" + FromUtf8(std::to_string(options.busy_timeout_ms));
 
   // The join form as one page renders it, with every text and setting read from the database.
   JoinForm reference;
