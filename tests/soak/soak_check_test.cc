@@ -75,7 +75,8 @@ TEST_F(SoakCheckTest, EveryKindOfDamageIsReported) {
       {"a link row doubled",
        "INSERT INTO individual_loc (individual_ref, differentiator, type, location_ref, valid_from, main_location, "
        "edit_link) SELECT individual_ref, differentiator, type, location_ref, valid_from, main_location, edit_link "
-       "FROM individual_loc WHERE ind_loc_ref = " + link_ref,
+       "FROM individual_loc WHERE ind_loc_ref = " +
+           link_ref,
        "individual " + who + ": 2 main addresses"},
       {"a second main address on a closed link", "UPDATE individual_loc SET main_location = 'Y' WHERE ind_loc_ref = 2",
        "individual 1: 2 main addresses (1 on closed links)"},
@@ -86,7 +87,8 @@ TEST_F(SoakCheckTest, EveryKindOfDamageIsReported) {
        "individual " + who + ": 0 telephone rows"},
       {"an e-mail doubled",
        "INSERT INTO email (individual_ref, type, email_address, main_email) SELECT individual_ref, type, "
-       "email_address, main_email FROM email WHERE individual_ref = " + who,
+       "email_address, main_email FROM email WHERE individual_ref = " +
+           who,
        "individual " + who + ": 2 e-mail rows"},
       {"a location no link refers to", "INSERT INTO location (address1) VALUES ('Nowhere')",
        "locations no link refers to: 1"},
@@ -101,12 +103,13 @@ TEST_F(SoakCheckTest, EveryKindOfDamageIsReported) {
        "individuals without a member row: 1"},
       {"a member row doubled",
        "INSERT INTO member (individual_ref, account_name) SELECT individual_ref, account_name FROM member WHERE "
-       "individual_ref = " + who,
+       "individual_ref = " +
+           who,
        "individuals with more than one member row: 1"},
       {"an invoice address lost", "UPDATE member SET invoice_location = NULL WHERE individual_ref = " + who,
        "individual " + who + ": member row is not the one stored"},
-      {"an address stored otherwise", "UPDATE location SET postcode = lower(postcode) WHERE location_ref = " +
-                                          location_ref,
+      {"an address stored otherwise",
+       "UPDATE location SET postcode = lower(postcode) WHERE location_ref = " + location_ref,
        "individual " + who + ": open addresses differ"},
       {"an organisation's address changed", "UPDATE location SET town = 'Elsewhere' WHERE location_ref = 4",
        "rows no flow writes were changed: locations of organisations and contacts"},

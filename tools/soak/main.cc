@@ -7,7 +7,8 @@
 // Without --database the run uses a fresh demo database in a temporary directory (under $TMPDIR),
 // removed afterwards unless --keep. The exit status is 0 when every flow completed, every database
 // check passed and, with --max-heap-growth-kb, the heap the library and the engine hold (the heap in
-// use less the soak's own records of the run) grew by no more than that after the warm-up; 1 otherwise; 2 for bad arguments.
+// use less the soak's own records of the run) grew by no more than that after the warm-up; 1 otherwise; 2 for bad
+// arguments.
 #include <stdlib.h>
 
 #include <cstdio>

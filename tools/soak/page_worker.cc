@@ -29,8 +29,8 @@ int64_t Footprint(const OwnerModel& owner) {
               Footprint(owner.surname) + Footprint(owner.forenames) + Footprint(owner.telephone) +
               Footprint(owner.email);
   for (const LinkModel& l : owner.open) {
-    for (const std::u16string* s : {&l.differentiator, &l.display_name, &l.address1, &l.address2, &l.town,
-                                    &l.county, &l.postcode, &l.country, &l.comments}) {
+    for (const std::u16string* s : {&l.differentiator, &l.display_name, &l.address1, &l.address2, &l.town, &l.county,
+                                    &l.postcode, &l.country, &l.comments}) {
       n += Footprint(*s);
     }
   }
@@ -66,9 +66,7 @@ std::u16string Decimal(int64_t n) { return FromUtf8(std::to_string(n)); }
 Variant Int16(int v) { return Variant(static_cast<int16_t>(v)); }
 
 // The display name the library builds from the address: "Address1, Town, COUNTY".
-std::u16string DisplayName(const std::u16string& address1) {
-  return address1 + u", " + kTown + u", " + kCountyUpper;
-}
+std::u16string DisplayName(const std::u16string& address1) { return address1 + u", " + kTown + u", " + kCountyUpper; }
 
 // The rows of `sql` through the data layer, as a page reads them (each value as text, null as "").
 std::vector<std::vector<std::u16string>> PageQuery(const std::u16string& sql, const std::u16string& cs) {
@@ -131,8 +129,8 @@ class Worker {
 
  private:
   void Record(const std::string& what, int32_t owner) {
-    ledger_.failures.push_back("worker " + std::to_string(setup_.index) + ", flow " + std::to_string(sequence_) +
-                               ": " + what);
+    ledger_.failures.push_back("worker " + std::to_string(setup_.index) + ", flow " + std::to_string(sequence_) + ": " +
+                               what);
     if (owner > 0) ledger_.uncertain.push_back(owner);
   }
 
@@ -209,9 +207,20 @@ class Worker {
     std::u16string found = Dedupe(owner.surname, posted_postcode);
     if (found != u"0") Fail(u"dedupe of a new person", u"gave " + found);
 
-    Args person{Variant(u"Ms"), Variant(owner.forenames), Variant(owner.surname), Variant(u""),
-                Variant(u"1990-01-02"), Variant(u""), Variant(int32_t{51}), Variant(u"Joined in the soak."),
-                Variant(u""), Variant(u""), Variant(u""), Variant(int32_t{0}), Variant(u""), Variant(u""),
+    Args person{Variant(u"Ms"),
+                Variant(owner.forenames),
+                Variant(owner.surname),
+                Variant(u""),
+                Variant(u"1990-01-02"),
+                Variant(u""),
+                Variant(int32_t{51}),
+                Variant(u"Joined in the soak."),
+                Variant(u""),
+                Variant(u""),
+                Variant(u""),
+                Variant(int32_t{0}),
+                Variant(u""),
+                Variant(u""),
                 Variant(u"")};
     const int32_t individual = ToInt32(Call(page, u"AddIndividual", person));
     if (individual <= 0) Fail(u"AddIndividual", u"gave " + Decimal(individual));
@@ -221,11 +230,30 @@ class Worker {
     }
     owner.individual_ref = individual;
 
-    Args address{Variant(u"INDIVIDUAL"), Variant(individual), Variant(int32_t{0}), Variant(u""), Variant(u""),
-                 Variant(link.address1), Variant(link.address2), Variant(u""), Variant(link.town),
-                 Variant(link.county), Variant(posted_postcode), Variant(u""), Variant(kCountryRef), Variant(u"N"),
-                 Variant(int32_t{1}), Variant(kValidator), Variant(false), Variant(false), Variant(int32_t{0}),
-                 Variant(int32_t{0}), Variant(int32_t{0}), Variant(int32_t{0}), Variant(u""), Variant(u"")};
+    Args address{Variant(u"INDIVIDUAL"),
+                 Variant(individual),
+                 Variant(int32_t{0}),
+                 Variant(u""),
+                 Variant(u""),
+                 Variant(link.address1),
+                 Variant(link.address2),
+                 Variant(u""),
+                 Variant(link.town),
+                 Variant(link.county),
+                 Variant(posted_postcode),
+                 Variant(u""),
+                 Variant(kCountryRef),
+                 Variant(u"N"),
+                 Variant(int32_t{1}),
+                 Variant(kValidator),
+                 Variant(false),
+                 Variant(false),
+                 Variant(int32_t{0}),
+                 Variant(int32_t{0}),
+                 Variant(int32_t{0}),
+                 Variant(int32_t{0}),
+                 Variant(u""),
+                 Variant(u"")};
     const int32_t new_link = ToInt32(Call(page, u"AmmendLocation", address));
     if (new_link <= 0 || ToInt32(address[2]) != new_link) {
       Fail(u"AmmendLocation (new address)", u"gave " + Decimal(new_link) + u", LastError " +
@@ -248,10 +276,11 @@ class Worker {
                       setup_.connection_string);
 
     // The confirmation page shows the membership number and the stored address.
-    auto rows = PageQuery(u"SELECT m.member_ref, l.location_ref FROM member m JOIN individual_loc l ON "
-                          u"l.individual_ref = m.individual_ref WHERE m.individual_ref = " +
-                              Decimal(individual),
-                          setup_.connection_string);
+    auto rows = PageQuery(
+        u"SELECT m.member_ref, l.location_ref FROM member m JOIN individual_loc l ON "
+        u"l.individual_ref = m.individual_ref WHERE m.individual_ref = " +
+            Decimal(individual),
+        setup_.connection_string);
     if (rows.size() != 1) Fail(u"confirmation", u"found " + Decimal(static_cast<int64_t>(rows.size())) + u" rows");
     owner.member_ref = ToInt32(Variant(rows[0][0]));
     link.location_ref = ToInt32(Variant(rows[0][1]));
@@ -298,12 +327,27 @@ class Worker {
     // The update form of the stored address.
     {
       auto page = AddressPage();
-      Args form{Int16(4092), Int16(576), Variant(link.display_name), Variant(link.differentiator),
-                Variant(link.address1), Variant(link.address2), Variant(u""), Variant(link.town),
-                Variant(link.county), Variant(link.postcode), Variant(link.country),
-                Variant(Decimal(link.country_ref)), Variant(link.type), Variant(u"1,2,3,4"),
-                Variant(link.main ? u"Y" : u"N"), Variant(false), Variant(u"INDIVIDUAL"),
-                Variant(owner.individual_ref), Variant(link.link_ref), Variant(u"member_"), Variant(link.comments)};
+      Args form{Int16(4092),
+                Int16(576),
+                Variant(link.display_name),
+                Variant(link.differentiator),
+                Variant(link.address1),
+                Variant(link.address2),
+                Variant(u""),
+                Variant(link.town),
+                Variant(link.county),
+                Variant(link.postcode),
+                Variant(link.country),
+                Variant(Decimal(link.country_ref)),
+                Variant(link.type),
+                Variant(u"1,2,3,4"),
+                Variant(link.main ? u"Y" : u"N"),
+                Variant(false),
+                Variant(u"INDIVIDUAL"),
+                Variant(owner.individual_ref),
+                Variant(link.link_ref),
+                Variant(u"member_"),
+                Variant(link.comments)};
       std::u16string html = ToText(Call(page, u"BuildAddress", form));
       if (html.find(u"value=\"" + link.postcode + u"\"") == std::u16string::npos) {
         Fail(u"BuildAddress (update form)", u"does not show the stored postcode " + link.postcode);
@@ -345,12 +389,30 @@ class Worker {
     posted.county = kCounty;
 
     auto page = AddressPage();
-    Args address{Variant(u"INDIVIDUAL"), Variant(owner.individual_ref), Variant(link.link_ref), Variant(u""),
-                 Variant(link.differentiator), Variant(posted.address1), Variant(link.address2), Variant(u""),
-                 Variant(posted.town), Variant(posted.county), Variant(posted.postcode), Variant(u""),
-                 Variant(kCountryRef), Variant(link.main ? u"Y" : u"N"), Variant(type), Variant(kValidator),
-                 Variant(false), Variant(false), Variant(int32_t{0}), Variant(int32_t{0}), Variant(int32_t{0}),
-                 Variant(override_action), Variant(link.comments), Variant(u"")};
+    Args address{Variant(u"INDIVIDUAL"),
+                 Variant(owner.individual_ref),
+                 Variant(link.link_ref),
+                 Variant(u""),
+                 Variant(link.differentiator),
+                 Variant(posted.address1),
+                 Variant(link.address2),
+                 Variant(u""),
+                 Variant(posted.town),
+                 Variant(posted.county),
+                 Variant(posted.postcode),
+                 Variant(u""),
+                 Variant(kCountryRef),
+                 Variant(link.main ? u"Y" : u"N"),
+                 Variant(type),
+                 Variant(kValidator),
+                 Variant(false),
+                 Variant(false),
+                 Variant(int32_t{0}),
+                 Variant(int32_t{0}),
+                 Variant(int32_t{0}),
+                 Variant(override_action),
+                 Variant(link.comments),
+                 Variant(u"")};
     const int32_t result = ToInt32(Call(page, u"AmmendLocation", address));
     if (result != link.link_ref) {
       Fail(u"AmmendLocation (amend)", u"gave " + Decimal(result) + u" for link " + Decimal(link.link_ref) +
@@ -371,12 +433,13 @@ class Worker {
       for (auto& row : rows) {
         const int32_t ref = ToInt32(Variant(row[0]));
         if (ref == link.link_ref) old_open = true;
-        bool known = std::any_of(owner.open.begin(), owner.open.end(), [&](const LinkModel& l) { return l.link_ref == ref; });
+        bool known =
+            std::any_of(owner.open.begin(), owner.open.end(), [&](const LinkModel& l) { return l.link_ref == ref; });
         if (!known) fresh.push_back(row);
       }
       if (old_open || fresh.size() != 1) {
-        Fail(u"AmmendLocation (replace)", u"left the old link open or made " +
-                                              Decimal(static_cast<int64_t>(fresh.size())) + u" new links");
+        Fail(u"AmmendLocation (replace)",
+             u"left the old link open or made " + Decimal(static_cast<int64_t>(fresh.size())) + u" new links");
       }
       posted.link_ref = ToInt32(Variant(fresh[0][0]));
       posted.location_ref = ToInt32(Variant(fresh[0][1]));

@@ -30,7 +30,7 @@ struct WorkerSetup {
   const Options* options = nullptr;
   int index = 0;
   std::u16string connection_string;
-  std::vector<OwnerModel> given;  // demo owners this worker may amend
+  std::vector<OwnerModel> given;        // demo owners this worker may amend
   const JoinForm* reference = nullptr;  // the join form as the main thread rendered it
   const std::atomic<bool>* stop = nullptr;
 };

@@ -30,14 +30,14 @@ struct sqlite3;
 namespace tarnbeck::soak {
 
 struct Options {
-  std::string database;           // an existing embedded database (the demo one, `db init --demo`)
+  std::string database;  // an existing embedded database (the demo one, `db init --demo`)
   int threads = 16;
   double seconds = 20;            // run time; a worker stops at the end of the flow it is in
   int64_t flows_per_thread = 0;   // > 0: a worker also stops after this many flows
   double warmup_fraction = 0.25;  // the share of the run after which resident memory must be steady
   uint32_t seed = 1;
-  int busy_timeout_ms = -1;       // >= 0: the connection string's Busy Timeout (how long a step waits
-                                  // for another's write lock before it fails)
+  int busy_timeout_ms = -1;  // >= 0: the connection string's Busy Timeout (how long a step waits
+                             // for another's write lock before it fails)
 };
 
 // One open link of an owner as the database must hold it.

@@ -118,7 +118,8 @@ const std::vector<std::pair<std::string, std::string>>& OrphanQueries() {
        "SELECT individual_ref FROM individual WHERE individual_ref NOT IN (SELECT individual_ref FROM member WHERE "
        "individual_ref IS NOT NULL)"},
       {"individuals with more than one member row",
-       "SELECT individual_ref FROM member WHERE individual_ref IS NOT NULL GROUP BY individual_ref HAVING count(*) > 1"},
+       "SELECT individual_ref FROM member WHERE individual_ref IS NOT NULL GROUP BY individual_ref HAVING count(*) > "
+       "1"},
       {"telephone rows of no owner",
        "SELECT telephone_ref FROM telephone WHERE (individual_ref IS NOT NULL AND individual_ref NOT IN (SELECT "
        "individual_ref FROM individual)) OR (organisation_ref IS NOT NULL AND organisation_ref NOT IN (SELECT "
@@ -146,22 +147,24 @@ void CheckOwner(Reader& reader, const OwnerModel& owner) {
   const std::string ref = std::to_string(owner.individual_ref);
   const std::string who = "individual " + ref;
   if (owner.created) {
-    auto people = reader.Rows("SELECT individual_ref, forenames FROM individual WHERE surname = " +
-                              Quoted(owner.surname));
+    auto people =
+        reader.Rows("SELECT individual_ref, forenames FROM individual WHERE surname = " + Quoted(owner.surname));
     if (people.size() != 1 || people[0][0] != ref || people[0][1] != ToUtf8(owner.forenames)) {
       reader.Problem(who + ": " + std::to_string(people.size()) + " individual rows of surname " +
                      ToUtf8(owner.surname) + " (one with its reference and forenames expected)");
     }
     auto members = reader.Rows(
         "SELECT m.member_ref, m.account_name = i.label_name, m.invoice_location, m.receipt_location FROM member m "
-        "JOIN individual i ON i.individual_ref = m.individual_ref WHERE m.individual_ref = " + ref);
+        "JOIN individual i ON i.individual_ref = m.individual_ref WHERE m.individual_ref = " +
+        ref);
     const std::string first = std::to_string(owner.first_location);
     if (members.size() != 1 || members[0][0] != std::to_string(owner.member_ref) || members[0][1] != "1" ||
         members[0][2] != first || members[0][3] != first) {
       reader.Problem(who + ": member row is not the one stored (member " + std::to_string(owner.member_ref) +
                      ", account name = label name, invoice and receipt address " + first + ")");
     }
-    auto phones = reader.Rows("SELECT number, main_number, type, std_code FROM telephone WHERE individual_ref = " + ref);
+    auto phones =
+        reader.Rows("SELECT number, main_number, type, std_code FROM telephone WHERE individual_ref = " + ref);
     if (phones.size() != 1 || phones[0] != Row{ToUtf8(owner.telephone), "Y", "11", "01632"}) {
       reader.Problem(who + ": " + std::to_string(phones.size()) + " telephone rows (one main 01632 " +
                      ToUtf8(owner.telephone) + " expected)");
@@ -178,9 +181,11 @@ void CheckOwner(Reader& reader, const OwnerModel& owner) {
       "ifnull(l.address1, ''), ifnull(l.address2, ''), ifnull(l.town, ''), ifnull(l.county, ''), "
       "ifnull(l.postcode, ''), ifnull(l.country, ''), ifnull(l.country_ref, 0), ifnull(ll.comments, ''), ll.type, "
       "ll.edit_link, ifnull(ll.main_location, '') FROM individual_loc ll JOIN location l ON l.location_ref = "
-      "ll.location_ref WHERE ll.valid_to IS NULL AND ll.individual_ref = " + ref + " ORDER BY ll.ind_loc_ref");
+      "ll.location_ref WHERE ll.valid_to IS NULL AND ll.individual_ref = " +
+      ref + " ORDER BY ll.ind_loc_ref");
   std::vector<LinkModel> expected = owner.open;
-  std::sort(expected.begin(), expected.end(), [](const LinkModel& a, const LinkModel& b) { return a.link_ref < b.link_ref; });
+  std::sort(expected.begin(), expected.end(),
+            [](const LinkModel& a, const LinkModel& b) { return a.link_ref < b.link_ref; });
   std::vector<Row> want;
   for (const LinkModel& l : expected) {
     want.push_back({std::to_string(l.link_ref), std::to_string(l.location_ref), ToUtf8(l.differentiator),
@@ -194,8 +199,10 @@ void CheckOwner(Reader& reader, const OwnerModel& owner) {
     for (const Row& r : want) detail += "\n    expected " + Join(r);
     reader.Problem(who + ": open addresses differ from what the flows committed" + detail);
   }
-  const long long closed = reader.Number("SELECT count(*) FROM individual_loc WHERE valid_to IS NOT NULL AND "
-                                         "individual_ref = " + ref);
+  const long long closed = reader.Number(
+      "SELECT count(*) FROM individual_loc WHERE valid_to IS NOT NULL AND "
+      "individual_ref = " +
+      ref);
   if (closed != owner.closed) {
     reader.Problem(who + ": " + std::to_string(closed) + " closed links, " + std::to_string(owner.closed) +
                    " expected");
@@ -274,9 +281,10 @@ CheckResult CheckDatabase(sqlite3* db, const Baseline& baseline, const std::vect
     }
   }
   for (const auto& [table, owner, label] : MainTables()) {
-    auto rows = reader.Rows("SELECT " + owner + ", count(CASE WHEN main_location = 'Y' THEN 1 END), count(CASE WHEN "
-                            "main_location = 'Y' AND valid_to IS NOT NULL THEN 1 END) FROM " + table + " GROUP BY " +
-                            owner + " HAVING count(CASE WHEN valid_to IS NULL THEN 1 END) > 0");
+    auto rows = reader.Rows("SELECT " + owner +
+                            ", count(CASE WHEN main_location = 'Y' THEN 1 END), count(CASE WHEN "
+                            "main_location = 'Y' AND valid_to IS NOT NULL THEN 1 END) FROM " +
+                            table + " GROUP BY " + owner + " HAVING count(CASE WHEN valid_to IS NULL THEN 1 END) > 0");
     for (const Row& r : rows) {
       if (table == "individual_loc" && uncertain.count(r[0])) continue;
       if (r[1] != "1" || r[2] != "0") {
@@ -318,16 +326,18 @@ CheckResult CheckDatabase(sqlite3* db, const Baseline& baseline, const std::vect
       reader.Problem("individual " + r[0] + " was stored by no flow");
     }
   }
-  for (const auto& [table, key] : {std::pair<std::string, std::string>{"telephone", "telephone_ref"},
-                                   {"email", "email_ref"}}) {
-    const long long made = reader.Number(
-        "SELECT count(*) FROM " + table + " WHERE " + key + " > " +
-        std::to_string(table == "telephone" ? baseline.max_telephone : baseline.max_email) +
-        " AND individual_ref NOT IN (" + [&] {
-          std::string list = "0";
-          for (const std::string& u : uncertain) list += "," + u;
-          return list;
-        }() + ")");
+  for (const auto& [table, key] :
+       {std::pair<std::string, std::string>{"telephone", "telephone_ref"}, {"email", "email_ref"}}) {
+    const long long made =
+        reader.Number("SELECT count(*) FROM " + table + " WHERE " + key + " > " +
+                      std::to_string(table == "telephone" ? baseline.max_telephone : baseline.max_email) +
+                      " AND individual_ref NOT IN (" +
+                      [&] {
+                        std::string list = "0";
+                        for (const std::string& u : uncertain) list += "," + u;
+                        return list;
+                      }() +
+                      ")");
     if (made != committed_members) {
       reader.Problem(table + ": " + std::to_string(made) + " new rows of committed members, " +
                      std::to_string(committed_members) + " expected");

@@ -272,8 +272,8 @@ std::string Describe(const Report& report, const Options& options) {
   std::snprintf(elapsed, sizeof elapsed, "%.1f", report.elapsed_seconds);
   out << "threads " << options.threads << ", " << elapsed << " s: " << report.Flows() << " flows (" << rate
       << " flows/s), " << pages << " pages\n";
-  out << "  new members " << created << ", returning members found by dedupe " << returning
-      << ", addresses replaced " << replaced << ", updated in place " << updated << "\n";
+  out << "  new members " << created << ", returning members found by dedupe " << returning << ", addresses replaced "
+      << replaced << ", updated in place " << updated << "\n";
   out << "  failed flows " << report.Failures() << "\n";
   for (const Ledger& l : report.ledgers) {
     for (size_t i = 0; i < l.failures.size() && i < 5; ++i) out << "    " << l.failures[i] << "\n";
@@ -292,14 +292,20 @@ std::string Describe(const Report& report, const Options& options) {
     out << "\n";
   };
   tenths("rss KiB at each tenth of the run", [](const RssSample& s) { return s.rss_kb; });
-  tenths("heap in use KiB", [](const RssSample& s) { return s.heap_kb; });
-  tenths("  of it the soak's own records", [](const RssSample& s) { return s.ledger_kb; });
-  tenths("  of it the engine (page caches, statements)", [](const RssSample& s) { return s.sqlite_kb; });
-  tenths("library and engine heap (in use less the soak's records)", [](const RssSample& s) { return s.LibraryKb(); });
-  char library_slope[64];
-  std::snprintf(library_slope, sizeof library_slope, "%.1f", report.LibrarySlopeAfterWarmup(options.warmup_fraction));
-  out << "  library and engine heap after warm-up " << report.LibraryKbAfterWarmup(options.warmup_fraction)
-      << " KiB, at the end " << report.LibraryKbEnd() << " KiB, slope " << library_slope << " KiB/s\n";
+  const bool heap_known = std::any_of(running.begin(), running.end(), [](const RssSample& s) { return s.heap_kb > 0; });
+  if (!heap_known) {
+    out << "  heap figures: none (malloc's count is not kept under the sanitizers)\n";
+  } else {
+    tenths("heap in use KiB", [](const RssSample& s) { return s.heap_kb; });
+    tenths("  of it the soak's own records", [](const RssSample& s) { return s.ledger_kb; });
+    tenths("  of it the engine (page caches, statements)", [](const RssSample& s) { return s.sqlite_kb; });
+    tenths("library and engine heap (in use less the soak's records)",
+           [](const RssSample& s) { return s.LibraryKb(); });
+    char library_slope[64];
+    std::snprintf(library_slope, sizeof library_slope, "%.1f", report.LibrarySlopeAfterWarmup(options.warmup_fraction));
+    out << "  library and engine heap after warm-up " << report.LibraryKbAfterWarmup(options.warmup_fraction)
+        << " KiB, at the end " << report.LibraryKbEnd() << " KiB, slope " << library_slope << " KiB/s\n";
+  }
   out << "  database checks: " << report.check.rows_checked << " rows read, " << report.check.problems.size()
       << " problems\n";
   for (size_t i = 0; i < report.check.problems.size() && i < 20; ++i) {
