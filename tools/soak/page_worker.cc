@@ -155,7 +155,9 @@ class Worker {
     ++ledger_.pages;
     auto page = CreateObject(u"tarnbeck.address");
     Call(page, u"Connection", {Variant(setup_.connection_string)});
-    Call(page, u"SysDebug", {Variant(false)});
+    // Every fourth worker runs its pages with the debugging switch on: the trapping members then
+    // catch their errors into LastError and write their diagnostics there; the pages stay the same.
+    Call(page, u"SysDebug", {Variant(setup_.index % 4 == 2)});
     Call(page, u"OnErrorOnly", {Variant(false)});
     Call(page, u"RemoteHostIP", {Variant(u"127.0.0." + Decimal(setup_.index + 1))});
     Call(page, u"TextID", {Variant(int32_t{1})});

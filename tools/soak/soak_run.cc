@@ -191,8 +191,10 @@ Report RunSoak(const Options& options) {
     sqlite3_close(db);
   }
   std::vector<OwnerModel> demo = ReadDemoOwners(options.database);
-  std::u16string cs = u"Provider=SQLite;Data Source=" + FromUtf8(options.database);
-  if (options.busy_timeout_ms >= 0) cs += u";Busy Timeout=" + FromUtf8(std::to_string(options.busy_timeout_ms));
+  const std::u16string path = FromUtf8(options.database);
+  const std::u16string timeout =
+      options.busy_timeout_ms >= 0 ? u";Busy Timeout=" + FromUtf8(std::to_string(options.busy_timeout_ms)) : u"";
+  const std::u16string cs = u"Provider=SQLite;Data Source=" + path + timeout;
 
   // The join form as one page renders it, with every text and setting read from the database.
   JoinForm reference;
@@ -228,7 +230,8 @@ Report RunSoak(const Options& options) {
     WorkerSetup setup;
     setup.options = &options;
     setup.index = i;
-    setup.connection_string = cs;
+    // Odd workers name the same database with the keys the other way round: a second pool entry.
+    setup.connection_string = i % 2 == 1 ? u"Data Source=" + path + timeout + u";Provider=SQLite" : cs;
     for (size_t k = 0; k < demo.size(); ++k) {
       if (static_cast<int>(k % static_cast<size_t>(options.threads)) == i) setup.given.push_back(demo[k]);
     }
