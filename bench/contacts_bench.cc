@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/database_init.h"
+#include "bench_database.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/text.h"
@@ -25,18 +25,12 @@
 namespace tarnbeck {
 namespace {
 
+using bench::Exec;
+
+
 void Check(int rc, sqlite3* db, const std::string& sql) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
     throw std::runtime_error(std::string(sqlite3_errmsg(db)) + " in " + sql);
-  }
-}
-
-void Exec(sqlite3* db, const std::string& sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : "error";
-    sqlite3_free(message);
-    throw std::runtime_error(text + " in " + sql);
   }
 }
 
@@ -57,14 +51,8 @@ const std::string& GeneratedDatabase(int members) {
   static std::map<int, std::string> paths;
   auto found = paths.find(members);
   if (found != paths.end()) return found->second;
-  const char* base = std::getenv("TARNBECK_BENCH_DIR");  // e.g. /dev/shm, to leave out the disk's syncs
-  std::string dir_template = std::string(base != nullptr ? base : "/tmp") + "/tarnbeck-contacts-bench-XXXXXX";
-  const char* dir = mkdtemp(dir_template.data());
-  if (dir == nullptr) throw std::runtime_error("no temporary directory");
-  std::string path = std::string(dir) + "/members.db";
-  data::CreateSqliteDatabase(path, false, true);
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
+  std::string path = bench::NewDatabase("contacts", "members.db", false);
+  sqlite3* db = bench::OpenRaw(path);
   Exec(db, "BEGIN");
   for (int i = 1; i <= members; ++i) {
     const std::string n = std::to_string(i);
@@ -121,8 +109,7 @@ void BM_AmendNewAddress_Library(benchmark::State& state) {
 
 void BM_AmendNewAddress_Sqlite(benchmark::State& state) {
   const int members = static_cast<int>(state.range(0));
-  sqlite3* db = nullptr;
-  sqlite3_open(GeneratedDatabase(members).c_str(), &db);
+  sqlite3* db = bench::OpenRaw(GeneratedDatabase(members));
   Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
   int i = 0;
   for (auto _ : state) {
@@ -163,8 +150,7 @@ void BM_AmendReplace_Library(benchmark::State& state) {
 
 void BM_AmendReplace_Sqlite(benchmark::State& state) {
   const int members = static_cast<int>(state.range(0));
-  sqlite3* db = nullptr;
-  sqlite3_open(GeneratedDatabase(members).c_str(), &db);
+  sqlite3* db = bench::OpenRaw(GeneratedDatabase(members));
   Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
   int i = 0;
   for (auto _ : state) {

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/database_init.h"
+#include "bench_database.h"
 #include "frame/module_state.h"
 #include "tarnbeck/dedupe.h"
 #include "tarnbeck/text.h"
@@ -26,17 +26,11 @@
 namespace tarnbeck {
 namespace {
 
+using bench::Exec;
+
+
 constexpr int kMembers = 100000;
 constexpr int kSurnames = kMembers / 5;
-
-void Exec(sqlite3* db, const std::string& sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : "error";
-    sqlite3_free(message);
-    throw std::runtime_error(text + " in " + sql);
-  }
-}
 
 std::string Surname(int i) { return "Surname" + std::to_string(i % kSurnames); }
 // 1,000 postcodes, each shared by 100 members; the five members of a surname have five of them.
@@ -48,14 +42,8 @@ std::string Email(int i) { return "member" + std::to_string(i) + "@example.org";
 
 const std::string& MembersDatabase() {
   static const std::string path = [] {
-    const char* base = std::getenv("TARNBECK_BENCH_DIR");
-    std::string dir_template = std::string(base != nullptr ? base : "/tmp") + "/tarnbeck-dedupe-bench-XXXXXX";
-    const char* dir = mkdtemp(dir_template.data());
-    if (dir == nullptr) throw std::runtime_error("no temporary directory");
-    std::string file = std::string(dir) + "/members.db";
-    data::CreateSqliteDatabase(file, false, true);
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
+    std::string file = bench::NewDatabase("dedupe", "members.db", false);
+    sqlite3* db = bench::OpenRaw(file);
     Exec(db,
          "BEGIN;"
          "INSERT INTO lookup (lookup_ref, lookup_type_ref, lookup_code) VALUES (21, 4, 'EML'), (23, 4, 'WWW')");
@@ -91,8 +79,7 @@ std::u16string SearchSql(const char16_t* second_key, const std::string& second_v
 
 // The engine's plan of `sql`, one line per step; an empty text when it could not be read.
 std::string PlanOf(const std::u16string& sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(MembersDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3* db = bench::OpenRaw(MembersDatabase());
   sqlite3_stmt* stmt = nullptr;
   std::string plan;
   if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + ToUtf8(sql)).c_str(), -1, &stmt, nullptr) == SQLITE_OK) {

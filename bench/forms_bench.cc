@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/database_init.h"
+#include "bench_database.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/host_dictionary.h"
@@ -26,29 +26,17 @@
 namespace tarnbeck {
 namespace {
 
+using bench::Exec;
+
+
 constexpr int kListRows = 250;
 constexpr int kFirstListRef = 1001;
-
-void Exec(sqlite3* db, const std::string& sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : "error";
-    sqlite3_free(message);
-    throw std::runtime_error(text + " in " + sql);
-  }
-}
 
 // The demo association with 250 more lookups of their own type (refs 1001 to 1250).
 const std::string& Database() {
   static const std::string path = [] {
-    const char* base = std::getenv("TARNBECK_BENCH_DIR");
-    std::string dir_template = std::string(base != nullptr ? base : "/tmp") + "/tarnbeck-forms-bench-XXXXXX";
-    const char* dir = mkdtemp(dir_template.data());
-    if (dir == nullptr) throw std::runtime_error("no temporary directory");
-    std::string file = std::string(dir) + "/demo.db";
-    data::CreateSqliteDatabase(file, true, true);
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
+    std::string file = bench::NewDatabase("forms", "demo.db", true);
+    sqlite3* db = bench::OpenRaw(file);
     Exec(db, "BEGIN; INSERT INTO lookup_type (lookup_type_ref, lookup_type_code) VALUES (99, 'BNCH')");
     for (int i = 0; i < kListRows; ++i) {
       const std::string n = std::to_string(kFirstListRef + i);
@@ -248,8 +236,7 @@ void BM_AddressDropDownList_250(benchmark::State& state) {
 
 // The list's query and a read of both columns of every row, straight through sqlite3.
 void BM_AddressDropDownList_250_RawQuery(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  sqlite3_open(Database().c_str(), &db);
+  sqlite3* db = bench::OpenRaw(Database());
   const std::string sql = "SELECT lookup_ref, lookup_full_desc FROM lookup WHERE lookup_ref IN (" +
                           ToUtf8(ReferenceList()) + ")  ORDER BY lookup_full_desc";
   for (auto _ : state) {

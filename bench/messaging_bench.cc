@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/database_init.h"
+#include "bench_database.h"
 #include "frame/module_state.h"
 #include "tarnbeck/mail_merge.h"
 #include "tarnbeck/text.h"
@@ -27,18 +27,12 @@
 namespace tarnbeck {
 namespace {
 
+using bench::Exec;
+
+
 constexpr int kRecipients = 1000;
 constexpr int kFirstEmail = 1001;  // the generated e-mail rows: kFirstEmail .. kFirstEmail + kRecipients - 1
 constexpr int32_t kNewsletter = 3;
-
-void Exec(sqlite3* db, const std::string& sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : "error";
-    sqlite3_free(message);
-    throw std::runtime_error(text + " in " + sql);
-  }
-}
 
 // The first column of the first row of `sql` as text; `found` false for no row or a null.
 std::string Step(sqlite3* db, const std::string& sql, bool* found = nullptr) {
@@ -62,14 +56,8 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 const std::string& MailingDatabase() {
   static const std::string path = [] {
-    const char* base = std::getenv("TARNBECK_BENCH_DIR");
-    std::string dir_template = std::string(base != nullptr ? base : "/tmp") + "/tarnbeck-messaging-bench-XXXXXX";
-    const char* dir = mkdtemp(dir_template.data());
-    if (dir == nullptr) throw std::runtime_error("no temporary directory");
-    std::string file = std::string(dir) + "/demo.db";
-    data::CreateSqliteDatabase(file, true, true);
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
+    std::string file = bench::NewDatabase("messaging", "demo.db", true);
+    sqlite3* db = bench::OpenRaw(file);
     Exec(db, "BEGIN");
     for (int i = 0; i < kRecipients; ++i) {
       const std::string n = std::to_string(1000 + i);
@@ -119,8 +107,7 @@ void BM_MergeLetter_Library(benchmark::State& state) {
 }
 
 void BM_MergeLetter_Sqlite(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  sqlite3_open(MailingDatabase().c_str(), &db);
+  sqlite3* db = bench::OpenRaw(MailingDatabase());
   const std::string letter = ToUtf8(Letter());
   int i = 0;
   for (auto _ : state) {

@@ -6,8 +6,9 @@
 
 Each request does what a host page does: it sets the thread's context (connection string, switches),
 creates the library's address object by identifier, calls its members by name and writes what they
-return into the page. The form's field names are those AmmendLocation reads back (Add1, Town, ...,
-AddValidate). Uses only Debian packages (python3-flask).
+return into the page. The form's rows come from the library's own builder, BuildAddress (with its
+address-type and country drop-downs), whose field names are those AmmendLocation reads back (Add1,
+Town, ..., LocType, Cref, AddValidate). Uses only Debian packages (python3-flask).
 """
 
 import argparse
@@ -21,6 +22,9 @@ import tarnbeck
 # Rows of the form: display name, address lines 2 and 3, town, county, postcode, country drop-down.
 DETAILS = 4 | 16 | 32 | 64 | 128 | 512 | 1024
 MANDATORY = 64 | 512  # town and postcode (address line 1 is always mandatory)
+# The address types offered (lookup refs of the demo's LOCT lookups) and the one preselected.
+ADDRESS_TYPES = "1,2,3,4"
+HOME_ADDRESS = 1
 
 PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Your address</title></head>
@@ -37,7 +41,7 @@ PAGE = """<!DOCTYPE html>
 """
 
 
-def create_app(connection_string, individual):
+def create_app(connection_string, individual, address_types=ADDRESS_TYPES, address_type=HOME_ADDRESS):
     app = Flask(__name__)
 
     def address_object():
@@ -46,27 +50,20 @@ def create_app(connection_string, individual):
         a.SysDebug(False)
         return a
 
-    def form_rows(a, values):
-        if hasattr(a, "BuildAddress"):
-            return a.BuildAddress(DETAILS, MANDATORY, values.get("DisplayName", ""), values.get("Differentiator", ""),
-                                  values.get("Add1", ""), values.get("Add2", ""), values.get("Add3", ""),
-                                  values.get("Town", ""), values.get("County", ""), values.get("Postcode", ""),
-                                  values.get("Country", ""), values.get("Cref", ""),
-                                  sfEntityType="INDIVIDUAL", sfSysRef=individual, sfLocRef=0)
-        # A library without its form builder: the same fields, written by the page.
-        fields = [("Add1", "Address:"), ("Add2", ""), ("Add3", ""), ("Town", "Town:"), ("County", "County:"),
-                  ("Postcode", "Postcode:"), ("Country", "Country:")]
-        rows = ['<tr><td>%s</td><td><input type="text" name="%s" value="%s"></td></tr>'
-                % (escape(label), name, escape(values.get(name, ""))) for name, label in fields]
-        rows.append('<input type="hidden" name="EntityType" value="INDIVIDUAL">')
-        rows.append('<input type="hidden" name="SysRef" value="%d">' % individual)
-        rows.append('<input type="hidden" name="LocRef" value="0">')
-        rows.append('<input type="hidden" name="AddValidate" value="Add1,Address:|Town,Town:|Postcode,Postcode:|">')
-        return "\r\n".join(rows)
-
     def number(text):
         text = (text or "").strip()
         return int(text) if text.isdigit() else 0
+
+    def form_rows(a, values):
+        # The builder encodes every value it writes into the form; `values` are the posted ones
+        # when the form is shown again after a refused save.
+        return a.BuildAddress(DETAILS, MANDATORY, values.get("DisplayName", ""), values.get("Differentiator", ""),
+                              values.get("Add1", ""), values.get("Add2", ""), values.get("Add3", ""),
+                              values.get("Town", ""), values.get("County", ""), values.get("Postcode", ""),
+                              values.get("Country", ""), values.get("Cref", ""),
+                              sfDefaultAddrssType=number(values.get("LocType")) or address_type,
+                              sfAddressTypeList=address_types, sfMain=values.get("main_loc", "N"),
+                              sfEntityType="INDIVIDUAL", sfSysRef=individual, sfLocRef=0)
 
     @app.get("/")
     def show():
@@ -77,10 +74,16 @@ def create_app(connection_string, individual):
     def save():
         f = request.form
         a = address_object()
+        # The page adds addresses for its own member only: the owner and link the form carries are
+        # the ones it wrote, or the post is refused (a changed SysRef or LocRef would reach another
+        # member's addresses).
+        if (f.get("EntityType"), f.get("SysRef"), f.get("LocRef")) != ("INDIVIDUAL", str(individual), "0"):
+            return PAGE.format(message="<p>The address was not saved: the form is not this member's.</p>",
+                               rows=form_rows(a, {})), 403
         display = tarnbeck.Ref(f.get("DisplayName", ""))
         try:
             link = a.AmmendLocation(
-                f.get("EntityType", "INDIVIDUAL"), number(f.get("SysRef")), sfEntLocRef=number(f.get("LocRef")),
+                "INDIVIDUAL", individual, sfEntLocRef=0,
                 sfDisplayName=display, sfDifferentiator=f.get("Differentiator", ""),
                 sfAddress1=f.get("Add1", ""), sfAddress2=f.get("Add2", ""), sfAddress3=f.get("Add3", ""),
                 sfTown=f.get("Town", ""), sfCounty=f.get("County", ""), sfPostcode=f.get("Postcode", ""),
@@ -106,11 +109,14 @@ def main():
     parser = argparse.ArgumentParser(description="The address page of one member, on loopback.")
     parser.add_argument("--db", required=True, help="the membership database (tarnbeck db init PATH --demo)")
     parser.add_argument("--individual", type=int, default=1, help="the member whose address the page edits")
+    parser.add_argument("--address-types", default=ADDRESS_TYPES,
+                        help="the address-type lookup refs the form offers, comma-separated")
     parser.add_argument("--port", type=int, default=5000)
     options = parser.parse_args()
     if not os.path.exists(options.db):
         parser.error("no database at %s (make one with: tarnbeck db init %s --demo)" % (options.db, options.db))
-    app = create_app("Provider=SQLite;Data Source=" + os.path.abspath(options.db), options.individual)
+    app = create_app("Provider=SQLite;Data Source=" + os.path.abspath(options.db), options.individual,
+                     options.address_types)
     # Flask's threads each get their own objects: every request creates what it uses.
     app.run(host="127.0.0.1", port=options.port)
 

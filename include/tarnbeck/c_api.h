@@ -117,6 +117,26 @@ TARNBECK_C_EXPORT int32_t tarnbeck_release(tarnbeck_object object);
 TARNBECK_C_EXPORT int32_t tarnbeck_invoke(tarnbeck_object object, const char* name, int32_t kind,
                                           tarnbeck_variant* args, size_t count, tarnbeck_variant* result);
 
+/* tarnbeck_next(): moves `enumerator` (what a collection's NewEnum property returns) to its next
+ * item. With an item, `*more` is 1 and `item` (cleared first) holds it: an object item comes under a
+ * new handle the caller releases. Once every item has been handed out, `*more` is 0 and `item` is
+ * Empty, on that call and every later one. The enumerator walks the items as they were when it was
+ * made.
+ *
+ *   tarnbeck_variant items, item;
+ *   int32_t more = 0;
+ *   tarnbeck_variant_init(&items);
+ *   tarnbeck_variant_init(&item);
+ *   tarnbeck_invoke(report, "NewEnum", TARNBECK_PROPERTY_GET, NULL, 0, &items);
+ *   while (tarnbeck_next(items.value.object, &item, &more) == 0 && more) { ... item ... }
+ *   tarnbeck_variant_clear(&item);
+ *   tarnbeck_variant_clear(&items);
+ *
+ * Errors: 91 for a null, released or unknown handle, TARNBECK_E_WRONG_THREAD, 5 for a null `item` or
+ * `more`, 438 for an object that is no enumerator (a collection itself: walk what its NewEnum
+ * returns); `*more` is then 0 and `item` Empty. */
+TARNBECK_C_EXPORT int32_t tarnbeck_next(tarnbeck_object enumerator, tarnbeck_variant* item, int32_t* more);
+
 /* tarnbeck_class_name(): the class name of `object` ("address") into `*out`, a String variant
  * (cleared first). Errors as for tarnbeck_release. */
 TARNBECK_C_EXPORT int32_t tarnbeck_class_name(tarnbeck_object object, tarnbeck_variant* out);

@@ -32,6 +32,10 @@ TARNBECK_EXPORT bool ToBool(const Variant& value);
 TARNBECK_EXPORT double ToDouble(const Variant& value);
 TARNBECK_EXPORT Date ToDate(const Variant& value);
 
+// `value` converted to `kind` by the conversion above of that kind (Boolean, Byte, Integer, Long,
+// Double, Date, String); any other kind gives `value` unchanged. Errors: those of the conversion.
+TARNBECK_EXPORT Variant ConvertToKind(VarType kind, const Variant& value);
+
 // The text of `value` as the platform's "&" operator sees it: Null gives "", all else as ToText.
 TARNBECK_EXPORT std::u16string ToTextNullAsEmpty(const Variant& value);
 

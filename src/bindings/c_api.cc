@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bindings/c_variant.h"
+#include "bindings/enumeration.h"
 #include "bindings/handle_table.h"
 #include "bindings/host_objects.h"
 #include "frame/error_trap.h"
@@ -129,6 +130,28 @@ void Invoke(tarnbeck_object handle, const char* name, int32_t kind, tarnbeck_var
   }
 }
 
+void Next(tarnbeck_object handle, tarnbeck_variant* item, int32_t* more) {
+  if (more != nullptr) {
+    *more = 0;
+  }
+  if (item != nullptr) {
+    ClearC(*item);
+  }
+  if (item == nullptr || more == nullptr) {
+    Raise(err::kInvalidArgument, item == nullptr ? u"the place for the item is null" : u"the place for more is null");
+  }
+  std::shared_ptr<Object> object = ObjectOfHandle(handle);
+  if (!object) {
+    Raise(err::kObjectNotSet, u"the enumerator handle is 0 (Nothing)");
+  }
+  Variant next;
+  if (!NextItem(*object, next)) {
+    return;
+  }
+  VariantToC(next, *item);
+  *more = 1;
+}
+
 }  // namespace
 }  // namespace tarnbeck::bindings
 
@@ -159,6 +182,10 @@ int32_t tarnbeck_release(tarnbeck_object object) {
 int32_t tarnbeck_invoke(tarnbeck_object object, const char* name, int32_t kind, tarnbeck_variant* args, size_t count,
                         tarnbeck_variant* result) {
   return bindings::Guarded([&] { bindings::Invoke(object, name, kind, args, count, result); });
+}
+
+int32_t tarnbeck_next(tarnbeck_object enumerator, tarnbeck_variant* item, int32_t* more) {
+  return bindings::Guarded([&] { bindings::Next(enumerator, item, more); });
 }
 
 int32_t tarnbeck_class_name(tarnbeck_object object, tarnbeck_variant* out) {

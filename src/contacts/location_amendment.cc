@@ -7,6 +7,7 @@
 #include "contacts/text_ops.h"
 #include "data/connection.h"
 #include "data/recordset.h"
+#include "data/write_lock.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
@@ -88,6 +89,19 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
   int32_t result = 0;
   frame::ErrorTrap trap;
   const auto body = [&]() -> int32_t {
+    // Refused before the first statement: a NUL would cut short a statement of the nested members,
+    // after others (an old link closed, main marks moved) had run.
+    contacts::RequireNoNul({{sfDisplayName, u"sfDisplayName"},
+                         {sfDifferentiator, u"sfDifferentiator"},
+                         {sfAddress1, u"sfAddress1"},
+                         {sfAddress2, u"sfAddress2"},
+                         {sfAddress3, u"sfAddress3"},
+                         {sfTown, u"sfTown"},
+                         {sfCounty, u"sfCounty"},
+                         {sfPostcode, u"sfPostcode"},
+                         {sfCountry, u"sfCountry"},
+                         {sfComments, u"sfComments"}});
+    data::WriteLockScope write_lock;  // one write lock for the member's statements
     const std::u16string& connection = frame::ApplyConnectionString(connectionString);
     if (SettingEquals(frame::GetWebConfig(u"globalDisplayAsReadOnly", 0), 0)) {
       sfDisplayName.clear();  // the insert or update builds it

@@ -7,6 +7,17 @@
 
 namespace tarnbeck::contacts {
 
+void RequireNoNul(const LocationFields& fields) {
+  contacts::RequireNoNul({{fields.display, u"Display"},
+                       {fields.address1, u"Address1"},
+                       {fields.address2, u"Address2"},
+                       {fields.address3, u"Address3"},
+                       {fields.town, u"Town"},
+                       {fields.county, u"County"},
+                       {fields.postcode, u"Postcode"},
+                       {fields.country, u"Country"}});
+}
+
 void CompleteLocation(address& self, const LocationFields& fields) {
   if (fields.display.empty()) {
     fields.display = self.DisplayAddressName(fields.address1, fields.town, fields.county);

@@ -28,6 +28,10 @@ struct LocationFields {
   int16_t region2;
 };
 
+// Raises 5 when one of the texts holds U+0000, naming it as the address members do (Display,
+// Address1, ..., Country).
+void RequireNoNul(const LocationFields& fields);
+
 // Builds `display` from the first address line, the town and the county when it is empty, and sets
 // `country` to the country's name when `country_ref` > 0.
 void CompleteLocation(address& self, const LocationFields& fields);

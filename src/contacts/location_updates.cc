@@ -6,6 +6,7 @@
 #include "contacts/owner_kind.h"
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
+#include "data/write_lock.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
@@ -111,11 +112,22 @@ void ApplyMainMark(const OwnerKind& kind, int32_t owner_ref, std::u16string& mai
   }
 }
 
+// Raises 5 when a text of `d` holds U+0000.
+void RequireNoNul(const AddressDetails& d) {
+  contacts::RequireNoNul(d.location);
+  contacts::RequireNoNul({{d.differentiator, u"Differentiator"},
+                       {d.valid_from, u"ValidFrom"},
+                       {d.valid_to, u"ValidTo"},
+                       {d.comments, u"Comments"}});
+}
+
 // The update of an individual's or organisation's address. LastSql receives the batch with or
 // without its member statement, as `last_sql_has_member` says.
 int32_t UpdateOwnedAddress(address& self, const OwnerKind& kind, bool last_sql_has_member, int32_t location_ref,
                            int32_t link_ref, AddressDetails& d, bool is_invoice_address,
                            const std::u16string& connectionString) {
+  RequireNoNul(d);
+  data::WriteLockScope write_lock;  // one write lock for the member's statements
   frame::ApplyConnectionString(connectionString);
   int32_t owner_ref = 0;
   if (link_ref > 0) {
@@ -204,6 +216,16 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
   trap.Run(
       last_error_,
       [&] {
+        AddressDetails d{
+            {Display, Address1, Address2, Address3, Town, County, Postcode, Country, CountryRef, Region1, Region2},
+            Differentiator,
+            AddressType,
+            Main,
+            ValidFrom,
+            ValidTo,
+            Comments};
+        RequireNoNul(d);
+        data::WriteLockScope write_lock;  // one write lock for the member's statements
         frame::ApplyConnectionString(connectionString);
         const std::u16string link = Decimal(ContLocRef);
         last_sql_ = u"SELECT contact_ref FROM contact_loc WHERE cont_loc_ref = " + link;
@@ -215,14 +237,6 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
         }
         // Written as a number, not as the text read.
         const int32_t location_ref = ToInt32(location);
-        AddressDetails d{
-            {Display, Address1, Address2, Address3, Town, County, Postcode, Country, CountryRef, Region1, Region2},
-            Differentiator,
-            AddressType,
-            Main,
-            ValidFrom,
-            ValidTo,
-            Comments};
         contacts::CompleteLocation(*this, d.location);
         std::u16string batch = LocationUpdate(d.location, location_ref);
         ApplyMainMark(contacts::kContact, contact_ref, Main, batch);
@@ -248,6 +262,7 @@ bool address::ChangeLocationOwner(const int32_t& LocationRef, const int32_t& New
   trap.Run(
       last_error_,
       [&] {
+        data::WriteLockScope write_lock;  // one write lock for the member's statements
         const char16_t kind = EntityType.empty() ? u'\0' : contacts::UpperChar(EntityType[0]);
         const contacts::OwnerKind* owner = kind == u'O'   ? &contacts::kOrganisation
                                            : kind == u'I' ? &contacts::kIndividual
@@ -282,6 +297,7 @@ bool address::ChangeLocationOwner(const int32_t& LocationRef, const int32_t& New
 
 Variant address::InvalidateLocation(const int32_t& sfIndLocRef, const int32_t& sfOrgLocRef,
                                     const int32_t& sfContLocRef) {
+  data::WriteLockScope write_lock;  // one write lock for the member's statements
   const std::pair<const contacts::OwnerKind*, int32_t> links[] = {{&contacts::kIndividual, sfIndLocRef},
                                                                   {&contacts::kOrganisation, sfOrgLocRef},
                                                                   {&contacts::kContact, sfContLocRef}};

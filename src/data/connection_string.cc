@@ -1,5 +1,7 @@
 #include "data/connection_string.h"
 
+#include <algorithm>
+
 #include "data/data_errors.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
@@ -108,6 +110,11 @@ ConnectionString ConnectionString::Parse(const std::u16string& text) {
       i = end + 1;
     }
     if (key.empty()) RaiseData(dberr::kInvalidArgument, u"malformed connection string");
+    // The engines and drivers read their strings up to a NUL: the rest would be dropped unseen.
+    if (key.find(u'\0') != std::u16string::npos || value.find(u'\0') != std::u16string::npos) {
+      key.erase(std::remove(key.begin(), key.end(), u'\0'), key.end());
+      RaiseData(dberr::kInvalidArgument, u"the connection string's " + key + u" holds a NUL character (U+0000)");
+    }
     result.pairs_.emplace_back(std::move(key), std::move(value));
   }
   if (result.pairs_.empty()) {

@@ -16,7 +16,7 @@ enum class ProviderKind { kSqlite, kOdbc };
 class ConnectionString {
  public:
   // Errors: 3706 when the string names no provider this layer has (no "Provider=SQLite" and no
-  // Driver= or DSN=), 3001 when it is empty or malformed.
+  // Driver= or DSN=), 3001 when it is empty or malformed or a key or value holds U+0000.
   static ConnectionString Parse(const std::u16string& text);
 
   ProviderKind provider() const { return provider_; }

@@ -7,6 +7,7 @@
 #include "data/connection_string.h"
 #include "data/odbc_session.h"
 #include "data/sqlite_session.h"
+#include "data/write_lock.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::data {
@@ -105,15 +106,21 @@ std::unique_ptr<Session> OpenNew(const ConnectionString& parsed) {
 }  // namespace
 
 SessionLease AcquireSession(const std::u16string& connection_string) {
+  if (SessionLease locked = internal::LockedSession(connection_string)) return locked;
   std::shared_ptr<PoolEntry> entry = ThePool().EntryFor(connection_string);
-  if (!entry->pooling) return SessionLease(OpenNew(entry->parsed).release());
+  const bool embedded = entry->parsed.provider() == ProviderKind::kSqlite;
+  if (!entry->pooling) {
+    SessionLease lease(OpenNew(entry->parsed).release());
+    internal::LockForScope(connection_string, lease, embedded);
+    return lease;
+  }
   std::unique_ptr<Session> session;
   while ((session = ThePool().TakeIdle(entry.get())) != nullptr) {
     if (session->StillValid()) break;
     session.reset();  // the database went away or was replaced: close and try the next
   }
   if (!session) session = OpenNew(entry->parsed);
-  return SessionLease(session.release(), [entry = std::move(entry)](Session* raw) {
+  SessionLease lease(session.release(), [entry = std::move(entry)](Session* raw) {
     std::unique_ptr<Session> owned(raw);
     bool reusable = false;
     try {
@@ -123,6 +130,8 @@ SessionLease AcquireSession(const std::u16string& connection_string) {
     }
     if (reusable) ThePool().Return(entry.get(), std::move(owned));
   });
+  internal::LockForScope(connection_string, lease, embedded);
+  return lease;
 }
 
 void ClearSessionPool() { ThePool().Clear(); }

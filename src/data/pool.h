@@ -19,9 +19,12 @@ namespace tarnbeck::data {
 using SessionLease = std::shared_ptr<Session>;
 
 // Opens a session for `connection_string`: an idle pooled one when there is one still valid, else a
-// new one. A string with "Pooling=False" gets a private session that is closed on release.
+// new one. A string with "Pooling=False" gets a private session that is closed on release. Within a
+// WriteLockScope (write_lock.h) an embedded database's session holds the write lock and serves every
+// Acquire of its string until the scope ends.
 // Errors: a malformed string or unknown provider (connection_string.h); the provider's failure to
-// connect (a missing database file, an unreachable server, a bad login).
+// connect (a missing database file, an unreachable server, a bad login); within a WriteLockScope,
+// the engine's failure to take the write lock (locked past the busy timeout).
 SessionLease AcquireSession(const std::u16string& connection_string);
 
 // Closes every idle session (all strings). Sessions in use are closed when released.

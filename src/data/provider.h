@@ -86,6 +86,14 @@ class Session : public std::enable_shared_from_this<Session> {
   virtual bool Reset() = 0;
   // On checkout from the pool: whether the session still reaches the database its string names.
   virtual bool StillValid() = 0;
+  // The write lock of a writing member (write_lock.h): takes the engine's write lock for the
+  // statements that follow, waiting for another writer up to the busy timeout. False when the engine
+  // has no such lock to take (each statement then takes effect on its own). Errors: the engine's
+  // failure (locked past the busy timeout), before anything is written.
+  virtual bool BeginWriteLock() { return false; }
+  // Commits what ran since BeginWriteLock and releases the lock. Errors: a failing commit (what ran
+  // since is then rolled back).
+  virtual void EndWriteLock() {}
 };
 
 }  // namespace tarnbeck::data

@@ -468,9 +468,13 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
+int RegisterNocaseCollation(sqlite3* db) {
+  return sqlite3_create_collation_v2(db, kNocaseCollation, SQLITE_UTF8, nullptr, NocaseCompare, nullptr);
+}
+
 int RegisterSqliteFunctions(sqlite3* db, SqliteScope* scope) {
   constexpr int kPure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  int rc = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, NocaseCompare, nullptr);
+  int rc = RegisterNocaseCollation(db);
   if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "like", 2, kPure, nullptr, LikeFunction, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "like", 3, kPure, nullptr, LikeFunction, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "tb_add", 2, kPure, nullptr, AddFunction, nullptr, nullptr);

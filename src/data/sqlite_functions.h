@@ -1,9 +1,12 @@
 // The SQL functions and the collation that make SQLite answer as SQL Server does, registered on every
 // connection the provider opens:
-//   NOCASE collation   replaces SQLite's ASCII-only one: compares with letter case folded for Latin-1
-//                      and the Latin Extended-A, Greek and Cyrillic letters; accents count, but
-//                      only after the letters (so "Émile" sorts between "Eliot" and "Emma")
-//   like(p, s[, e])    T-SQL LIKE: % _ [set] [^set] [a-z], letter case folded as NOCASE does
+//   TB_NOCASE collation  compares with letter case folded for Latin-1 and the Latin Extended-A, Greek
+//                      and Cyrillic letters; accents count, but only after the letters (so "Émile"
+//                      sorts between "Eliot" and "Emma"). It has the library's own name, declared
+//                      by the schema's text columns: SQLite's own ASCII-only NOCASE stays as it is,
+//                      so a reader without this collation refuses those columns ("no such
+//                      collation sequence") instead of searching indexes in another order
+//   like(p, s[, e])    T-SQL LIKE: % _ [set] [^set] [a-z], letter case folded as TB_NOCASE does
 //   tb_add(a, b)       T-SQL '+': null gives null; text + text concatenates; numbers add; a number
 //                      with a text converts the text to a number or fails with SQL Server's message
 //   tb_convert_varchar(x, style, length), tb_convert_int(x), tb_len(x)
@@ -29,11 +32,18 @@ struct SqliteScope {
 // Returns SQLITE_OK or the error code of the failing registration.
 int RegisterSqliteFunctions(sqlite3* db, SqliteScope* scope);
 
-// The NOCASE collation on two UTF-8 texts: negative, zero or positive (malformed bytes read as
+// The name the collation is registered under, as the schema declares it.
+inline constexpr char kNocaseCollation[] = "TB_NOCASE";
+
+// Registers the TB_NOCASE collation alone (part of RegisterSqliteFunctions), for a connection that
+// only has to read and order the text columns. Returns SQLITE_OK or the engine's error code.
+int RegisterNocaseCollation(sqlite3* db);
+
+// The TB_NOCASE collation on two UTF-8 texts: negative, zero or positive (malformed bytes read as
 // themselves).
 int CompareNocase(std::string_view a, std::string_view b);
 
-// The case folding NOCASE and LIKE use, on one UTF-16 code unit / code point.
+// The case folding TB_NOCASE and LIKE use, on one UTF-16 code unit / code point.
 char32_t FoldCase(char32_t c);
 
 // The letter without its accent, for a case-folded Latin-1 or Latin Extended-A letter ('e' for

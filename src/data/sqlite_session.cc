@@ -1,17 +1,19 @@
 #include "data/sqlite_session.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <limits>
+#include <thread>
 #include <string_view>
 #include <unordered_map>
 
 #include "data/data_errors.h"
 #include "data/iso_timestamp.h"
+#include "data/sqlite_file.h"
 #include "data/sqlite_functions.h"
 #include "data/sqlite_procedures.h"
 #include "data/tsql_translator.h"
@@ -180,42 +182,53 @@ struct CachedStatement {
   }
 };
 
-// The file behind `path` as it is now; false when there is none.
-bool FileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  device = info.st_dev;
-  inode = info.st_ino;
-  return true;
-}
-
 void Pragma(sqlite3* db, const char* sql);
+
+// Waiting for another connection's lock, up to the busy timeout. The engine's own wait backs off to
+// one try every 100 ms, so under many writers a connection that has waited a while keeps finding
+// the lock taken again by one that came later, and fails after the whole timeout while others pass;
+// this one tries again every 0.5 to 2 ms (at random, so that waiters do not move in step) for the
+// whole timeout, which gives every waiter about the same chance at each release.
+struct BusyWait {
+  std::chrono::milliseconds timeout;
+  std::chrono::steady_clock::time_point since;  // the start of the present wait
+  uint32_t random = 0;
+};
+
+int WaitWhileBusy(void* context, int count) {
+  BusyWait& wait = *static_cast<BusyWait*>(context);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) {
+    wait.since = now;
+    if (wait.random == 0) {
+      wait.random = (static_cast<uint32_t>(now.time_since_epoch().count()) ^ static_cast<uint32_t>(::getpid())) | 1u;
+    }
+  }
+  if (now - wait.since >= wait.timeout) return 0;
+  wait.random ^= wait.random << 13;
+  wait.random ^= wait.random >> 17;
+  wait.random ^= wait.random << 5;
+  std::this_thread::sleep_for(std::chrono::microseconds(500 + wait.random % 1500));
+  return 1;
+}
 
 // Opens the connection to the existing database file `path` (named `source` in errors), set up
 // as every connection of this provider is, with its functions registered against `scope`; gives the
-// file's identity. Errors: -2147467259 when the file is missing or cannot be opened.
-sqlite3* OpenHandle(const std::string& path, const std::u16string& source, int timeout, SqliteScope* scope,
-                    dev_t& device, ino_t& inode) {
-  if (!FileIdentity(path, device, inode)) {
-    throw Error(dberr::kConnectionFailed, u"unable to open database file (" + source + u")",
-                std::u16string(kSqliteSource));
-  }
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    Error error = OpenError(db, rc);
-    sqlite3_close_v2(db);
-    throw error;
-  }
+// file's identity. Nothing is written into the file (sqlite_file.h). Errors: -2147467259 when the
+// file is missing, is not an SQLite database or cannot be opened.
+sqlite3* OpenHandle(const std::string& path, const std::u16string& source, BusyWait* busy, SqliteScope* scope,
+                    FileIdentity& identity) {
+  sqlite3* db = OpenSqliteFile(path, source, /*read_only=*/false, identity);
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, timeout);
+  sqlite3_busy_handler(db, WaitWhileBusy, busy);
   // A "quoted" (or [bracketed]) name that names nothing is an error, as on SQL Server, never a text.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  // Reading the schema proves the file is a database (a stray file fails here, at Open).
-  Pragma(db, "PRAGMA journal_mode=WAL");
+  // Each commit is synced before it returns (a setting of the connection, not of the file).
   Pragma(db, "PRAGMA synchronous=FULL");
-  rc = RegisterSqliteFunctions(db, scope);
+  // Reading the schema proves the file is a readable database (a damaged one fails here, at Open).
+  Pragma(db, "SELECT count(*) FROM sqlite_master");
+  const int rc = RegisterSqliteFunctions(db, scope);
   if (rc != SQLITE_OK) {
     Error error = OpenError(db, rc);
     sqlite3_close_v2(db);
@@ -248,9 +261,9 @@ class SqliteSession final : public Session, public SqliteStatements {
  public:
   // Opens the session. Errors: those of OpenHandle.
   SqliteSession(std::string path, std::u16string source, int timeout)
-      : path_(std::move(path)), source_(std::move(source)), timeout_(timeout) {
+      : path_(std::move(path)), source_(std::move(source)), busy_{std::chrono::milliseconds(timeout), {}, 0} {
     seen_replacements_ = replacements.load(std::memory_order_acquire);
-    db_ = OpenHandle(path_, source_, timeout_, &scope_, device_, inode_);
+    db_ = OpenHandle(path_, source_, &busy_, &scope_, identity_);
     last_verified_ = std::chrono::steady_clock::now();
   }
   ~SqliteSession() override {
@@ -338,6 +351,30 @@ class SqliteSession final : public Session, public SqliteStatements {
     seen_replacements_ = seen;
     verified_ = true;
     return true;
+  }
+
+  // An immediate transaction: the write lock is taken now, so that the statements after it never wait
+  // for it. A failing statement inside undoes only itself, as in autocommit.
+  bool BeginWriteLock() override {
+    std::unique_ptr<CachedStatement> cached = Checkout("BEGIN IMMEDIATE");
+    EnsureCurrentFile(cached);
+    const int rc = sqlite3_step(cached->stmt);
+    if (rc != SQLITE_DONE) {
+      Error error = SqliteError(db_, rc);
+      Return(std::move(cached));
+      throw error;
+    }
+    Return(std::move(cached));
+    return true;
+  }
+
+  void EndWriteLock() override {
+    if (sqlite3_get_autocommit(db_)) return;  // the engine ended it itself (a failure that undoes all)
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      Error error = SqliteError(db_, sqlite3_errcode(db_));
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw error;
+    }
   }
 
   // SqliteStatements
@@ -434,9 +471,8 @@ class SqliteSession final : public Session, public SqliteStatements {
   }
 
   bool IsCurrentFile() const {
-    dev_t device;
-    ino_t inode;
-    return FileIdentity(path_, device, inode) && device == device_ && inode == inode_;
+    FileIdentity now;
+    return IdentityOf(path_, now) && now == identity_;
   }
 
   // Before `cached` first runs in a step that has not looked at the file: when it writes and the
@@ -464,14 +500,12 @@ class SqliteSession final : public Session, public SqliteStatements {
     cached.reset();
     idle_.clear();
     idle_count_ = 0;
-    dev_t device;
-    ino_t inode;
+    FileIdentity identity;
     uint64_t seen_now = replacements.load(std::memory_order_acquire);
-    sqlite3* fresh = OpenHandle(path_, source_, timeout_, &scope_, device, inode);
+    sqlite3* fresh = OpenHandle(path_, source_, &busy_, &scope_, identity);
     sqlite3_close_v2(db_);
     db_ = fresh;
-    device_ = device;
-    inode_ = inode;
+    identity_ = identity;
     broken_ = false;
     seen_replacements_ = seen_now;
     verified_ = true;
@@ -489,9 +523,8 @@ class SqliteSession final : public Session, public SqliteStatements {
   sqlite3* db_ = nullptr;
   const std::string path_;
   const std::u16string source_;
-  const int timeout_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  BusyWait busy_;
+  FileIdentity identity_;
   std::chrono::steady_clock::time_point last_verified_;  // when the file was last found to be ours
   uint64_t seen_replacements_ = 0;                       // `replacements` as it was then
   bool verified_ = true;                                 // the file was found to be ours for this step

@@ -2,14 +2,17 @@
 // the translator (tsql_translator.h), the functions of sqlite_functions.h and the report store's
 // procedures in C++ (sqlite_procedures.h).
 //
-// Opening: "Provider=SQLite;Data Source=PATH". The file must exist: a missing file fails at Open
-// (no empty database is made; `tarnbeck db init` makes one). Each connection runs with
-//   journal_mode=WAL     readers never wait for the writer, and one writer at a time;
-//   synchronous=FULL     every commit is synced to the write-ahead log before it returns, so a
-//                        statement that has returned survives a power loss (NORMAL would give that
-//                        up for the last commits before the loss: no corruption, but lost inserts the
-//                        page already reported as done, which is not acceptable for member records);
-//   busy_timeout         a writer waits up to "Busy Timeout" ms (default 5000) for another, then fails.
+// Opening: "Provider=SQLite;Data Source=PATH". The file must exist and be an SQLite database: a
+// missing, empty or foreign file fails at Open (no empty database is made; `tarnbeck db init` makes
+// one), and an open never changes the file: the journal mode is the file's own (db init sets WAL,
+// which the file keeps, so readers never wait for the writer), and a file that cannot be written is
+// opened for reading (sqlite_file.h). Each connection runs with
+//   synchronous=FULL     every commit is synced before it returns, so a statement that has
+//                        returned survives a power loss (NORMAL would give that up for the last
+//                        commits before the loss: no corruption, but lost inserts the page already
+//                        reported as done, which is not acceptable for member records);
+//   a busy wait          a writer waits up to "Busy Timeout" ms (default 5000) for another, trying
+//                        again every 0.5 to 2 ms, then fails with "database is locked".
 // Prepared statements are cached per connection by their translated text; those of a batch whose
 // text was not among those seen lately on the thread (most likely a one-off, with its values
 // written in) are prepared for one use and finalized after it.
@@ -34,7 +37,8 @@ struct sqlite3;
 
 namespace tarnbeck::data {
 
-// Errors: 3001 without a Data Source; -2147467259 when the file is missing or cannot be opened.
+// Errors: 3001 without a Data Source; -2147467259 when the file is missing, is not an SQLite
+// database or cannot be opened.
 std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& connection_string);
 
 // Tells the sessions of this process that a database file was replaced: each looks at its file

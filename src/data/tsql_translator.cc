@@ -251,10 +251,10 @@ std::u16string QuoteName(std::u16string_view name) {
 }
 
 constexpr std::u16string_view kColumnsCatalogue =
-    u"(SELECT 'main' AS table_catalog, 'dbo' AS table_schema, m.name COLLATE NOCASE AS table_name, "
-    u"p.name COLLATE NOCASE AS column_name, p.cid + 1 AS ordinal_position, p.dflt_value AS column_default, "
+    u"(SELECT 'main' AS table_catalog, 'dbo' AS table_schema, m.name COLLATE TB_NOCASE AS table_name, "
+    u"p.name COLLATE TB_NOCASE AS column_name, p.cid + 1 AS ordinal_position, p.dflt_value AS column_default, "
     u"CASE WHEN p.\"notnull\" OR p.pk > 0 THEN 'NO' ELSE 'YES' END AS is_nullable, "
-    u"tb_sqlserver_type(p.type) COLLATE NOCASE AS data_type, "
+    u"tb_sqlserver_type(p.type) COLLATE TB_NOCASE AS data_type, "
     u"tb_type_length(p.type) AS character_maximum_length "
     u"FROM sqlite_master m JOIN pragma_table_info(m.name) p "
     u"WHERE m.type = 'table' AND substr(m.name, 1, 7) <> 'sqlite_')";

@@ -66,27 +66,31 @@ const CommandRegistration kRun("run", "run a page script, printing one JSON line
 
 // ---------------------------------------------------------------------------------------------------
 // tarnbeck db init PATH [--demo] [--force]
+// tarnbeck db check PATH
 
-struct DbInitOptions {
+struct DbOptions {
   std::string path;
   bool demo = false;
   bool force = false;
+  std::string check_path;
 };
-
-int DbInit(const DbInitOptions& options, CommandStreams& io) {
-  return RunDbInit(options.path, options.demo, options.force, io.out, io.err);
-}
 
 CommandAction SetupDb(CLI::App& command) {
   command.require_subcommand(1);
-  auto options = std::make_shared<DbInitOptions>();
+  auto options = std::make_shared<DbOptions>();
   CLI::App* init = command.add_subcommand("init", "create a new embedded database with the schema");
   init->add_option("PATH", options->path, "the database file to create")->required();
   init->add_flag("--demo", options->demo, "also load the demo association");
   init->add_flag("--force", options->force, "replace the file if it exists");
-  return [options, init](CommandStreams& io) {
+  CLI::App* check =
+      command.add_subcommand("check", "run the integrity check of an embedded database with the library's collation");
+  check->add_option("PATH", options->check_path, "the database file to check")->required();
+  return [options, init, check](CommandStreams& io) {
     if (init->parsed()) {
-      return DbInit(*options, io);
+      return RunDbInit(options->path, options->demo, options->force, io.out, io.err);
+    }
+    if (check->parsed()) {
+      return RunDbCheck(options->check_path, io.out, io.err);
     }
     return kExitUsage;
   };

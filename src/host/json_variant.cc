@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "host/script_text.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
@@ -35,7 +36,7 @@ std::u16string KindList() {
 Variant ScalarVariant(const json& value) {
   switch (value.type()) {
     case json::value_t::string:
-      return Variant(FromUtf8(value.get_ref<const std::string&>()));
+      return Variant(FromScriptText(value.get_ref<const std::string&>()));
     case json::value_t::boolean:
       return Variant(value.get<bool>());
     case json::value_t::number_integer: {
@@ -59,27 +60,6 @@ Variant ScalarVariant(const json& value) {
 
 bool IsScalar(const json& value) { return value.is_string() || value.is_number() || value.is_boolean(); }
 
-// Converts the plain value of {"type": KIND, "value": V} to KIND.
-Variant ConvertTo(VarType kind, const Variant& plain) {
-  switch (kind) {
-    case VarType::kBoolean:
-      return Variant(ToBool(plain));
-    case VarType::kByte:
-      return Variant(ToByte(plain));
-    case VarType::kInteger:
-      return Variant(ToInt16(plain));
-    case VarType::kLong:
-      return Variant(ToInt32(plain));
-    case VarType::kDouble:
-      return Variant(ToDouble(plain));
-    case VarType::kDate:
-      return Variant(ToDate(plain));
-    case VarType::kString:
-      return Variant(ToText(plain));
-    default:
-      return plain;
-  }
-}
 
 Variant TypedFromJson(const json& value) {
   const json& type = value.at("type");
@@ -126,9 +106,9 @@ Variant TypedFromJson(const json& value) {
               JsonKindText(*found));
   }
   try {
-    return ConvertTo(kind, ScalarVariant(*found));
+    return ConvertToKind(kind, ScalarVariant(*found));
   } catch (const Error& error) {
-    Malformed(FromUtf8(found->dump(-1, ' ', false, json::error_handler_t::replace)) + u" does not convert to " +
+    Malformed(FromScriptText(found->dump(-1, ' ', false, json::error_handler_t::replace)) + u" does not convert to " +
               kind_name + u": " + error.description());
   }
 }
@@ -171,7 +151,7 @@ void Malformed(std::u16string description) {
 std::u16string Quoted(std::string_view text) {
   // Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + a temporary here.
   std::u16string quoted(1, u'\'');
-  quoted += FromUtf8(text);
+  quoted += FromScriptText(text);
   quoted += u'\'';
   return quoted;
 }
@@ -272,11 +252,11 @@ ordered_json VariantToJson(const Variant& value) {
       break;
     }
     case VarType::kString:
-      typed["value"] = ToUtf8(value.string());
+      typed["value"] = ToScriptText(value.string());
       break;
     case VarType::kObject:
       if (value.object()) {
-        typed["value"] = ToUtf8(value.object()->ClassName());
+        typed["value"] = ToScriptText(value.object()->ClassName());
       } else {
         typed["value"] = nullptr;
       }

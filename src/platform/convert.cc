@@ -724,4 +724,25 @@ Date ToDate(const Variant& value) {
   }
 }
 
+Variant ConvertToKind(VarType kind, const Variant& value) {
+  switch (kind) {
+    case VarType::kBoolean:
+      return Variant(ToBool(value));
+    case VarType::kByte:
+      return Variant(ToByte(value));
+    case VarType::kInteger:
+      return Variant(ToInt16(value));
+    case VarType::kLong:
+      return Variant(ToInt32(value));
+    case VarType::kDouble:
+      return Variant(ToDouble(value));
+    case VarType::kDate:
+      return Variant(ToDate(value));
+    case VarType::kString:
+      return Variant(ToText(value));
+    default:
+      return value;
+  }
+}
+
 }  // namespace tarnbeck

@@ -1,6 +1,7 @@
 #include "platform/profile_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,9 +131,53 @@ std::mutex& ProfileMutex() {
   return mutex;
 }
 
-// Reads the file; false when it does not exist.
+// An exclusive advisory lock (flock) on the folder that holds the file `path` ends in, held while it
+// lives: writers of the profile files of one folder take turns across processes, so that each
+// read-modify-write starts from the file the previous one left. The folder is locked, not the file,
+// because a write replaces the file (a lock on the old one would not stop a writer that opened the
+// new one) and a first write has no file yet. Readers take no lock: a file is only replaced whole.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& path) {
+    const std::string target = FinalTarget(path);
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+      // A missing folder holds no file to protect (the write then fails with the file's own error);
+      // one the process may write but not read cannot be locked and is written unlocked, as before.
+      if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return;
+      RaiseErrno(path, u"opening its folder", errno);
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd_);
+      RaiseErrno(path, u"locking its folder", code);
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Reads the file; false when it does not exist. Anything but a regular file is refused before it is
+// opened, and opened without waiting, so that a FIFO swapped in meanwhile cannot block the call.
 bool ReadProfile(const std::string& path, std::string& bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    RaiseErrno(path, u"opening", errno);
+  }
+  if (!S_ISREG(named.st_mode)) {
+    RaiseFileError(err::kPathFileAccess, path, u"not a regular file");
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
     RaiseErrno(path, u"opening", errno);
@@ -252,6 +297,7 @@ void WritePrivateProfileString(std::string_view section, std::optional<std::stri
   const std::string path = ProfilePath(file);
 
   std::lock_guard<std::mutex> lock(ProfileMutex());
+  FolderLock writers(path);
   ProfileText text;
   const bool exists = ReadProfile(path, text.bytes);
   if (!exists && !(key && value)) {

@@ -14,7 +14,8 @@
 // Writes read the file, change only the lines concerned and replace the file atomically (a crash
 // leaves the old file or the new one); comments, blank lines, unknown lines, line endings and the
 // order of everything else are kept. A new file is written with CR LF line ends. Calls are
-// serialised within the process; other processes writing the same file are not locked out.
+// serialised within the process; writers in other processes are locked out for the time of a
+// write by an advisory lock (flock) on the folder of the file (of the file a link names).
 //
 // Errors (tarnbeck::Error): 5 for an empty file name and for a section name, key or value that
 // could not be read back as written (a line break anywhere, "]" in a section name, "=" in a key, a

@@ -129,7 +129,23 @@ std::u16string PlatformEscapes(std::u16string_view pattern) {
 struct Compiled {
   pcre2_code_16* code = nullptr;
   bool jit = false;
+  // The one-search form "[^]*?(?:PATTERN)", anchored, made when a search first needs it; null until
+  // then, and when the pattern cannot take that form (whole_tried).
+  pcre2_code_16* whole = nullptr;
+  bool whole_jit = false;
+  bool whole_tried = false;
 };
+
+// Whether "[^]*?(?:PATTERN)" anchored finds what PATTERN unanchored finds, start position by start
+// position in the same order. Not so with PCRE2's own syntax for backtracking verbs ("(*PRUNE)",
+// "(*SKIP)" act on the start position) or a recursion into the whole pattern, which would take the
+// prefix in; checked by text, so a literal "(*" in a class is turned away too, which costs only speed.
+bool TakesTheOneSearchForm(std::u16string_view translated) {
+  for (std::u16string_view marker : {u"(*", u"(?R", u"(?0", u"\\g<0>", u"\\g'0'", u"\\g0", u"\\g{0}"}) {
+    if (translated.find(marker) != std::u16string_view::npos) return false;
+  }
+  return true;
+}
 
 // One thread's compiled patterns, most recently used first, and its match resources.
 class Cache {
@@ -154,7 +170,7 @@ class Cache {
   Cache(const Cache&) = delete;
   Cache& operator=(const Cache&) = delete;
 
-  const Compiled& Get(std::u16string_view pattern, RegexOptions options) {
+  Compiled& Get(std::u16string_view pattern, RegexOptions options) {
     if (match_data_ == nullptr) Raise(err::kOutOfMemory, u"no memory for a regular expression");
     // The key is built in a buffer kept for the thread, so that a cached pattern costs no allocation.
     key_.assign(1, static_cast<char16_t>(u'0' + (options.ignore_case ? 1 : 0) + (options.multi_line ? 2 : 0)));
@@ -174,31 +190,39 @@ class Cache {
     return entries_.front().second;
   }
 
-  bool Match(const Compiled& compiled, std::u16string_view text) {
-    pcre2_set_match_limit_16(match_context_, RegexMatchLimit());
-    if (compiled.jit && jit_stack_ == nullptr) {
-      jit_stack_ = pcre2_jit_stack_create_16(kJitStackStart, kJitStackMax, nullptr);
-      if (jit_stack_ == nullptr) Raise(err::kOutOfMemory, u"no memory for a regular expression");
-      pcre2_jit_stack_assign_16(match_context_, nullptr, jit_stack_);
+  // One budget covers the whole search: PCRE2 spends its match limit afresh at every start position,
+  // so an unanchored search is given a share of the budget per start position small enough that all
+  // of them together stay within half of it. Most searches end there, with PCRE2's start-of-match
+  // optimisations. A search that runs out of its share at some start is run again as one anchored
+  // match of "[^]*?(?:PATTERN)", whose single limit counts every start position: the rest of the
+  // budget, plus one step for each position the lazy prefix moves over.
+  bool Search(Compiled& compiled, std::u16string_view pattern, RegexOptions options, std::u16string_view text) {
+    const uint64_t budget = RegexMatchLimit();
+    const uint64_t starts = static_cast<uint64_t>(text.size()) + 1;
+    const uint64_t share = std::max<uint64_t>(1, budget / (2 * starts));
+    const int rc = Run(compiled.code, compiled.jit, text, share);
+    if (rc != PCRE2_ERROR_MATCHLIMIT) return Outcome(rc);
+    const uint64_t spent = std::min(budget / 2, share * starts);
+    return SearchAsOne(compiled, pattern, options, text, budget - spent + starts);
+  }
+
+  // The whole search as one anchored match with `limit` steps; a pattern that cannot take that form
+  // is searched unanchored with the limit shared out evenly among the start positions.
+  bool SearchAsOne(Compiled& compiled, std::u16string_view pattern, RegexOptions options, std::u16string_view text,
+                   uint64_t limit) {
+    if (!compiled.whole_tried) {
+      compiled.whole_tried = true;
+      const std::u16string translated = PlatformEscapes(pattern);
+      if (TakesTheOneSearchForm(translated)) {
+        compiled.whole = CompileWhole(translated, options, compiled.code);
+        compiled.whole_jit = compiled.whole != nullptr && pcre2_jit_compile_16(compiled.whole, PCRE2_JIT_COMPLETE) == 0;
+      }
     }
-    int rc = pcre2_match_16(compiled.code, Units(text), text.size(), 0, 0, match_data_, match_context_);
-    if (rc >= 0) return true;
-    switch (rc) {
-      case PCRE2_ERROR_NOMATCH:
-        return false;
-      case PCRE2_ERROR_MATCHLIMIT:
-      case PCRE2_ERROR_DEPTHLIMIT:
-      case PCRE2_ERROR_HEAPLIMIT:
-      case PCRE2_ERROR_JIT_STACKLIMIT:
-        throw Error(kRegexTooComplex,
-                    u"Out of stack space: the regular expression needs more backtracking on this text than the "
-                    u"limit allows (" +
-                        PcreMessage(rc) + u")");
-      case PCRE2_ERROR_NOMEMORY:
-        Raise(err::kOutOfMemory, u"matching a regular expression");
-      default:
-        Raise(err::kInternal, u"matching a regular expression: " + PcreMessage(rc));
+    if (compiled.whole == nullptr) {
+      const uint64_t starts = static_cast<uint64_t>(text.size()) + 1;
+      return Outcome(Run(compiled.code, compiled.jit, text, std::max<uint64_t>(1, limit / starts)));
     }
+    return Outcome(Run(compiled.whole, compiled.whole_jit, text, limit));
   }
 
   void Clear() {
@@ -209,10 +233,7 @@ class Cache {
 
  private:
   Compiled Compile(std::u16string_view pattern, RegexOptions options) {
-    uint32_t flags = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF |
-                     PCRE2_NEVER_UCP | PCRE2_NEVER_BACKSLASH_C;
-    if (options.ignore_case) flags |= PCRE2_CASELESS;
-    flags |= options.multi_line ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+    const uint32_t flags = Flags(options);
     // A lone "\" at the end escapes nothing: an error, as on the platform (the literal-escape option
     // would take it as a backslash).
     const size_t trailing = pattern.size() - std::min(pattern.size(), pattern.find_last_not_of(u'\\') + 1);
@@ -238,9 +259,70 @@ class Cache {
     return compiled;
   }
 
+  // "[^]*?(?:PATTERN)" compiled anchored with the options of `plain`, or null when it does not compile
+  // or does not have the same groups.
+  pcre2_code_16* CompileWhole(const std::u16string& translated, RegexOptions options, const pcre2_code_16* plain) {
+    const std::u16string whole = u"[^]*?(?:" + translated + u")";
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code_16* code = pcre2_compile_16(Units(whole), whole.size(), Flags(options) | PCRE2_ANCHORED, &error,
+                                           &offset, compile_context_);
+    uint32_t groups = 0;
+    uint32_t plain_groups = 0;
+    if (code != nullptr && (pcre2_pattern_info_16(code, PCRE2_INFO_CAPTURECOUNT, &groups) != 0 ||
+                            pcre2_pattern_info_16(plain, PCRE2_INFO_CAPTURECOUNT, &plain_groups) != 0 ||
+                            groups != plain_groups)) {
+      pcre2_code_free_16(code);
+      code = nullptr;
+    }
+    return code;
+  }
+
+  // pcre2_match over the whole text with `limit` steps (saturated at PCRE2's largest); its return code.
+  int Run(const pcre2_code_16* code, bool jit, std::u16string_view text, uint64_t limit) {
+    pcre2_set_match_limit_16(match_context_, static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX)));
+    if (jit && jit_stack_ == nullptr) {
+      jit_stack_ = pcre2_jit_stack_create_16(kJitStackStart, kJitStackMax, nullptr);
+      if (jit_stack_ == nullptr) Raise(err::kOutOfMemory, u"no memory for a regular expression");
+      pcre2_jit_stack_assign_16(match_context_, nullptr, jit_stack_);
+    }
+    return pcre2_match_16(code, Units(text), text.size(), 0, 0, match_data_, match_context_);
+  }
+
+  // The answer a return code of pcre2_match gives. Errors: 28 for a limit reached, 7 for no memory.
+  static bool Outcome(int rc) {
+    if (rc >= 0) return true;
+    switch (rc) {
+      case PCRE2_ERROR_NOMATCH:
+        return false;
+      case PCRE2_ERROR_MATCHLIMIT:
+      case PCRE2_ERROR_DEPTHLIMIT:
+      case PCRE2_ERROR_HEAPLIMIT:
+      case PCRE2_ERROR_JIT_STACKLIMIT:
+        throw Error(kRegexTooComplex,
+                    u"Out of stack space: the regular expression needs more backtracking on this text than the "
+                    u"limit allows (" +
+                        PcreMessage(rc) + u")");
+      case PCRE2_ERROR_NOMEMORY:
+        Raise(err::kOutOfMemory, u"matching a regular expression");
+      default:
+        Raise(err::kInternal, u"matching a regular expression: " + PcreMessage(rc));
+    }
+  }
+
+  static uint32_t Flags(RegexOptions options) {
+    uint32_t flags = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF |
+                     PCRE2_NEVER_UCP | PCRE2_NEVER_BACKSLASH_C;
+    if (options.ignore_case) flags |= PCRE2_CASELESS;
+    flags |= options.multi_line ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+    return flags;
+  }
+
   static void Release(Compiled& compiled) {
     pcre2_code_free_16(compiled.code);
+    pcre2_code_free_16(compiled.whole);
     compiled.code = nullptr;
+    compiled.whole = nullptr;
   }
 
   void Free() {
@@ -288,8 +370,13 @@ uint32_t RegexMatchLimit() {
 
 bool RegexTest(std::u16string_view pattern, std::u16string_view text, RegexOptions options) {
   Cache& cache = ThreadCache();
-  const Compiled& compiled = cache.Get(pattern, options);
-  return cache.Match(compiled, text);
+  return cache.Search(cache.Get(pattern, options), pattern, options, text);
+}
+
+bool RegexTestAsOneSearch(std::u16string_view pattern, std::u16string_view text, RegexOptions options) {
+  Cache& cache = ThreadCache();
+  const uint64_t limit = RegexMatchLimit();
+  return cache.SearchAsOne(cache.Get(pattern, options), pattern, options, text, limit + text.size() + 1);
 }
 
 void ClearRegexCache() { ThreadCache().Clear(); }

@@ -28,9 +28,12 @@
 //   - the platform's Test and Execute differ only in what they return, so a test runs one match;
 //   - the offset in an invalid pattern's message counts in the pattern as rewritten above (each
 //     rewritten escape is four units long).
-// Matching is bounded: a match that needs more than the match limit (setting RegExMatchLimit,
-// default 10,000,000 backtracking steps) or more than 64 MiB of backtracking memory stops with
-// error 28 instead of running on.
+// Matching is bounded: a search that needs more than the match limit (setting RegExMatchLimit,
+// default 10,000,000 backtracking steps, for the whole search of one call over every start position,
+// plus a step for each position of the text) or more than 64 MiB of backtracking memory stops with
+// error 28 instead of running on. A pattern with PCRE2's own backtracking verbs ("(*PRUNE)" and the
+// like) or a recursion into the whole pattern gets the same total shared evenly among the start
+// positions.
 #ifndef TARNBECK_PLATFORM_REGEX_ENGINE_H_
 #define TARNBECK_PLATFORM_REGEX_ENGINE_H_
 
@@ -59,6 +62,11 @@ inline constexpr int32_t kRegexTooComplex = 28;              // Out of stack spa
 // Errors (tarnbeck::Error): 5017 to 5021 for an invalid pattern, with PCRE2's message and the
 // offset; 28 when the match limit or the memory limit is reached; 7 when memory runs out.
 bool RegexTest(std::u16string_view pattern, std::u16string_view text, RegexOptions options = {});
+
+// RegexTest's answer, always by the search that RegexTest falls back to when a start position needs
+// more than its share of the budget: one anchored match that moves over the start positions itself.
+// For tests, which hold both searches to the same answers.
+bool RegexTestAsOneSearch(std::u16string_view pattern, std::u16string_view text, RegexOptions options = {});
 
 // Forgets this thread's compiled patterns (tests and benchmarks measure the compile cost with it).
 void ClearRegexCache();

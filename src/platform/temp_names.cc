@@ -100,8 +100,9 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// The file a path names after following symbolic links; the path itself when it names nothing yet
-// (or a dangling link's target when the link exists).
+}  // namespace
+
+// The path itself when it names nothing yet (or a dangling link's target when the link exists).
 std::string FinalTarget(const std::string& path) {
   std::string current = path;
   for (int depth = 0; depth < 40; ++depth) {
@@ -119,8 +120,6 @@ std::string FinalTarget(const std::string& path) {
   }
   return current;
 }
-
-}  // namespace
 
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   const std::string target = FinalTarget(path);

@@ -13,6 +13,10 @@ namespace tarnbeck::platform {
 // unpredictable. Safe to call from any thread.
 std::u16string TempName();
 
+// The file a chain of symbolic links at `path` ends in (relative links taken from the link's folder;
+// at most 40 links followed); `path` itself when it is no link.
+std::string FinalTarget(const std::string& path);
+
 // Replaces the file at `path` by `bytes` so that a crash at any moment leaves either the old file or
 // the new one: the bytes go to a sibling temporary file, which is flushed to disk (fsync) and
 // renamed onto `path`; then the folder is flushed. A symbolic link at `path` is followed, so the file

@@ -73,6 +73,7 @@ void ClearAll(std::vector<tarnbeck_variant>& args) {
 
 class CApiTest : public DatabaseTest {
  protected:
+  explicit CApiTest(WithDemo demo = WithDemo::kNo) : DatabaseTest(demo) {}
   void TearDown() override {
     // Every handle a test was given has been given back.
     EXPECT_EQ(bindings::HandleCount(), handles_before_);
@@ -443,6 +444,166 @@ TEST_F(CApiTest, ObjectsBelongToTheirThread) {
   Slot result;
   EXPECT_EQ(Call(dict, "Count", none, &result.v, TARNBECK_PROPERTY_GET), 0);
   EXPECT_EQ(tarnbeck_release(dict), 0);
+}
+
+// The same, over the demo association's report store.
+class CApiDemoTest : public CApiTest {
+ protected:
+  CApiDemoTest() : CApiTest(WithDemo::kYes) {}
+
+  // A loaded Report of the demo store.
+  static tarnbeck_object LoadedReport(int16_t report) {
+    tarnbeck_object object = Create("tarnbeck.Report");
+    tarnbeck_variant args[2];
+    tarnbeck_variant_init(&args[0]);
+    tarnbeck_variant_init(&args[1]);
+    tarnbeck_variant_set_integer(&args[0], report);
+    tarnbeck_variant_set_string(&args[1], "demo", 4);
+    EXPECT_EQ(tarnbeck_invoke(object, "LoadReport", TARNBECK_METHOD, args, 2, nullptr), 0)
+        << tarnbeck_last_error_description();
+    tarnbeck_variant_clear(&args[1]);
+    return object;
+  }
+  // The property `name` of `object` as text.
+  static std::string Text(tarnbeck_object object, const char* name) {
+    Slot value;
+    EXPECT_EQ(tarnbeck_invoke(object, name, TARNBECK_PROPERTY_GET, nullptr, 0, &value.v), 0)
+        << name << ": " << tarnbeck_last_error_description();
+    EXPECT_EQ(tarnbeck_variant_to_text(&value.v, &value.v), 0) << name << ": " << tarnbeck_last_error_description();
+    return value.text();
+  }
+  // Walks what the NewEnum property of `collection` returns, giving each item's handle to `visit`.
+  template <typename Visit>
+  static void Walk(tarnbeck_object collection, Visit&& visit) {
+    Slot items;
+    ASSERT_EQ(tarnbeck_invoke(collection, "NewEnum", TARNBECK_PROPERTY_GET, nullptr, 0, &items.v), 0)
+        << tarnbeck_last_error_description();
+    ASSERT_EQ(items.v.kind, TARNBECK_OBJECT);
+    Slot item;
+    int32_t more = 0;
+    while (tarnbeck_next(items.v.value.object, &item.v, &more) == 0 && more) {
+      ASSERT_EQ(item.v.kind, TARNBECK_OBJECT);
+      visit(item.v.value.object);
+    }
+    EXPECT_EQ(Last(), (LastError{0, "", ""}));
+  }
+};
+
+// A report's page instances and each one's parameters, walked through their enumerators as a host's
+// for-each loop does; every item handle goes back with its variant.
+TEST_F(CApiDemoTest, EnumeratorsWalkAReportsPageInstancesAndTheirParameters) {
+  tarnbeck_object report = LoadedReport(1);
+  std::vector<std::string> walked;
+  Walk(report, [&](tarnbeck_object page) {
+    walked.push_back(Text(page, "ReportPageInstanceRef") + " " + Text(page, "PageName"));
+    Slot set;
+    ASSERT_EQ(tarnbeck_invoke(page, "ParameterSet", TARNBECK_PROPERTY_GET, nullptr, 0, &set.v), 0);
+    Walk(set.v.value.object, [&](tarnbeck_object parameter) {
+      walked.push_back("  " + Text(parameter, "ParameterName") + " = " + Text(parameter, "ParameterValue"));
+    });
+  });
+  EXPECT_EQ(walked, (std::vector<std::string>{
+                        "1 Ashby Carrow members",
+                        "  Town = Ashby Carrow",
+                        "  Joined since = 2018-01-01",
+                        "  Include lapsed = False",
+                        "  Sort order = Surname",
+                        "2 Kirkhallow's members",
+                        "  Include lapsed = False",
+                        "  Sort order = Surname",
+                        "  Town = Kirkhallow",
+                        "  Joined since = 2015-01-01",
+                    }));
+  EXPECT_EQ(tarnbeck_release(report), 0);
+}
+
+// An enumerator keeps its items when the collection's handle goes; once done it stays done, and an
+// item it handed out outlives it.
+TEST_F(CApiDemoTest, AnEnumeratorOutlivesItsCollectionAndStaysDone) {
+  tarnbeck_object report = LoadedReport(1);
+  Slot items;
+  ASSERT_EQ(tarnbeck_invoke(report, "NewEnum", TARNBECK_PROPERTY_GET, nullptr, 0, &items.v), 0);
+  ASSERT_EQ(tarnbeck_release(report), 0);
+  const tarnbeck_object enumerator = items.v.value.object;
+  Slot first, item;
+  int32_t more = 0;
+  ASSERT_EQ(tarnbeck_next(enumerator, &first.v, &more), 0);
+  EXPECT_EQ(more, 1);
+  ASSERT_EQ(tarnbeck_next(enumerator, &item.v, &more), 0);
+  EXPECT_EQ(more, 1);
+  EXPECT_EQ(Text(item.v.value.object, "PageName"), "Kirkhallow's members");
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    more = 7;
+    ASSERT_EQ(tarnbeck_next(enumerator, &item.v, &more), 0);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(item.v.kind, TARNBECK_EMPTY);
+  }
+  tarnbeck_variant_clear(&items.v);
+  EXPECT_EQ(Text(first.v.value.object, "PageName"), "Ashby Carrow members");
+}
+
+// Walking what is no enumerator, or with nowhere to put the item: a clear error, `more` 0 and the
+// item Empty; another thread's enumerator is refused and still walks on its own thread.
+TEST_F(CApiDemoTest, BadEnumeratorsAreRefused) {
+  tarnbeck_object report = LoadedReport(1);
+  Slot items;
+  ASSERT_EQ(tarnbeck_invoke(report, "NewEnum", TARNBECK_PROPERTY_GET, nullptr, 0, &items.v), 0);
+  const tarnbeck_object enumerator = items.v.value.object;
+  tarnbeck_object released = Create("host.Dictionary");
+  ASSERT_EQ(tarnbeck_release(released), 0);
+  struct Case {
+    const char* label;
+    tarnbeck_object handle;
+    LastError error;
+  };
+  const Case cases[] = {
+      {"nothing",
+       0,
+       {91, "tarnbeck", "Object variable or With block variable not set: the enumerator handle is 0 (Nothing)"}},
+      {"released",
+       released,
+       {91, "tarnbeck", "Object variable or With block variable not set: the handle was released or never issued"}},
+      {"a collection",
+       report,
+       {438, "tarnbeck",
+        "Object doesn't support this property or method: Report is no enumerator (walk what its NewEnum property "
+        "returns)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Slot item("before");
+    int32_t more = 7;
+    EXPECT_EQ(tarnbeck_next(c.handle, &item.v, &more), c.error.number);
+    EXPECT_EQ(Last(), c.error);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(item.v.kind, TARNBECK_EMPTY);
+  }
+  Slot item;
+  int32_t more = 7;
+  EXPECT_EQ(tarnbeck_next(enumerator, nullptr, &more), 5);
+  EXPECT_EQ(Last().description, "Invalid procedure call or argument: the place for the item is null");
+  EXPECT_EQ(more, 0);
+  EXPECT_EQ(tarnbeck_next(enumerator, &item.v, nullptr), 5);
+  EXPECT_EQ(Last().description, "Invalid procedure call or argument: the place for more is null");
+
+  LastError other_error{};
+  std::thread other([&] {
+    tarnbeck_variant stolen;
+    tarnbeck_variant_init(&stolen);
+    int32_t other_more = 7;
+    tarnbeck_next(enumerator, &stolen, &other_more);
+    other_error = Last();
+    EXPECT_EQ(other_more, 0);
+    EXPECT_EQ(stolen.kind, TARNBECK_EMPTY);
+  });
+  other.join();
+  EXPECT_EQ(other_error.number, TARNBECK_E_WRONG_THREAD);
+  // The refused calls moved nothing: the walk starts at the first page instance.
+  ASSERT_EQ(tarnbeck_next(enumerator, &item.v, &more), 0);
+  ASSERT_EQ(more, 1);
+  EXPECT_EQ(Text(item.v.value.object, "PageName"), "Ashby Carrow members");
+  EXPECT_EQ(tarnbeck_release(report), 0);
 }
 
 }  // namespace

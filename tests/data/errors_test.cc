@@ -11,6 +11,7 @@
 #include "data/recordset.h"
 #include "support/data_test.h"
 #include "support/query_rows.h"
+#include "support/test_database.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
@@ -149,6 +150,7 @@ TEST_F(StatementErrors, ABatchKeepsTheStatementsBeforeTheFailingOne) {
 TEST_F(StatementErrors, LockedPastTheBusyTimeout) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db().path().c_str(), &other), SQLITE_OK);
+  testing::UseLibraryFunctions(other);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE web_config SET setting = 'held' WHERE global_config = 'a'",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
@@ -182,9 +184,8 @@ TEST_F(StatementErrors, DatabaseRunsWithWalAndDurableCommits) {
   rows.Close();
   rows.Open(u"PRAGMA synchronous", connection);
   EXPECT_EQ(testing::Tagged(rows.Value(0)), "L:2");  // FULL
-  rows.Close();
-  rows.Open(u"PRAGMA busy_timeout", connection);
-  EXPECT_EQ(testing::Tagged(rows.Value(0)), "L:5000");
+  // The wait for another writer is the provider's own busy handler (LockedPastTheBusyTimeout), not
+  // the engine's busy_timeout.
 }
 
 }  // namespace

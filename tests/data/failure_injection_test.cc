@@ -20,6 +20,7 @@
 #include "support/error_of.h"
 #include "support/data_test.h"
 #include "support/failing_vfs.h"
+#include "support/test_database.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
@@ -114,6 +115,7 @@ class FailureInjectionTest : public testing::DataTest {
     int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, vfs);
     EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(handle);
     sqlite3_busy_timeout(handle, 5000);
+    testing::UseLibraryFunctions(handle);
     Table rows;
     const char* tail = sql.c_str();
     while (rc == SQLITE_OK && *tail != '\0') {

@@ -1,4 +1,4 @@
-// The NOCASE collation skips the bytes two texts share before it compares letters. It must order
+// The TB_NOCASE collation skips the bytes two texts share before it compares letters. It must order
 // every pair exactly as comparing one folded code point at a time from the start does.
 #include <gtest/gtest.h>
 

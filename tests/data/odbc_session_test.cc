@@ -19,6 +19,7 @@
 #include "data/pool.h"
 #include "data/recordset.h"
 #include "support/temp_dir.h"
+#include "support/test_database.h"
 #include "tarnbeck/date.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
@@ -56,6 +57,7 @@ class OdbcSessionTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
+  testing::LibraryCollationEverywhere collation_;  // the driver reads the text columns as the library does
 };
 
 // Compares type and value.

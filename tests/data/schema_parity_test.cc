@@ -114,7 +114,7 @@ struct Column {
   std::string type;  // lower case, with its length: "varchar(100)"; identity keys "int identity"
   bool primary_key = false;
   bool not_null = false;  // a primary key is never null on either engine
-  bool nocase = false;    // COLLATE NOCASE (the embedded engine's stand-in for a case-blind collation)
+  bool nocase = false;    // COLLATE TB_NOCASE (the embedded engine's stand-in for a case-blind collation)
   std::string rest;       // anything else declared
 };
 
@@ -169,7 +169,7 @@ Column ParseColumn(const std::string& definition) {
       c.not_null = true;
     } else if (Take(rest, "autoincrement") || Take(rest, "identity(1,1)") || Take(rest, "identity (1,1)")) {
       identity = true;
-    } else if (Take(rest, "collate nocase")) {
+    } else if (Take(rest, "collate tb_nocase")) {
       c.nocase = true;
     } else {
       size_t space = rest.find(' ');
@@ -254,7 +254,7 @@ TEST(SchemaParityTest, SameColumnsInTheSameOrderWithTheSameTypes) {
 }
 
 // SQL Server's default collation compares text without regard to case; the embedded engine does so
-// only where a column says COLLATE NOCASE. A text column without it would make `=` and LIKE
+// only where a column says COLLATE TB_NOCASE. A text column without it would make `=` and LIKE
 // case-sensitive on one engine only.
 TEST(SchemaParityTest, EveryEmbeddedTextColumnComparesWithoutRegardToCase) {
   for (const auto& [name, columns] : SqliteSchema().tables) {

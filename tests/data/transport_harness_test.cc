@@ -156,6 +156,8 @@ class TransportHarnessTest : public ::testing::TestWithParam<const Transport*> {
     if (GetParam() == &kOdbc && OdbcUnavailable()) GTEST_SKIP() << *OdbcUnavailable();
   }
   void TearDown() override { ClearSessionPool(); }
+
+  testing::LibraryCollationEverywhere collation_;  // the driver reads the text columns as the library does
 };
 
 // Every case, written through this transport and read through each (the ODBC reads left out when

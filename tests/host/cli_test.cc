@@ -2,6 +2,7 @@
 #include "host/cli.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,6 +256,59 @@ TEST(CliDbInitTest, CreatesRefusesAndReplaces) {
   // The forced file is the bare schema: the tables are there, the demo's individuals are not.
   EXPECT_TRUE(frame::LookupText(u"SELECT count(*) FROM individual", u"Provider=SQLite;Data Source=" + FromUtf8(path))
                   .SameAs(Variant(u"0")));
+}
+
+// db check runs the integrity check with the library's collation: a sound file is "ok"; a file that
+// cannot be checked is an error with its number.
+TEST(CliDbCheckTest, ReportsASoundFileAndRefusesWhatIsNoDatabase) {
+  TempFile place("not a database, but long enough to have a header of sorts");
+  const std::string path = place.dir() + "/members.db";
+  const std::string missing = place.dir() + "/missing.db";
+  ASSERT_EQ(Cli({"db", "init", path, "--demo"}).code, 0);
+  struct Step {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  };
+  const Step steps[] = {
+      {{"db", "check", path}, 0, path + ": ok\n", ""},
+      {{"db", "check", missing},
+       1,
+       "",
+       "tarnbeck db check: error -2147467259: unable to open database file (" + missing + ")\n"},
+      {{"db", "check", place.path()}, 1, "", "tarnbeck db check: error -2147467259: file is not a database\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.args.back());
+    CliRun run = Cli(step.args);
+    EXPECT_EQ(run.code, step.code);
+    EXPECT_EQ(run.out, step.out);
+    EXPECT_EQ(run.err, step.err);
+  }
+}
+
+// A file whose index of organisation names was built in another order (by a tool with a collation
+// of the same name that orders by the bytes, backwards): each finding, then the count, exit 1.
+TEST(CliDbCheckTest, ListsWhatTheCheckFinds) {
+  TempFile place("");
+  const std::string path = place.dir() + "/members.db";
+  ASSERT_EQ(Cli({"db", "init", path, "--demo"}).code, 0);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  sqlite3_create_collation(other, "TB_NOCASE", SQLITE_UTF8, nullptr,
+                           [](void*, int n1, const void* a, int n2, const void* b) {
+                             return -std::string_view(static_cast<const char*>(a), n1)
+                                         .compare(std::string_view(static_cast<const char*>(b), n2));
+                           });
+  ASSERT_EQ(sqlite3_exec(other, "REINDEX ix_organisation_company_name", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  CliRun run = Cli({"db", "check", path});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out,
+            "row 1 missing from index ix_organisation_company_name\n"
+            "row 3 missing from index ix_organisation_company_name\n");
+  EXPECT_EQ(run.err, "tarnbeck db check: " + path + ": 2 problems found\n");
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST_F(JsonVariantTest, TypedFormOfEveryKind) {
       {"out of range", Variant(Date{3e6}), R"({"type": "Date", "value": 3000000.0})"},
       {"string", Variant(u"caf\u00e9"), "{\"type\": \"String\", \"value\": \"caf\xc3\xa9\"}"},
       {"escapes", Variant(u"a\"b\\c\n\t\x01"), R"({"type": "String", "value": "a\"b\\c\n\t\u0001"})"},
-      {"lone surrogate", Variant(std::u16string(1, u'\xd800')), "{\"type\": \"String\", \"value\": \"\xef\xbf\xbd\"}"},
+      {"lone surrogate", Variant(std::u16string(1, u'\xd800')), R"({"type": "String", "value": "\ud800"})"},  // as a script writes it
       {"object", Variant(std::shared_ptr<Object>(texts_)), R"({"type": "Object", "value": "Dictionary"})"},
       {"nothing", Variant::Nothing(), R"({"type": "Object", "value": null})"},
   };

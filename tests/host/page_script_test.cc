@@ -12,6 +12,7 @@
 #include "frame/binder.h"
 #include "frame/catalogue_registry.h"
 #include "frame/module_state.h"
+#include "host/page_script_fixture.h"
 #include "tarnbeck/bound_object.h"
 #include "tarnbeck/regional.h"
 #include "tarnbeck/text.h"
@@ -40,38 +41,6 @@ namespace host {
 namespace {
 
 using nlohmann::json;
-using Lines = std::vector<std::string>;
-
-class PageScriptTest : public ::testing::Test {
- protected:
-  // ModuleState lives as long as the thread: every test starts from an empty one.
-  void SetUp() override {
-    frame::CurrentModuleState() = frame::ModuleState{};
-    SetRegionalStyleOverride(RegionalStyle::kUK);
-  }
-  void TearDown() override {
-    frame::CurrentModuleState() = frame::ModuleState{};
-    ClearRegionalStyleOverride();
-  }
-
-  // Runs `script` on `runner` (a fresh one by default), step by step, and returns the lines.
-  Lines Run(std::string_view script) { return RunOn(runner_, script); }
-  static Lines RunOn(PageScriptRunner& runner, std::string_view script) {
-    json document;
-    std::string message;
-    if (!ParsePageScript(script, document, message)) {
-      ADD_FAILURE() << message;
-      return {};
-    }
-    Lines lines;
-    for (size_t i = 0; i < document.size(); ++i) {
-      lines.push_back(FormatJsonLine(runner.RunStep(document[i], i + 1)));
-    }
-    return lines;
-  }
-
-  PageScriptRunner runner_;
-};
 
 constexpr const char* kEmptyOk = R"js("result": {"type": "Empty"}, "args": [], "error": null})js";
 
@@ -415,26 +384,34 @@ TEST_F(PageScriptTest, MalformedStepsAreErrorFiveNamingTheStep) {
     const char* description;
   };
   const Case cases[] = {
-      {"5", R"(a step is a JSON object with one of the verbs \"new\", \"call\", \"get\" or \"put\", not a number)"},
-      {R"js("a.LastSql")js", R"(a step is a JSON object with one of the verbs \"new\", \"call\", \"get\" or \"put\", not a string)"},
-      {"[]", R"(a step is a JSON object with one of the verbs \"new\", \"call\", \"get\" or \"put\", not an array)"},
-      {"null", R"(a step is a JSON object with one of the verbs \"new\", \"call\", \"get\" or \"put\", not null)"},
-      {"{}", R"(the step has no verb (\"new\", \"call\", \"get\" or \"put\"))"},
-      {R"js({"Call": "a.LastSql"})js", R"(the step has no verb (\"new\", \"call\", \"get\" or \"put\"))"},
+      {"5", R"(a step is a JSON object with one of the verbs \"new\", \"call\", \"get\", \"put\" or \"next\", not a number)"},
+      {R"js("a.LastSql")js", R"(a step is a JSON object with one of the verbs \"new\", \"call\", \"get\", \"put\" or \"next\", not a string)"},
+      {"[]", R"(a step is a JSON object with one of the verbs \"new\", \"call\", \"get\", \"put\" or \"next\", not an array)"},
+      {"null", R"(a step is a JSON object with one of the verbs \"new\", \"call\", \"get\", \"put\" or \"next\", not null)"},
+      {"{}", R"(the step has no verb (\"new\", \"call\", \"get\", \"put\" or \"next\"))"},
+      {R"js({"Call": "a.LastSql"})js", R"(the step has no verb (\"new\", \"call\", \"get\", \"put\" or \"next\"))"},
       {R"js({"call": "a.LastSql", "get": "a.LastSql"})js", R"(the step has more than one verb: \"call\", \"get\")"},
       {R"js({"call": "a.LastSql", "arg": []})js",
-       R"(unexpected key 'arg' in a call step (its keys are \"call\", \"args\", \"comment\"))"},
+       R"(unexpected key 'arg' in a call step (its keys are \"call\", \"args\", \"as\", \"comment\"))"},
       {R"js({"get": "a.LastSql", "value": 1})js",
-       R"(unexpected key 'value' in a get step (its keys are \"get\", \"args\", \"comment\"))"},
+       R"(unexpected key 'value' in a get step (its keys are \"get\", \"args\", \"as\", \"comment\"))"},
+      {R"js({"put": "a.LastSql", "value": 1, "as": "x"})js",
+       R"(unexpected key 'as' in a put step (its keys are \"put\", \"args\", \"value\", \"comment\"))"},
+      {R"js({"next": "a", "args": []})js",
+       R"(unexpected key 'args' in a next step (its keys are \"next\", \"as\", \"comment\"))"},
+      {R"js({"next": 3})js", R"(\"next\" of a next step must be a string, not a number)"},
+      {R"js({"next": "a.b"})js", "an object name is not empty and has no '.', not 'a.b'"},
+      {R"js({"call": "a.LastSql", "as": ""})js", "an object name is not empty and has no '.', not ''"},
+      {R"js({"get": "a.LastSql", "as": ["x"]})js", R"(\"as\" of a get step must be a string, not an array)"},
       {R"js({"new": "b", "progid": "tarnbeck.address", "args": []})js",
        R"(unexpected key 'args' in a new step (its keys are \"new\", \"progid\", \"entries\", \"comment\"))"},
       {R"js({"put": "a.LastSql", "value": 1, "entries": {}})js",
        R"(unexpected key 'entries' in a put step (its keys are \"put\", \"args\", \"value\", \"comment\"))"},
       {R"js({"call": 5})js", R"(\"call\" of a call step must be a string, not a number)"},
       {R"js({"get": null})js", R"(\"get\" of a get step must be a string, not null)"},
-      {R"js({"call": "LastSql"})js", R"(\"call\" takes \"NAME.Member\", not 'LastSql')"},
-      {R"js({"get": ".LastSql"})js", R"(\"get\" takes \"NAME.Member\", not '.LastSql')"},
-      {R"js({"put": "a.", "value": 1})js", R"(\"put\" takes \"NAME.Member\", not 'a.')"},
+      {R"js({"call": ""})js", R"(\"call\" takes \"NAME.Member\", or \"NAME\" for the default member, not '')"},
+      {R"js({"get": ".LastSql"})js", R"(\"get\" takes \"NAME.Member\", or \"NAME\" for the default member, not '.LastSql')"},
+      {R"js({"put": "a.", "value": 1})js", R"(\"put\" takes \"NAME.Member\", or \"NAME\" for the default member, not 'a.')"},
       {R"js({"call": "a.b.c"})js", R"(\"call\" takes one object and one member (\"NAME.Member\"), not 'a.b.c')"},
       {R"js({"call": "a.TextID", "args": 5})js", R"(\"args\" must be an array, not a number)"},
       {R"js({"call": "a.TextID", "args": {"0": 5}})js", R"(\"args\" must be an array, not an object)"},
@@ -513,7 +490,7 @@ TEST_F(PageScriptTest, RunPageScriptWritesOneLinePerStepNumberedFromOne) {
             "\n"
             R"js({"step": 2, "result": {"type": "Empty"}, "args": [], "error": {"number": 438, "source": "tarnbeck", "description": "Object doesn't support this property or method: address.Nope"}})js"
             "\n"
-            R"js({"step": 3, "result": {"type": "Empty"}, "args": [], "error": {"number": 5, "source": "page script", "description": "step 3: a step is a JSON object with one of the verbs \"new\", \"call\", \"get\" or \"put\", not a number"}})js"
+            R"js({"step": 3, "result": {"type": "Empty"}, "args": [], "error": {"number": 5, "source": "page script", "description": "step 3: a step is a JSON object with one of the verbs \"new\", \"call\", \"get\", \"put\" or \"next\", not a number"}})js"
             "\n");
 }
 
@@ -550,6 +527,15 @@ TEST_F(PageScriptTest, DocumentsThatAreNotJsonArraysAreNotRun) {
                 "unexpected end of input; expected ']' (after step 2)"},
       {"[\"\xff\"]", "the page script is not valid JSON: parse error at line 1, column 3: syntax error while parsing "
                      "value - invalid string: ill-formed UTF-8 byte; last read: '\"\xff' (in step 1)"},
+      // Containers nested within a step.
+      {"[{\"get\": \"a.X\"}, {\"call\": \"a.Y\", \"args\": [[1, [2, ]]]}]",
+       "the page script is not valid JSON: parse error at line 1, column 51: syntax error while parsing value - "
+       "unexpected ']'; expected '[', '{', or a literal (in step 2)"},
+      {"[1, {\"call\": \"a.Y\", \"args\": [{\"missing\": true}, @]}]",
+       "the page script is not valid JSON: parse error at line 1, column 49: syntax error while parsing value - "
+       "invalid literal; last read: '\"missing\": true}, @' (in step 2)"},
+      {"[[[]], [[], {}], 3 4]", "the page script is not valid JSON: parse error at line 1, column 20: syntax error while "
+                                "parsing array - unexpected number literal; expected ']' (after step 3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

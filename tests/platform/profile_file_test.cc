@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -224,6 +225,62 @@ TEST(ProfileWrite, KeepsModeAndFollowsLinks) {
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A FIFO (or any file that is not a regular file) is refused at once, without waiting for a writer at
+// its other end, and leaves the process's other profile calls free.
+TEST(ProfileFiles, AFifoIsRefusedWithoutBlocking) {
+  testing::TempDir dir;
+  const std::string fifo = dir.File("pipe.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("pipe.ini", dir.File("link.ini").c_str()), 0);
+  ::alarm(30);  // a call that blocks ends the test program instead of hanging it
+  for (const std::string& path : {fifo, dir.File("link.ini")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ErrorNumber([&] { Get(path, "s", "k"); }), err::kPathFileAccess);
+    EXPECT_EQ(ErrorNumber([&] { WritePrivateProfileString("s", "k", "v", path); }), err::kPathFileAccess);
+    EXPECT_EQ(ErrorNumber([&] { WritePrivateProfileString("s", std::nullopt, std::nullopt, path); }),
+              err::kPathFileAccess);
+  }
+  ::alarm(0);
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Writers in several processes take turns: every key each of them saved is in the file.
+TEST(ProfileFiles, WritersInSeveralProcessesLoseNoUpdate) {
+  testing::TempDir dir;
+  const std::string file = dir.File("shared.ini");
+  constexpr int kWriters = 8;
+  constexpr int kKeys = 40;
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int failures = 0;
+      for (int key = 0; key < kKeys; ++key) {
+        const std::string name = "w" + std::to_string(writer) + "k" + std::to_string(key);
+        failures += ErrorNumber([&] { WritePrivateProfileString("shared", name, std::to_string(key), file); }) != 0;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer reported a failure";
+  }
+  int found = 0;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    for (int key = 0; key < kKeys; ++key) {
+      found += Get(file, "shared", "w" + std::to_string(writer) + "k" + std::to_string(key)) == std::to_string(key);
+    }
+  }
+  EXPECT_EQ(found, kWriters * kKeys);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"shared.ini"});
 }
 
 TEST(ProfileWrite, RefusesWhatCouldNotBeReadBack) {

@@ -54,10 +54,25 @@ TEST(RegexTest, SyntaxAndBehaviour) {
       {u"\\v", u"\v", false, false, true},     // \v is the vertical tab alone
       {u"\\v", u"\n", false, false, false},
       {u"[\\v]", u"\r", false, false, false},
+      // Matches that start past the first position, which a search as one anchored match reaches
+      // through its prefix: assertions still see the text before the start.
+      {u"\\bcat", u"concat cat", false, false, true},
+      {u"\\bcat\\b", u"concat", false, false, false},
+      {u"a(?=b)", u"acab", false, false, true},
+      {u"(?!a)b", u"aab", false, false, true},
+      {u"(\\w)\\1", u"abcc", false, false, true},
+      {u"x|^b", u"ab", false, false, false},
+      {u"x|b$", u"ab", false, false, true},
+      {u"^b", u"ab", false, false, false},
+      {u"a*", u"bbb", false, false, true},
+      {u"(?<=a)b", u"cbab", false, false, true},
+      // PCRE2's own verbs act on the start position: searched without the one-search form.
+      {u"a+(*SKIP)b|c", u"aac", false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.pattern) + " on " + ToUtf8(c.text));
     EXPECT_EQ(RegexTest(c.pattern, c.text, RegexOptions{c.ignore_case, c.multi_line}), c.expected);
+    EXPECT_EQ(RegexTestAsOneSearch(c.pattern, c.text, RegexOptions{c.ignore_case, c.multi_line}), c.expected);
   }
 }
 
@@ -107,6 +122,32 @@ TEST(RegexTest, RunawayPatternsStopAtTheMatchLimit) {
   }
   // A well-behaved pattern on a long text is not stopped.
   EXPECT_TRUE(RegexTest(u"b$", std::u16string(200000, u'a') + u"b"));
+}
+
+// The match limit covers the whole search of one call, not each start position afresh: patterns that
+// backtrack a little less than the limit at every start position end with error 28 too.
+TEST(RegexTest, OneBudgetCoversEveryStartPosition) {
+  ::setenv("TARNBECK_REG_EX_MATCH_LIMIT", "100000", 1);
+  ReloadSettings();
+  const std::u16string runs[][2] = {
+      {u"(?:a|b)*(?:a|b)*c", std::u16string(400, u'a') + u"bxc"},  // about 80,000 steps at each start
+      {u"(?:a|b)*c", std::u16string(3000, u'a') + u"xc"},          // about 6,000 at each start
+  };
+  for (const auto& [pattern, text] : runs) {
+    SCOPED_TRACE(ToUtf8(pattern));
+    try {
+      RegexTest(pattern, text);
+      ADD_FAILURE() << "the search ran to its end";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), kRegexTooComplex);
+    }
+  }
+  ::unsetenv("TARNBECK_REG_EX_MATCH_LIMIT");
+  ReloadSettings();
+  // One start position may take most of the budget; the other positions cost a step or so each.
+  EXPECT_TRUE(RegexTest(u"^(?:a|b)*c", std::u16string(100000, u'a') + u"bc"));
+  EXPECT_FALSE(RegexTest(u"^(?:a|b)*c", std::u16string(100000, u'a') + u"!c"));
+  EXPECT_TRUE(RegexTest(u"(?:a|b)*c", std::u16string(1000, u'a') + u"xc"));
 }
 
 TEST(RegexTest, MatchLimitSetting) {

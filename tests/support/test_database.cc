@@ -12,6 +12,20 @@ namespace tarnbeck::testing {
 
 namespace {
 data::SqliteScope test_scope;
+
+int RegisterCollationOnOpen(sqlite3* db, char**, const struct sqlite3_api_routines*) {
+  return data::RegisterNocaseCollation(db);
+}
+}  // namespace
+
+void UseLibraryFunctions(sqlite3* db) { data::RegisterSqliteFunctions(db, &test_scope); }
+
+LibraryCollationEverywhere::LibraryCollationEverywhere() {
+  sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterCollationOnOpen));
+}
+
+LibraryCollationEverywhere::~LibraryCollationEverywhere() {
+  sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&RegisterCollationOnOpen));
 }
 
 TestDatabase::TestDatabase(WithDemo demo) : path_(dir_.File("membership.db")) {

@@ -1,7 +1,7 @@
 // TestDatabase: a fresh membership database file built from db/ (the same embedded files as
 // `tarnbeck db init`) in its own temporary directory, optionally with the demo association. Tests run
 // in parallel, so every test makes its own. The helpers read and write the file directly through
-// SQLite (with the provider's NOCASE collation), to set up rows and to read effects back.
+// SQLite (with the provider's TB_NOCASE collation), to set up rows and to read effects back.
 #ifndef TARNBECK_TESTS_SUPPORT_TEST_DATABASE_H_
 #define TARNBECK_TESTS_SUPPORT_TEST_DATABASE_H_
 
@@ -44,6 +44,21 @@ class TestDatabase {
   TempDir dir_;
   std::string path_;
   sqlite3* db_ = nullptr;
+};
+
+// Registers the library's collation and functions on a plain SQLite handle a test opened itself, so
+// that it can compare and index the text columns (declared COLLATE TB_NOCASE).
+void UseLibraryFunctions(sqlite3* db);
+
+// While one lives, every SQLite connection the process opens gets the library's TB_NOCASE collation,
+// those of Debian's SQLite ODBC driver included (it shares the process's libsqlite3): the driver
+// stands in for SQL Server, whose default collation is case-blind, in the ODBC tests.
+class LibraryCollationEverywhere {
+ public:
+  LibraryCollationEverywhere();
+  ~LibraryCollationEverywhere();
+  LibraryCollationEverywhere(const LibraryCollationEverywhere&) = delete;
+  LibraryCollationEverywhere& operator=(const LibraryCollationEverywhere&) = delete;
 };
 
 }  // namespace tarnbeck::testing

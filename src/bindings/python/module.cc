@@ -6,6 +6,9 @@
 //   invoke(h, name, kind, args)
 //                      calls a member by name; a Ref argument receives what the member wrote back
 //   members(h)         the member table of the object's class, or None for an object without one
+//   default_member(h)  the name of the member an empty name reaches (Item of a collection), or None
+//   is_enumerator(h), next(h)
+//                      what a collection's NewEnum returns, and its next item (StopIteration when done)
 //   Ref, Value         a by-reference argument; a value of a stated kind
 //   kind_of(v)         the kind a Python value becomes
 //   time_calls(...)    the same call made from C++ in a loop, the reference of the benchmarks
@@ -24,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "bindings/enumeration.h"
 #include "bindings/host_objects.h"
 #include "bindings/python/py_handle.h"
 #include "bindings/python/py_variant.h"
@@ -124,26 +128,19 @@ py::object Members(const PyHandle& self) {
   return members;
 }
 
-Variant ConvertTo(VarType kind, const Variant& plain) {
-  switch (kind) {
-    case VarType::kBoolean:
-      return Variant(ToBool(plain));
-    case VarType::kByte:
-      return Variant(ToByte(plain));
-    case VarType::kInteger:
-      return Variant(ToInt16(plain));
-    case VarType::kLong:
-      return Variant(ToInt32(plain));
-    case VarType::kDouble:
-      return Variant(ToDouble(plain));
-    case VarType::kDate:
-      return Variant(ToDate(plain));
-    case VarType::kString:
-      return Variant(ToText(plain));
-    default:
-      return plain;
-  }
+py::object DefaultMember(const PyHandle& self) {
+  const std::u16string name = bindings::DefaultMemberName(*self.Use());
+  return name.empty() ? py::object(py::none()) : py::object(StrFromText(name));
 }
+
+py::object NextItem(const PyHandle& self) {
+  Variant item;
+  if (!bindings::NextItem(*self.Use(), item)) {
+    throw py::stop_iteration();
+  }
+  return ToPython(item);
+}
+
 
 constexpr VarType kKinds[] = {VarType::kEmpty,   VarType::kNull,   VarType::kBoolean, VarType::kByte,
                               VarType::kInteger, VarType::kLong,   VarType::kDouble,  VarType::kDate,
@@ -173,7 +170,7 @@ TypedValue MakeValue(py::handle kind_name, py::handle value) {
         return TypedValue{std::move(object)};
       }
       default:
-        return TypedValue{ConvertTo(kind, FromPython(value, u"the value"))};
+        return TypedValue{ConvertToKind(kind, FromPython(value, u"the value"))};
     }
   }
   std::u16string list;
@@ -303,6 +300,13 @@ PYBIND11_MODULE(_tarnbeck, m) {
   m.def("members", &Members, py::arg("handle"),
         "The member table of the object's class: (name, kind, [(param, optional, by_value, has_default,\n"
         "default)]) per member, or None for an object without one.");
+  m.def("default_member", &DefaultMember, py::arg("handle"),
+        "The name of the member that an empty name reaches (Item of a collection), or None.");
+  m.def(
+      "is_enumerator", [](const PyHandle& self) { return bindings::IsEnumerator(*self.Use()); }, py::arg("handle"),
+      "Whether the object is an enumerator, what a collection's NewEnum returns.");
+  m.def("next", &NextItem, py::arg("handle"),
+        "The next item of an enumerator; StopIteration once every item has been handed out.");
   m.def(
       "identifiers",
       [] {

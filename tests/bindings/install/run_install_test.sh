@@ -15,7 +15,7 @@ expect() {  # expect NAME EXPECTED ACTUAL
     exit 1
   fi
 }
-c_expected=$'GetInitials: 0 J R S\nLastError: 0 kept\nNoSuchMember: 438 438 tarnbeck\nrelease: 0'
+c_expected=$'GetInitials: 0 J R S\nLastError: 0 kept\nNoSuchMember: 438 438 tarnbeck\nNewEnum: 0 0 438\nrelease: 0'
 
 # find_package(tarnbeck)
 "$cmake" -S "$here/outside" -B "$work/outside" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \

@@ -7,6 +7,13 @@ import subprocess
 import pytest
 
 
+def _nocase(a, b):
+    """The order of the library's TB_NOCASE collation on the ASCII texts these tests read: letter case
+    folded. The text columns declare it, so a reader without it refuses to compare them."""
+    a, b = a.lower(), b.lower()
+    return (a > b) - (a < b)
+
+
 class Database:
     def __init__(self, path):
         self.path = str(path)
@@ -14,6 +21,7 @@ class Database:
 
     def rows(self, sql):
         with sqlite3.connect(self.path) as db:
+            db.create_collation("TB_NOCASE", _nocase)
             return [tuple(row) for row in db.execute(sql)]
 
 

@@ -19,6 +19,10 @@ Results come back as None (Empty, Null, Nothing), bool, int, float, str, datetim
 tarnbeck.Object. A member that writes an argument back writes into a tarnbeck.Ref(value) passed in
 its place. A failing call raises tarnbeck.Error with number, source and description.
 
+A collection (an object with a NewEnum property) is iterable: `for page in report:` walks what its
+NewEnum returns, a tarnbeck.Enumerator; tarnbeck.items(obj) does the same for any object. A
+collection with a default member (Item) is also indexed by it: `parameters["12"]`, `report[1]`.
+
 Threads: an object belongs to the thread that created it; a call from another thread raises
 tarnbeck.Error with number WRONG_THREAD. The per-thread context (connection string, switches,
 dictionaries) is that of the calling thread.
@@ -28,8 +32,8 @@ import inspect as _inspect
 
 from . import _tarnbeck as _core
 
-__all__ = ["Error", "MemberError", "Object", "Ref", "Value", "Missing", "create", "dictionary",
-           "identifiers", "kind_of", "call", "get", "put", "WRONG_THREAD"]
+__all__ = ["Error", "MemberError", "Object", "Enumerator", "Ref", "Value", "Missing", "create", "dictionary",
+           "identifiers", "items", "kind_of", "call", "get", "put", "WRONG_THREAD"]
 
 Ref = _core.Ref
 Value = _core.Value
@@ -102,6 +106,23 @@ class Object(_core.Handle):
 
     def __repr__(self):
         return "<tarnbeck.%s object>" % self.class_name
+
+
+class Enumerator(Object):
+    """What a collection's NewEnum property returns: a Python iterator over the collection's items
+    as they were when it was made. Once done it stays done; it keeps its items when the collection
+    goes. Used on its thread only, as every object."""
+
+    __slots__ = ()
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        return _core.next(self)
+
+    def __repr__(self):
+        return "<tarnbeck.Enumerator object>"
 
 
 class _LateMember:
@@ -197,6 +218,40 @@ def _property(name, can_get, can_put, class_name):
                     doc="%s: a property of %s (%s)." % (name, class_name, access))
 
 
+def items(collection):
+    """An iterator over the items of `collection`: the Enumerator its NewEnum property returns (an
+    Enumerator itself is returned as it is). Raises tarnbeck.MemberError (438) for an object
+    without NewEnum, tarnbeck.Error 13 when NewEnum gives no enumerator, TypeError for what is no
+    tarnbeck.Object."""
+    if isinstance(collection, Enumerator):
+        return collection
+    if not isinstance(collection, Object):
+        raise TypeError("tarnbeck.items() takes a tarnbeck.Object, not %s" % type(collection).__name__)
+    try:
+        enumerator = _invoke(collection, "NewEnum", _GET, ())
+    except Error as error:
+        if error.number == 438:
+            raise MemberError(438, error.source, error.description) from None
+        raise
+    if not isinstance(enumerator, Enumerator):
+        raise Error(13, "tarnbeck", "the NewEnum property of %s gives no enumerator" % collection.class_name)
+    return enumerator
+
+
+def _iterate(self):
+    """iter(self): walks what the NewEnum property returns."""
+    return items(self)
+
+
+def _default_item(name):
+    def item(self, key):
+        return _invoke(self, name, _METHOD, (key,))
+
+    item.__name__ = "__getitem__"
+    item.__doc__ = "self[key]: the default member %s(key)." % name
+    return item
+
+
 def _class_of(handle):
     class_name = handle.class_name
     cls = _classes.get(class_name)
@@ -204,7 +259,7 @@ def _class_of(handle):
         return cls
     members = _core.members(handle)
     if members is None:
-        return Object
+        return Enumerator if _core.is_enumerator(handle) else Object
     by_name = {}
     for name, kind, params in members:
         by_name.setdefault(name, {})[kind] = params
@@ -223,6 +278,18 @@ def _class_of(handle):
             namespace[name] = _method(name, _GET, get_params, class_name)
         folded[name.lower()] = name
     namespace["_folded"] = folded
+    default = _core.default_member(handle)
+    if default is not None:
+        namespace["__getitem__"] = _default_item(default)
+        namespace["__doc__"] += " obj[key] calls its default member %s(key)." % default
+    if "newenum" in folded:
+        namespace["__doc__"] += " Iterable: `for item in obj` walks what NewEnum returns."
+    # Iterable through NewEnum; an indexed class without it is not iterable (the default member is
+    # 1-based and keyed, not the sequence protocol that __getitem__ alone would suggest).
+    if "newenum" in folded:
+        namespace["__iter__"] = _iterate
+    elif default is not None:
+        namespace["__iter__"] = None
     cls = type(class_name, (Object,), namespace)
     _classes[class_name] = cls
     if class_name not in globals():

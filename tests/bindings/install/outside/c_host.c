@@ -1,5 +1,6 @@
 /* A C host over the installed library: an object by identifier, a call by name with a written-back
- * argument slot, a property, and an error read back. Prints what it saw, one line per step. */
+ * argument slot, a property, an error read back, and a collection's enumerator walked (an empty
+ * report's). Prints what it saw, one line per step. */
 #include <stdio.h>
 #include <string.h>
 
@@ -29,6 +30,14 @@ int main(void) {
 
   rc = tarnbeck_invoke(addr, "NoSuchMember", TARNBECK_METHOD, NULL, 0, &result);
   printf("NoSuchMember: %d %d %s\n", rc, tarnbeck_last_error_number(), tarnbeck_last_error_source());
+
+  tarnbeck_object report = 0;
+  int32_t more = 1;
+  rc = tarnbeck_create("tarnbeck.Report", &report);
+  rc |= tarnbeck_invoke(report, "NewEnum", TARNBECK_PROPERTY_GET, NULL, 0, &result);
+  rc |= tarnbeck_next(result.value.object, &args[0], &more);
+  printf("NewEnum: %d %d %d\n", rc, more, tarnbeck_next(report, &args[0], &more));
+  tarnbeck_release(report);
 
   tarnbeck_variant_clear(&args[0]);
   tarnbeck_variant_clear(&result);
