@@ -105,7 +105,7 @@ class TARNBECK_EXPORT MailMerge final : public BoundObject {
   // a tag as given), the values are HTML-encoded; a plain text receives them as they are. An empty
   // token occurs nowhere and is skipped. Result: the merged text, or "" as said. Errors: 5 for a
   // statement holding U+0000; the statements' and the database's. Trapped: "", with `emailBody`
-  // merged as far as it got.
+  // merged as far as it got; a load of the group's statements that trapped its error merges nothing.
   std::u16string BuildEmailText(std::u16string& emailBody, const int32_t& emailRef, const int32_t& group,
                                 const bool& ReturnIfMergeValuesFalse, const std::u16string& connectionString);
 
@@ -113,8 +113,9 @@ class TARNBECK_EXPORT MailMerge final : public BoundObject {
 
  private:
   // Adds the group's statements (merge_field -> merge_sql) while clearSqlMergeObj is true,
-  // keeping the statement of a field already present. Traps as the public members do.
-  void LoadSqlFields(int32_t group);
+  // keeping the statement of a field already present. Traps as the public members do, and then gives
+  // false (LastError holds the report), so that a merge never goes on without the group's statements.
+  bool LoadSqlFields(int32_t group);
   // The member_ref of the organisation `org` when `ind` is 0 or less, else of the individual `ind`;
   // 0 when there is none. LastSql receives its statement.
   int32_t FindMemberRef(int32_t ind, int32_t org);

@@ -6,6 +6,7 @@
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
 #include "data/connection.h"
+#include "data/data_errors.h"
 #include "data/recordset.h"
 #include "data/write_lock.h"
 #include "frame/error_trap.h"
@@ -43,6 +44,17 @@ double StoredNumber(const Variant& value) {
     return 0;
   }
   return ToDouble(value);
+}
+
+// A further owner's link that the database refused (its creator gave 0) ends the amendment: the page
+// must not be told that the new address was stored for every owner it named.
+void RequireFurtherLink(int32_t link_ref, std::u16string_view owner_column, int32_t owner_ref) {
+  if (link_ref == 0) {
+    throw Error(data::dberr::kCommandFailed,
+                u"The link of the new location to " + std::u16string(owner_column) + u" " + Decimal(owner_ref) +
+                    u" was not stored",
+                std::u16string(u"tarnbeck.address"));
+  }
 }
 
 const OwnerKind* KindOfEntity(const std::u16string& entity_type) {
@@ -330,18 +342,22 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
       if (sfLinkToIndRef > 0) {
         std::u16string main = u"N";
         bool invoice = false;
-        CreateIndividualLinkAddress(sfLinkToIndRef, new_location, sfType, main, 0, invoice, sfDifferentiator,
-                                    kNoConnection);
+        RequireFurtherLink(CreateIndividualLinkAddress(sfLinkToIndRef, new_location, sfType, main, 0, invoice,
+                                                       sfDifferentiator, kNoConnection),
+                           u"individual_ref", sfLinkToIndRef);
       }
       if (sfLinkToOrgRef > 0) {
         std::u16string main = u"N";
         bool invoice = false;
-        CreateOrganisationLinkAddress(sfLinkToOrgRef, new_location, sfType, main, 0, invoice, sfDifferentiator,
-                                      kNoConnection);
+        RequireFurtherLink(CreateOrganisationLinkAddress(sfLinkToOrgRef, new_location, sfType, main, 0, invoice,
+                                                         sfDifferentiator, kNoConnection),
+                           u"organisation_ref", sfLinkToOrgRef);
       }
       if (sfLinkToContRef > 0) {
         std::u16string main = u"Y";
-        CreateContactLinkAddress(sfLinkToContRef, new_location, sfType, main, 0, sfDifferentiator, kNoConnection);
+        RequireFurtherLink(
+            CreateContactLinkAddress(sfLinkToContRef, new_location, sfType, main, 0, sfDifferentiator, kNoConnection),
+            u"contact_ref", sfLinkToContRef);
       }
     }
     return sfEntLocRef;

@@ -89,10 +89,10 @@ void MailMerge::GetMergeFields(const int32_t& group, const bool& clear, const st
       });
 }
 
-void MailMerge::LoadSqlFields(int32_t group) {
+bool MailMerge::LoadSqlFields(int32_t group) {
   std::u16string sql;
   frame::ErrorTrap trap;
-  trap.Run(
+  return trap.Run(
       last_error_,
       [&] {
         if (!clear_sql_merge_obj_) {

@@ -184,7 +184,11 @@ std::u16string MailMerge::BuildEmailText(std::u16string& emailBody, const int32_
           rows.Close();
         }
 
-        LoadSqlFields(group);
+        if (!LoadSqlFields(group)) {
+          // Its error is trapped and reported: the text is not merged, and is no result.
+          result.clear();
+          return;
+        }
         RequireStatementsWithoutNul();  // and those just loaded, before the first of them runs
         const std::vector<Variant> tokens = sql_fields_.Keys();
         const std::u16string member_text = Decimal(member);

@@ -264,14 +264,17 @@ TEST_F(MailMergeTextTest, AStatementHoldingNulIsRefusedBeforeAnyStatementRuns) {
   EXPECT_EQ(body, u"[N]");
 }
 
-TEST_F(MailMergeTextTest, AFailedLoadOfTheGroupIsReportedAndTheMergeGoesOn) {
+// The load traps its error; the merge must not go on with part of the group's statements and give
+// a text with tokens left in it as the merged text.
+TEST_F(MailMergeTextTest, AFailedLoadOfTheGroupIsReportedAndNothingIsMerged) {
   db().Exec(
       "INSERT INTO web_mailmerge (web_mailmerge_ref, merge_field, merge_description, merge_sql) VALUES "
       "(50, '[Null]', 'Zzz', NULL);"
       "INSERT INTO web_mailmerge_permission (web_mailmerge_ref, web_mailmerge_group_ref) VALUES (50, 2);");
   SysDebugOn();
   std::u16string body = u"[KnownAs] [Null]";
-  EXPECT_EQ(Merge(body, 1, 2), u"Edwin [Null]");
+  EXPECT_EQ(Merge(body, 1, 2), u"");
+  EXPECT_EQ(body, u"[KnownAs] [Null]");
   EXPECT_EQ(mm.GetLastError(), u"94: Invalid use of Null");
   EXPECT_EQ(mm.GetLastSql(),
             u"SELECT m.merge_field , m.merge_sql FROM web_mailmerge m JOIN web_mailmerge_permission p ON "

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace tarnbeck::testing {
 
@@ -21,6 +23,16 @@ struct Fault {
   unsigned files = vfsfile::kAny;
 };
 
+// A fault over the whole of one statement (FailingVfs::FailStatement).
+struct StatementFault {
+  bool armed = false;
+  bool active = false;  // the chosen statement is running
+  int statement = 0;    // its number in the count of statements
+  int rc = SQLITE_OK;
+  unsigned ops = 0;
+  unsigned files = vfsfile::kAny;
+};
+
 // The state of the one shim of the process. Never destroyed: connections opened through the shim may
 // outlive every FailingVfs (the pool keeps them), and close through it at exit.
 struct ShimState {
@@ -28,6 +40,12 @@ struct ShimState {
   std::array<Fault, kVfsOpCount> faults;
   std::array<std::array<int, 4>, kVfsOpCount> counts{};  // [op][bit index of the file kind]
   int injected = 0;
+  StatementFault statement_fault;
+  int statements = 0;
+  std::vector<std::string> texts;
+  std::function<void(int, const std::string&, sqlite3*)> observer;
+  bool traced = false;            // the auto extension that traces the shim's connections is registered
+  sqlite3_int64 frozen_time = 0;  // the stopped clock (Julian day in milliseconds), 0 when running
   bool installed = false;
   sqlite3_vfs* base = nullptr;
   sqlite3_vfs vfs{};
@@ -54,7 +72,8 @@ int BitIndex(unsigned kind) {
 unsigned KindOfFlags(int flags) {
   if (flags & SQLITE_OPEN_MAIN_DB) return vfsfile::kMainDb;
   if (flags & SQLITE_OPEN_WAL) return vfsfile::kWal;
-  if (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_SUPER_JOURNAL)) {
+  if (flags &
+      (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_SUPER_JOURNAL)) {
     return vfsfile::kJournal;
   }
   return vfsfile::kOther;
@@ -67,15 +86,64 @@ bool Intercept(VfsOp op, unsigned kind, int* rc) {
   const auto o = static_cast<size_t>(op);
   ++s.counts[o][BitIndex(kind)];
   Fault& f = s.faults[o];
-  if (!f.armed || (f.files & kind) == 0) return false;
-  if (f.skip > 0) {
-    --f.skip;
-    return false;
+  if (f.armed && (f.files & kind) != 0) {
+    if (f.skip > 0) {
+      --f.skip;
+    } else {
+      *rc = f.rc;
+      if (!f.sticky) f.armed = false;
+      ++s.injected;
+      return true;
+    }
   }
-  *rc = f.rc;
-  if (!f.sticky) f.armed = false;
-  ++s.injected;
-  return true;
+  const StatementFault& sf = s.statement_fault;
+  if (sf.active && (sf.ops & OpBit(op)) != 0 && (sf.files & kind) != 0) {
+    *rc = sf.rc;
+    ++s.injected;
+    return true;
+  }
+  return false;
+}
+
+// SQLite's statement trace on a connection of the shim: counts the statement, keeps its text and
+// moves the statement fault on. Trigger programs (their text is a "--" comment) are not counted.
+// Set while an observer runs on this thread: its own statements are not counted.
+thread_local bool observing = false;
+
+int TraceStatement(unsigned type, void*, void* stmt, void* text_arg) {
+  if (type != SQLITE_TRACE_STMT || observing) return 0;
+  const char* text = static_cast<const char*>(text_arg);
+  if (text != nullptr && std::strncmp(text, "--", 2) == 0) return 0;
+  ShimState& s = State();
+  std::function<void(int, const std::string&, sqlite3*)> observer;
+  int number;
+  std::string sql = text ? text : "";
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    number = ++s.statements;
+    s.texts.push_back(sql);
+    StatementFault& sf = s.statement_fault;
+    if (sf.armed) {
+      sf.active = number == sf.statement;
+      if (number > sf.statement) sf = StatementFault{};
+    }
+    observer = s.observer;
+  }
+  if (observer) {
+    observing = true;
+    observer(number, sql, sqlite3_db_handle(static_cast<sqlite3_stmt*>(stmt)));
+    observing = false;
+  }
+  return 0;
+}
+
+// Runs for every connection the process opens: those opened through the shim are traced.
+int TraceShimConnections(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  sqlite3_vfs* vfs = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK && vfs == &State().vfs) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, nullptr);
+  }
+  return SQLITE_OK;
 }
 
 // A file of the shim: its own header, then the base VFS's file.
@@ -122,11 +190,13 @@ int ShimSync(sqlite3_file* file, int flags) {
 }
 
 int ShimFileSize(sqlite3_file* file, sqlite3_int64* size) { return RealIo(file)->xFileSize(Real(file), size); }
-int ShimLock(sqlite3_file* file, int level) { return RealIo(file)->xLock(Real(file), level); }
-int ShimUnlock(sqlite3_file* file, int level) { return RealIo(file)->xUnlock(Real(file), level); }
-int ShimCheckReservedLock(sqlite3_file* file, int* out) {
-  return RealIo(file)->xCheckReservedLock(Real(file), out);
+int ShimLock(sqlite3_file* file, int level) {
+  int rc;
+  if (Intercept(VfsOp::kLock, Kind(file), &rc)) return rc;
+  return RealIo(file)->xLock(Real(file), level);
 }
+int ShimUnlock(sqlite3_file* file, int level) { return RealIo(file)->xUnlock(Real(file), level); }
+int ShimCheckReservedLock(sqlite3_file* file, int* out) { return RealIo(file)->xCheckReservedLock(Real(file), out); }
 int ShimFileControl(sqlite3_file* file, int op, void* arg) {
   if (op == SQLITE_FCNTL_VFSNAME) {
     int rc = RealIo(file)->xFileControl(Real(file), op, arg);
@@ -144,6 +214,8 @@ int ShimShmMap(sqlite3_file* file, int region, int size, int extend, void volati
   return RealIo(file)->xShmMap(Real(file), region, size, extend, out);
 }
 int ShimShmLock(sqlite3_file* file, int offset, int n, int flags) {
+  int rc;
+  if ((flags & SQLITE_SHM_LOCK) != 0 && Intercept(VfsOp::kLock, Kind(file), &rc)) return rc;
   return RealIo(file)->xShmLock(Real(file), offset, n, flags);
 }
 void ShimShmBarrier(sqlite3_file* file) { RealIo(file)->xShmBarrier(Real(file)); }
@@ -212,7 +284,9 @@ int ShimOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fl
   return rc;
 }
 
-int ShimDelete(sqlite3_vfs* vfs, const char* name, int sync_dir) { return Base(vfs)->xDelete(Base(vfs), name, sync_dir); }
+int ShimDelete(sqlite3_vfs* vfs, const char* name, int sync_dir) {
+  return Base(vfs)->xDelete(Base(vfs), name, sync_dir);
+}
 int ShimAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
   return Base(vfs)->xAccess(Base(vfs), name, flags, out);
 }
@@ -227,11 +301,26 @@ void (*ShimDlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void) {
 void ShimDlClose(sqlite3_vfs* vfs, void* handle) { Base(vfs)->xDlClose(Base(vfs), handle); }
 int ShimRandomness(sqlite3_vfs* vfs, int size, char* out) { return Base(vfs)->xRandomness(Base(vfs), size, out); }
 int ShimSleep(sqlite3_vfs* vfs, int micros) { return Base(vfs)->xSleep(Base(vfs), micros); }
-int ShimCurrentTime(sqlite3_vfs* vfs, double* out) { return Base(vfs)->xCurrentTime(Base(vfs), out); }
+sqlite3_int64 FrozenTime() {
+  ShimState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.frozen_time;
+}
+int ShimCurrentTime(sqlite3_vfs* vfs, double* out) {
+  if (sqlite3_int64 frozen = FrozenTime()) {
+    *out = static_cast<double>(frozen) / 86400000.0;
+    return SQLITE_OK;
+  }
+  return Base(vfs)->xCurrentTime(Base(vfs), out);
+}
 int ShimGetLastError(sqlite3_vfs* vfs, int size, char* out) {
   return Base(vfs)->xGetLastError ? Base(vfs)->xGetLastError(Base(vfs), size, out) : 0;
 }
 int ShimCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out) {
+  if (sqlite3_int64 frozen = FrozenTime()) {
+    *out = frozen;
+    return SQLITE_OK;
+  }
   return Base(vfs)->xCurrentTimeInt64(Base(vfs), out);
 }
 int ShimSetSystemCall(sqlite3_vfs* vfs, const char* name, sqlite3_syscall_ptr call) {
@@ -279,9 +368,19 @@ FailingVfs::FailingVfs() {
   } else if (current != s.base) {
     throw std::logic_error("the default VFS changed since the shim was first made");
   }
+  if (!s.traced) {
+    if (sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceShimConnections)) != SQLITE_OK) {
+      throw std::runtime_error("cannot trace the failing VFS's connections");
+    }
+    s.traced = true;
+  }
   s.faults = {};
   s.counts = {};
   s.injected = 0;
+  s.statement_fault = {};
+  s.statements = 0;
+  s.texts.clear();
+  s.observer = nullptr;
   if (sqlite3_vfs_register(&s.vfs, 1) != SQLITE_OK) throw std::runtime_error("cannot register the failing VFS");
   s.installed = true;
 }
@@ -290,6 +389,9 @@ FailingVfs::~FailingVfs() {
   ShimState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.faults = {};
+  s.statement_fault = {};
+  s.observer = nullptr;
+  s.frozen_time = 0;
   sqlite3_vfs_unregister(&s.vfs);
   sqlite3_vfs_register(s.base, 1);
   s.installed = false;
@@ -301,10 +403,35 @@ void FailingVfs::FailAfter(VfsOp op, int skip, int rc, unsigned files, bool stic
   s.faults[static_cast<size_t>(op)] = Fault{true, sticky, skip, rc, files};
 }
 
+void FailingVfs::FailStatement(int n, int rc, unsigned ops, unsigned files) {
+  ShimState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.statement_fault = StatementFault{true, false, s.statements + n, rc, ops, files};
+}
+
 void FailingVfs::Heal() {
   ShimState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.faults = {};
+  s.statement_fault = {};
+}
+
+int FailingVfs::Statements() const {
+  ShimState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.statements;
+}
+
+std::vector<std::string> FailingVfs::StatementTexts() const {
+  ShimState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.texts;
+}
+
+void FailingVfs::OnStatement(std::function<void(int, const std::string&, sqlite3*)> observer) {
+  ShimState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.observer = std::move(observer);
 }
 
 int FailingVfs::Count(VfsOp op, unsigned files) const {
@@ -328,6 +455,17 @@ void FailingVfs::ResetCounts() {
   std::lock_guard<std::mutex> lock(s.mutex);
   s.counts = {};
   s.injected = 0;
+  if (s.statement_fault.armed) s.statement_fault.statement -= s.statements;  // still the same statement
+  s.statements = 0;
+  s.texts.clear();
+}
+
+void FailingVfs::FreezeClock() {
+  ShimState& s = State();
+  sqlite3_int64 now = 0;
+  s.base->xCurrentTimeInt64(s.base, &now);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.frozen_time = now;
 }
 
 const char* FailingVfs::BaseName() const { return State().base->zName; }
