@@ -127,8 +127,8 @@ Error AsFurtherLinkRaises(const Failure& failure) {
 }
 
 // AmmendLocation for an individual: its own counter, or the report of the nested
-// InsertIndividualAddress, which traps on its own (SysDebug on) and gives 0 before its counter 5 and
-// the location after, with which the amendment goes on.
+// InsertIndividualAddress, which traps on its own (SysDebug on); a failure the insert trapped ends the
+// amendment with 0 and the insert's report, before or after the insert's counter 5.
 Outcome AmendIndividualRule(const Failure& failure) {
   const std::vector<std::string> texts = UpToFailure(failure);
   const int failing = failure.number - 1;
@@ -149,18 +149,6 @@ Outcome AmendIndividualRule(const Failure& failure) {
     inner.before.assign(texts.begin() + nested, texts.begin() + failing);
     const std::string step = StepAt(inner, kInsertSteps, "1");
     out.last_error = StepReport(error, step + " of 6");
-    if (std::stoi(step) >= 5) {
-      // The insert gives its location, which the engine's rollback has removed (REPORTED, above).
-      // A replacement then ends as amended, with the insert's report; a new address goes on to find
-      // its link and its further owners, and the first further link ends it on the missing location,
-      // whose report replaces the insert's.
-      if (FindFrom(texts, 0, "SELECT individual_ref FROM individual_loc WHERE ind_loc_ref") >= 0) {
-        out.result = failure.clean.result;
-      } else {
-        out.last_error = StepReport(
-            Error(5, u"Invalid procedure call or argument: location_ref 6 names no location row", u"tarnbeck"), "9");
-      }
-    }
     return out;
   }
   const Error error = after_nested >= 0 ? AsFurtherLinkRaises(failure) : failure.error;
