@@ -1,7 +1,7 @@
 // Fuzz entry point for the duplicate search, which writes a page's column keys and values into one
 // query, run against a demo database made once from db/.
-// Input: pieces split by the byte 0x01, taken in pairs (key, value), at most four pairs; a key piece
-// of one byte picks a known column key, a longer one is the key itself (UTF-8).
+// Input: at most four columns split by the byte 0x01, each a selector byte and UTF-8 text: a selector
+// below 0x80 picks a known column key and the text is the value; from 0x80 the text is "key=value".
 // Checks: no crash; a refusal is an Error numbered 5, 9, 13 or 457 before the query runs; the query
 // runs (a statement failure only where a column type has no written form and leaves its condition
 // incomplete), and search gives "0", "-1" or a member reference.
@@ -64,19 +64,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t start = 0;;) {
     const size_t end = bytes.find('\x01', start);
     pieces.push_back(bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos || pieces.size() == 8) break;
+    if (end == std::string_view::npos || pieces.size() == 4) break;
     start = end + 1;
   }
 
   tarnbeck::dedupe search;
   search.PutDNSConnectionString(ConnectionString());
   try {
-    for (size_t i = 0; i + 1 < pieces.size() + 1 && i < pieces.size(); i += 2) {
-      const std::string_view key = pieces[i];
-      const std::u16string value = i + 1 < pieces.size() ? tarnbeck::FromUtf8(pieces[i + 1]) : std::u16string();
-      search.addColumns(key.size() == 1 ? std::u16string(kKeys[static_cast<uint8_t>(key[0]) % std::size(kKeys)])
-                                        : tarnbeck::FromUtf8(key),
-                        value);
+    for (std::string_view piece : pieces) {
+      if (piece.empty()) continue;
+      const uint8_t selector = static_cast<uint8_t>(piece[0]);
+      piece.remove_prefix(1);
+      if (selector < 0x80) {
+        search.addColumns(std::u16string(kKeys[selector % std::size(kKeys)]), tarnbeck::FromUtf8(piece));
+      } else {
+        const size_t equals = piece.find('=');
+        search.addColumns(tarnbeck::FromUtf8(piece.substr(0, equals)),
+                          equals == std::string_view::npos ? std::u16string() : tarnbeck::FromUtf8(piece.substr(equals + 1)));
+      }
     }
   } catch (const tarnbeck::Error& error) {
     Check(error.number() == 457);
