@@ -5,8 +5,6 @@
 // Checks: no crash; a refusal is an Error numbered 5, 9, 13 or 457 before the query runs; the query
 // runs (a statement failure only where a column type has no written form and leaves its condition
 // incomplete), and search gives "0", "-1" or a member reference.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 
 #include "data/data_errors.h"
 #include "data/database_init.h"
+#include "support/scratch_dir.h"
 #include "tarnbeck/dedupe.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
@@ -34,8 +33,7 @@ constexpr std::u16string_view kKeys[] = {
 
 const std::u16string& ConnectionString() {
   static const std::u16string text = [] {
-    char dir[] = "/tmp/tarnbeck-dedupe-fuzz-XXXXXX";
-    const std::string path = std::string(mkdtemp(dir)) + "/demo.db";
+    const std::string path = tarnbeck::fuzzing::ScratchDir("dedupe-fuzz") + "/demo.db";
     tarnbeck::data::CreateSqliteDatabase(path, /*demo=*/true, /*replace=*/true);
     return u"Provider=SQLite;Data Source=" + tarnbeck::FromUtf8(path);
   }();

@@ -4,8 +4,6 @@
 // missing value empties the result (bit 6); then the body as UTF-8.
 // Checks: no crash; the body never reaches a statement, so the merge raises nothing and reports
 // nothing; the result is "" or the merged body; a body without "[" comes back unchanged.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <string_view>
 
 #include "data/database_init.h"
+#include "support/scratch_dir.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/mail_merge.h"
 #include "tarnbeck/text.h"
@@ -25,8 +24,7 @@ void Check(bool condition) {
 
 const std::u16string& ConnectionString() {
   static const std::u16string text = [] {
-    char dir[] = "/tmp/tarnbeck-merge-fuzz-XXXXXX";
-    const std::string path = std::string(mkdtemp(dir)) + "/demo.db";
+    const std::string path = tarnbeck::fuzzing::ScratchDir("merge-fuzz") + "/demo.db";
     tarnbeck::data::CreateSqliteDatabase(path, /*demo=*/true, /*replace=*/true);
     return u"Provider=SQLite;Data Source=" + tarnbeck::FromUtf8(path);
   }();
