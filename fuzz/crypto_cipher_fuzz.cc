@@ -1,9 +1,6 @@
 // Fuzz entry point for the cipher classes: the key encoder's hexadecimal reader and shuffles, the
-// string cipher, and the connection string. Built by scripts/fuzz, or alone with clang, e.g.
-//   clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -Iinclude -Isrc -Itests fuzz/crypto_cipher_fuzz.cc \
-//     src/crypto/*.cc src/frame/{repeat_key,binder,bound_object,catalogue,error_trap}.cc \
-//     src/platform/{md5,error,variant,convert,date,regional,settings,text,codepage1252,dictionary,keyed_collection}.cc
-//     \ -o crypto_cipher_fuzz
+// string cipher, and the connection string. Built by scripts/fuzz (libFuzzer) or as a test under
+// fuzz/driver.
 // Input: a first byte choosing the split, then UTF-16 units (two bytes each) for a text and a key.
 // Checks: no crash; errors only 5, 6 or 13; fZipInfo inverts fSplitInfo; a text whose sums stay
 // within two hexadecimal digits comes back through fEncrypt/fDecrypt; the string cipher comes back

@@ -3,8 +3,6 @@
 // Checks: no crash; a refused template raises an Error; an accepted one takes text in its bookmark
 // "b" (when it can), becomes a table there, saves, and the saved document opens again with the
 // bookmark still in it.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "docengine/document.h"
 #include "docengine/package.h"
 #include "docengine/selection.h"
+#include "support/scratch_dir.h"
 #include "tarnbeck/error.h"
 
 namespace {
@@ -41,10 +40,7 @@ std::string Package(const std::string& document_xml) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const std::string dir = [] {
-    char path[] = "/tmp/tarnbeck-docx-fuzz-XXXXXX";
-    return std::string(mkdtemp(path));
-  }();
+  const std::string& dir = tarnbeck::fuzzing::ScratchDir("docx-fuzz");
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string template_path = dir + "/in.dotx";
   const std::string saved_path = dir + "/out.docx";

@@ -1,7 +1,5 @@
 // Fuzz entry point for the text parsers of the platform layer: numbers, dates, booleans, UTF-8 and
-// the ANSI code page. Build with clang, e.g.
-//   clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -Iinclude -Isrc fuzz/platform_convert_fuzz.cc \
-//     src/platform/{convert,date,error,regional,settings,text,variant,codepage1252}.cc -o platform_convert_fuzz
+// the ANSI code page. Built by scripts/fuzz (libFuzzer) or as a test under fuzz/driver.
 // Checks: no crash; conversions fail only with 6 or 13; a parsed date prints and parses back to itself;
 // UTF-8 and code page round trips are stable.
 #include <cmath>

@@ -3,8 +3,6 @@
 // Checks: no crash; reading raises nothing for any file under the size limit; after a write of a
 // plain value that value reads back, and every other entry probed reads as before; after a removal
 // the key gives the default.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/profile_file.h"
+#include "support/scratch_dir.h"
 #include "tarnbeck/error.h"
 
 namespace {
@@ -52,7 +51,7 @@ void Names(const std::string& bytes, std::vector<std::string>& sections, std::ve
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const std::string file = "/tmp/tarnbeck-fuzz-" + std::to_string(::getpid()) + ".ini";
+  static const std::string file = tarnbeck::fuzzing::ScratchDir("ini-fuzz") + "/in.ini";
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 
