@@ -216,6 +216,7 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
       advance(5);
       new_location = insert_address();
       if (new_location == 0) {
+        write_lock.LossReported();
         return 0;  // the insert trapped its own error (LastError holds its report)
       }
       action = kReplace;
@@ -301,6 +302,7 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
         } else if (UpdateContactAddress(sfEntLocRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
                                         sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0,
                                         sfMain, kNoValidity, kNoValidity, sfComments, kNoConnection) == 0) {
+          write_lock.LossReported();
           return 0;  // the update trapped its own error (LastError holds its report)
         }
       } else {
@@ -308,6 +310,7 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
                            individual || organisation ? 0 : sfEntLocRef);
         new_location = insert_address();
         if (new_location == 0) {
+          write_lock.LossReported();
           return 0;  // the insert trapped its own error (LastError holds its report)
         }
       }
