@@ -60,7 +60,9 @@ class WriteLockLossTest : public testing::DataTest {
     if (error) throw *error;
   }
   // The refused read, its error caught: the error.
-  Error FailingRead() { return ErrorOf([&] { RefusedRead(); }).value_or(Error(0)); }
+  Error FailingRead() {
+    return ErrorOf([&] { RefusedRead(); }).value_or(Error(0));
+  }
   void InsertPerson(const char16_t* surname) {
     Step(u"INSERT INTO individual (surname) VALUES ('" + std::u16string(surname) + u"')");
   }
