@@ -76,6 +76,9 @@ SessionLease LockedSession(const std::u16string& connection_string) {
     throw Error(dberr::kConnectionFailed, u"the database file was replaced while a member was writing to it",
                 std::u16string(kSqliteSource));
   }
+  // After a loss the session is back in autocommit mode: a statement run now would be stored on its
+  // own, outside the member's transaction, where the member's failure result says nothing was.
+  if (state.locked->WriteLockLost()) throw LossError();
   return state.locked;
 }
 

@@ -18,14 +18,15 @@
 //
 // A lost transaction: the engine answers some failures (a failed file call, a full disk, a failing
 // commit) by rolling back everything since the lock was taken, so nothing of the member stays, and
-// WriteLockLost tells so. A member that traps its errors gives its failure result then, not the one
-// it had reached, which would name rows or changes that were not kept. When a nested scope has ended
-// with the transaction lost and the outer member goes on to end its outermost scope with no error on
-// its way, that scope raises the loss (as it raises a failing commit), so that the member cannot
-// report success for what was not stored; a member that stops there with its failure result (the
-// nested member's report standing) says so first with LossReported. A loss inside the outermost
-// member's own statements is that member's to answer: it saw the failure (a failed insert read as
-// "no identity" gives its failure result).
+// WriteLockLost tells so; a connection the member opens after that within the scope fails
+// (-2147217900) rather than store a statement on its own. A member that traps its errors then gives
+// its failure result, not the one it had reached, which would name rows or changes that were not
+// kept. When a nested scope has ended with the transaction lost and the outer member goes on to end
+// its outermost scope with no error on its way, that scope raises the loss (as it raises a failing
+// commit), so that the member cannot report success for what was not stored; a member that stops
+// there with its failure result (the nested member's report standing) says so first with
+// LossReported. A loss inside the outermost member's own statements is that member's to answer: it
+// saw the failure (a failed insert read as "no identity" gives its failure result).
 //
 // Scopes nest (a member calling others on its object): only the outermost takes and releases the
 // lock. Connections through ODBC (SQL Server) are not touched: each statement takes effect on its
@@ -70,7 +71,8 @@ bool WriteLockLost();
 namespace internal {
 
 // For AcquireSession. Within a scope: the session that holds the lock for `connection_string`, or
-// null when none does. Errors: -2147467259 when the file was replaced while the lock was held.
+// null when none does. Errors: -2147467259 when the file was replaced while the lock was held;
+// -2147217900 when the lock's transaction was lost.
 SessionLease LockedSession(const std::u16string& connection_string);
 
 // For AcquireSession, with a session just opened for `connection_string`: within a scope that holds

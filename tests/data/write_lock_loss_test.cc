@@ -78,6 +78,12 @@ TEST_F(WriteLockLossTest, AFailedFileCallLosesTheWholeTransaction) {
     EXPECT_FALSE(WriteLockLost());
     EXPECT_EQ(ToUtf8(FailingRead().description()), "disk I/O error");
     EXPECT_TRUE(WriteLockLost());  // the insert before the failure went with it
+    // A later step would be stored on its own, outside the lost transaction: it is refused.
+    std::optional<Error> refused = ErrorOf([&] { InsertPerson(u"Brown"); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number(), dberr::kCommandFailed);
+    EXPECT_EQ(ToUtf8(refused->description()),
+              "The database rolled back the member's writes after a failed statement: none of them was stored");
   }  // a loss inside the member's own statements is the member's to answer: nothing raised
   EXPECT_TRUE(WriteLockLost());
   EXPECT_EQ(People(), 0);
