@@ -4,12 +4,12 @@ find_package(PkgConfig REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
-find_package(httplib CONFIG QUIET)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(pugixml REQUIRED)
-# libcrypto is used by tests and benchmarks only, as an independent oracle.
+# libcrypto: the site's password hashes and session tokens; tests and benchmarks use it as an oracle.
 find_package(OpenSSL REQUIRED)
 if(TARNBECK_PYTHON)
   # The system interpreter, for which the Debian packages (pybind11, pytest, flask) are installed;

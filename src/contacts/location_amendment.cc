@@ -193,12 +193,31 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
       sfMain = u"Y";
     }
 
+    // InsertIndividualAddress traps its own errors while SysDebug is on, and returns the new location
+    // when its failure came after the link row and did not undo its writes. It writes LastError only then, so an emptied LastError
+    // that is no longer empty tells a trapped failure, which stops the amendment (result 0, the
+    // insert's report kept); otherwise LastError gets back what it held.
+    bool insert_trapped = false;
     const auto insert_address = [&]() -> int32_t {
       uint8_t edit_link = 1;
       if (individual) {
-        return InsertIndividualAddress(sfSysRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2, sfAddress3,
-                                       sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain, edit_link,
-                                       sfInvoiceAddress, sfComments, kNoConnection);
+        std::u16string kept = std::move(last_error_);
+        last_error_.clear();
+        int32_t location = 0;
+        try {
+          location = InsertIndividualAddress(sfSysRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
+                                             sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0,
+                                             sfMain, edit_link, sfInvoiceAddress, sfComments, kNoConnection);
+        } catch (...) {
+          last_error_ = std::move(kept);
+          throw;
+        }
+        if (last_error_.empty()) {
+          last_error_ = std::move(kept);
+        } else {
+          insert_trapped = true;
+        }
+        return location;
       }
       if (organisation) {
         return InsertOrganisationAddress(sfSysRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2, sfAddress3,
@@ -215,7 +234,7 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
     if (sfEntLocRef == 0) {
       advance(5);
       new_location = insert_address();
-      if (new_location == 0) {
+      if (new_location == 0 || insert_trapped) {
         write_lock.LossReported();
         return 0;  // the insert trapped its own error (LastError holds its report)
       }
@@ -309,7 +328,7 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
         InvalidateLocation(individual ? sfEntLocRef : 0, organisation ? sfEntLocRef : 0,
                            individual || organisation ? 0 : sfEntLocRef);
         new_location = insert_address();
-        if (new_location == 0) {
+        if (new_location == 0 || insert_trapped) {
           write_lock.LossReported();
           return 0;  // the insert trapped its own error (LastError holds its report)
         }

@@ -118,8 +118,16 @@ inline bool IsPlain(char16_t c) { return static_cast<char16_t>(c - 32) <= 95 && 
                    : 8 + static_cast<size_t>(__builtin_ctzll(words.high)) / 8;
 }
 
+// An AVX2 copy beside the default one, chosen at load time. Not under ThreadSanitizer, whose
+// runtime is not ready when the resolver runs at load.
+#if defined(__SANITIZE_THREAD__)
+#define TARNBECK_AVX2_CLONES
+#else
+#define TARNBECK_AVX2_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+
 // The length of the run of plain characters at the start of [p, end).
-[[gnu::target_clones("avx2", "default")]] size_t PlainPrefix(const char16_t* p, const char16_t* end) {
+TARNBECK_AVX2_CLONES size_t PlainPrefix(const char16_t* p, const char16_t* end) {
   const char16_t* start = p;
   // Two blocks a step while the text is plain; the block that is not is then found below.
   while (end - p >= 32 && !AnyNotPlainIn32(p)) p += 32;
@@ -168,7 +176,7 @@ inline const char16_t* EncodeOne(const char16_t* p, const char16_t* end, char16_
 // counts; the characters to encode in a block are found from its lane bits without reloading it, so
 // that one run does not wait on the last. While two blocks remain every such store reads inside
 // the text; the rest goes one character at a time.
-[[gnu::target_clones("avx2", "default")]] char16_t* EncodeAll(const char16_t* p, const char16_t* end, char16_t* w) {
+TARNBECK_AVX2_CLONES char16_t* EncodeAll(const char16_t* p, const char16_t* end, char16_t* w) {
   while (end - p >= 32) {
     LaneWords lanes = NotPlainLanes(p);
     if (!AnyLane(lanes)) {

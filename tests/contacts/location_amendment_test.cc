@@ -489,6 +489,42 @@ TEST_F(AmendmentTest, TrappedInsertFailureStopsWithoutALink) {
       (Rows{{N(g.ent_loc_ref), "1"}}));
 }
 
+// The insert traps a failure after the link row itself and returns the new location; the amendment
+// must still report the failure (result 0, the insert's report in LastError) rather than success.
+TEST_F(AmendmentTest, TrappedInsertFailureAfterTheLinkIsNoSuccess) {
+  SysDebugOn();
+  db().Exec("CREATE TRIGGER refuse_invoice BEFORE UPDATE ON member BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  Form f;
+  f.sys_ref = static_cast<int32_t>(AddMemberPerson());
+  f.address1 = u"1 Kept St";
+  EXPECT_EQ(Amend(f), 0);
+  EXPECT_EQ(f.ent_loc_ref, 0);
+  const std::string report = U8(a.GetLastError());
+  EXPECT_EQ(report.substr(0, 21), "Description: refused<");
+  EXPECT_EQ(report.substr(report.size() - 16), "<br>Step: 5 of 6");
+  // What ran before the failure stays: the location and its link, without the invoice address.
+  EXPECT_EQ(Count("individual_loc"), 1);
+  EXPECT_EQ(db().Scalar("SELECT invoice_location FROM member"), std::nullopt);
+
+  // Without a trapped failure LastError keeps what it held.
+  db().Exec("DROP TRIGGER refuse_invoice");
+  a.PutLastError(u"earlier report");
+  Form g;
+  g.sys_ref = static_cast<int32_t>(AddMemberPerson());
+  g.address1 = u"2 Kept St";
+  EXPECT_GT(Amend(g), 0);
+  EXPECT_EQ(a.GetLastError(), u"earlier report");
+
+  // With the switch off the failure reaches the host and LastError is not touched.
+  frame::CurrentModuleState().SysDebug = false;
+  db().Exec("CREATE TRIGGER refuse_invoice BEFORE UPDATE ON member BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  Form h;
+  h.sys_ref = static_cast<int32_t>(AddMemberPerson());
+  h.address1 = u"3 Kept St";
+  EXPECT_NE(ErrorNumberOf([&] { Amend(h); }), 0);
+  EXPECT_EQ(a.GetLastError(), u"earlier report");
+}
+
 // A link reference posted with another owner's reference would rewrite or close that owner's
 // address; it is refused.
 TEST_F(AmendmentTest, LinkOfAnotherOwnerIsRefused) {

@@ -126,8 +126,8 @@ Error AsFurtherLinkRaises(const Failure& failure) {
 }
 
 // AmmendLocation for an individual: its own counter, or the report of the nested
-// InsertIndividualAddress, which traps on its own (SysDebug on) and gives 0, which ends the amendment
-// with 0 and the insert's report.
+// InsertIndividualAddress, which traps on its own (SysDebug on); a failure the insert trapped ends the
+// amendment with 0 and the insert's report, before or after the insert's counter 5.
 Outcome AmendIndividualRule(const Failure& failure) {
   const std::vector<std::string> texts = UpToFailure(failure);
   const int failing = failure.number - 1;

@@ -1,0 +1,156 @@
+#include "site/address_form.h"
+
+#include "frame/general_sql.h"
+#include "frame/web_text.h"
+#include "site/html.h"
+#include "site/page.h"
+#include "site/rows.h"
+#include "tarnbeck/convert.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::site {
+
+std::u16string Label(std::u16string_view key, std::u16string_view fallback) {
+  return ToText(frame::GetWebText(u"General", std::u16string(key), std::u16string(fallback)));
+}
+
+namespace {
+
+// The mandatory fields of the site's address form: address line 1, town and postcode.
+std::u16string Validator() {
+  return u"Add1," + Label(u"Address1", u"Address:") + u"|Town," + Label(u"Town", u"Town") + u"|Postcode," +
+         Label(u"PostCode", u"PostCode") + u"|";
+}
+
+}  // namespace
+
+std::string LookupOptions(const std::u16string& type_code, int32_t selected, bool none) {
+  std::vector<Row> rows = QueryRows(
+      u"SELECT l.lookup_ref, l.lookup_full_desc FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = "
+      u"l.lookup_type_ref WHERE t.lookup_type_code = " +
+      Quoted(type_code) + u" AND (l.valid_to IS NULL OR l.valid_to > getdate()) ORDER BY l.lookup_full_desc");
+  std::string out = none ? "<option value=\"0\">[Not Specified]</option>" : "";
+  for (const Row& row : rows) {
+    int32_t ref = row.Number(u"lookup_ref");
+    out += "<option value=\"" + std::to_string(ref) + "\"" + (ref == selected ? " selected" : "") + ">" +
+           Escape(row.Text(u"lookup_full_desc")) + "</option>";
+  }
+  return out;
+}
+
+std::string AddressRows(const std::shared_ptr<Object>& address, const AddressValues& values,
+                        const std::u16string& entity, int32_t sys_ref, int32_t link_ref) {
+  // The rows of the library's address form: differentiator, lines 2 and 3, town, county, postcode,
+  // the country list and comments shown; town and postcode mandatory (line 1 always is); the display
+  // name, which the library builds itself, travels hidden.
+  constexpr int16_t kDetails = 8 | 16 | 32 | 64 | 128 | 512 | 1024 | 2048;
+  constexpr int16_t kMandatory = 64 | 512;
+  std::u16string country_ref = values.country_ref > 0 ? FromUtf8(std::to_string(values.country_ref)) : u"";
+  std::u16string types;
+  for (const Row& row : QueryRows(u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = "
+                                  u"l.lookup_type_ref WHERE t.lookup_type_code = 'LOCT' ORDER BY l.lookup_ref")) {
+    if (!types.empty()) types += u',';
+    types += FromUtf8(std::to_string(row.Number(u"lookup_ref")));
+  }
+  std::vector<Variant> args{Variant(kDetails),
+                            Variant(kMandatory),
+                            Variant(values.display_name),
+                            Variant(values.differentiator),
+                            Variant(values.add1),
+                            Variant(values.add2),
+                            Variant(values.add3),
+                            Variant(values.town),
+                            Variant(values.county),
+                            Variant(values.postcode),
+                            Variant(std::u16string()),
+                            Variant(country_ref),
+                            Variant(values.type > 0 ? values.type : int32_t{1}),
+                            Variant(types),
+                            Variant(values.main.empty() ? std::u16string(u"N") : values.main),
+                            Variant(true),
+                            Variant(entity),
+                            Variant(sys_ref),
+                            Variant(link_ref),
+                            Variant(std::u16string()),
+                            Variant(values.comments),
+                            Variant(std::u16string())};
+  std::string out = ToUtf8(ToText(Call(address, u"BuildAddress", args)));
+  if (!ToBool(frame::GetWebConfig(u"globalEnablePaf", 4))) {
+    // With the site's own look-up off the form has no button; the site offers its look-up anyway.
+    out +=
+        "<tr>\r\n   <td class=\"Text\">&nbsp;</td>\r\n   <td class=\"Text\">&nbsp;</td>\r\n   <td class=\"Text\">"
+        "<input class=\"AnswerButton\" id=\"PafButton\" name=\"PafButton\" value=\"Find Address\" type=\"button\" "
+        "onclick=\"javascript: openPafWindow(this);\"></td>\r\n  </tr>\r\n";
+  }
+  return out;
+}
+
+AddressValues PostedAddress(const PageRequest& page) {
+  AddressValues values{page.Text("DisplayName"), page.Text("Differentiator"), page.Text("Add1"),
+                       page.Text("Add2"),        page.Text("Add3"),           page.Text("Town"),
+                       page.Text("County"),      page.Text("Postcode"),       page.Text("Comm"),
+                       page.Text("main_loc"),    page.Number("Cref"),         page.Number("LocType")};
+  if (values.country_ref < 0) values.country_ref = 0;
+  return values;
+}
+
+std::vector<std::u16string> SplitMessages(const std::u16string& text) {
+  std::vector<std::u16string> messages;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t bar = text.find(u'|', start);
+    std::u16string item = text.substr(start, bar == std::u16string::npos ? std::u16string::npos : bar - start);
+    if (!item.empty()) messages.push_back(item);
+    if (bar == std::u16string::npos) break;
+    start = bar + 1;
+  }
+  return messages;
+}
+
+int32_t SaveAddress(const std::shared_ptr<Object>& address, const std::u16string& entity, int32_t sys_ref,
+                    int32_t& link_ref, const AddressValues& values, bool check_only,
+                    std::vector<std::u16string>& messages) {
+  PutProperty(address, u"LastError", Variant(std::u16string()));
+  std::vector<Variant> args{Variant(entity),
+                            Variant(sys_ref),
+                            Variant(link_ref),
+                            Variant(values.display_name),
+                            Variant(values.differentiator),
+                            Variant(values.add1),
+                            Variant(values.add2),
+                            Variant(values.add3),
+                            Variant(values.town),
+                            Variant(values.county),
+                            Variant(values.postcode),
+                            Variant(std::u16string()),
+                            Variant(values.country_ref),
+                            Variant(values.main),
+                            Variant(values.type),
+                            Variant(Validator()),
+                            Variant(check_only),
+                            Variant(false),
+                            Variant(int32_t{0}),
+                            Variant(int32_t{0}),
+                            Variant(int32_t{0}),
+                            Variant(int32_t{0}),
+                            Variant(values.comments),
+                            Variant(std::u16string())};
+  const int32_t result = ToInt32(Call(address, u"AmmendLocation", args));
+  if (result == -1) {
+    messages = SplitMessages(ToText(GetProperty(address, u"LastError")));
+  } else {
+    link_ref = ToInt32(args[2]);
+  }
+  return result;
+}
+
+std::string MessageList(const std::vector<std::u16string>& messages) {
+  if (messages.empty()) return {};
+  std::string out = "<ul class=\"messages\" id=\"messages\">\r\n";
+  for (const std::u16string& message : messages) {
+    out += "<li>" + Escape(message) + "</li>\r\n";
+  }
+  return out + "</ul>\r\n";
+}
+
+}  // namespace tarnbeck::site

@@ -1,0 +1,122 @@
+// Adding and editing an address of an individual, an organisation or a contact: the address form
+// with the stored values, posted to AmmendLocation. The check of mandatory fields uses the
+// validator the site itself built for the form, never one sent back by the browser.
+#include <string>
+#include <vector>
+
+#include "site/address_form.h"
+#include "site/html.h"
+#include "site/page.h"
+#include "site/rows.h"
+#include "tarnbeck/convert.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::site {
+namespace {
+
+std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
+
+struct Owner {
+  std::u16string entity;
+  std::u16string link_table;
+  std::u16string link_ref;
+  std::u16string owner_ref;
+  std::string back;  // the owner's page, without the query's last value
+};
+
+Owner OwnerOf(const std::string& entity, int32_t sys_ref) {
+  if (entity == "INDIVIDUAL") {
+    return {u"INDIVIDUAL", u"individual_loc", u"ind_loc_ref", u"individual_ref",
+            "/members/view?id=" + std::to_string(sys_ref)};
+  }
+  if (entity == "ORGANISATION") {
+    return {u"ORGANISATION", u"organisation_loc", u"org_loc_ref", u"organisation_ref",
+            "/organisations/view?id=" + std::to_string(sys_ref)};
+  }
+  if (entity == "CONTACT") {
+    std::vector<Row> rows = QueryRows(u"SELECT organisation_ref FROM contact WHERE contact_ref = " + Decimal(sys_ref));
+    return {u"CONTACT", u"contact_loc", u"cont_loc_ref", u"contact_ref",
+            rows.empty() ? "/members/search"
+                         : "/organisations/view?id=" + std::to_string(rows[0].Number(u"organisation_ref"))};
+  }
+  throw PageError(400, "An address belongs to an INDIVIDUAL, an ORGANISATION or a CONTACT.");
+}
+
+std::string OwnerName(const Owner& owner, int32_t sys_ref) {
+  std::u16string sql =
+      owner.entity == u"INDIVIDUAL"
+          ? u"SELECT isNull(title, '') + ' ' + isNull(forenames, '') + ' ' + isNull(surname, '') AS name FROM "
+            u"individual WHERE individual_ref = " +
+                Decimal(sys_ref)
+      : owner.entity == u"ORGANISATION"
+          ? u"SELECT company_name AS name FROM organisation WHERE organisation_ref = " + Decimal(sys_ref)
+          : u"SELECT display_name AS name FROM contact WHERE contact_ref = " + Decimal(sys_ref);
+  std::vector<Row> rows = QueryRows(sql);
+  if (rows.empty()) {
+    throw PageError(404, "There is no such owner.");
+  }
+  return rows[0].Text(u"name");
+}
+
+void ShowForm(PageRequest& page, const Owner& owner, int32_t sys_ref, int32_t link_ref, const AddressValues& values,
+              const std::vector<std::u16string>& messages) {
+  std::string name = OwnerName(owner, sys_ref);
+  std::string body = MessageList(messages);
+  body += "<p>For <a href=\"" + Escape(owner.back) + "\">" + Escape(name) + "</a>.</p>\r\n";
+  body += "<form method=\"post\" action=\"/address/save\" id=\"AddressForm\" name=\"AddressForm\">\r\n" +
+          TokenField(page.session().token) + "\r\n<table>\r\n" +
+          AddressRows(page.address(), values, owner.entity, sys_ref, link_ref) + "</table>\r\n";
+  body += "<p><button type=\"submit\" id=\"save\">Save the address</button></p>\r\n</form>\r\n";
+  body += "<script src=\"../common/paf.js\"></script>\r\n";
+  page.Html(link_ref == 0 ? "New address" : "Edit an address", body);
+}
+
+void EditAddress(PageRequest& page) {
+  const int32_t sys_ref = page.Number("sys");
+  const int32_t link_ref = page.Number("link");
+  Owner owner = OwnerOf(page.Param("entity"), sys_ref);
+  AddressValues values;
+  if (link_ref != 0) {
+    std::vector<Row> rows = QueryRows(
+        u"SELECT k.differentiator, k.type, k.main_location, k.comments, l.display_name, l.address1, l.address2, "
+        u"l.address3, l.town, l.county, l.postcode, l.country_ref FROM " +
+        owner.link_table + u" k JOIN location l ON l.location_ref = k.location_ref WHERE k." + owner.link_ref + u" = " +
+        Decimal(link_ref) + u" AND k." + owner.owner_ref + u" = " + Decimal(sys_ref));
+    if (rows.empty()) {
+      throw PageError(404, "That address is not on record for this owner.");
+    }
+    const Row& row = rows[0];
+    auto text = [&](std::u16string_view column) { return ToTextNullAsEmpty(row[column]); };
+    values = AddressValues{text(u"display_name"),  text(u"differentiator"),    text(u"address1"),
+                           text(u"address2"),      text(u"address3"),          text(u"town"),
+                           text(u"county"),        text(u"postcode"),          text(u"comments"),
+                           text(u"main_location"), row.Number(u"country_ref"), row.Number(u"type")};
+  } else {
+    values.type = page.Number("type", 0);
+  }
+  ShowForm(page, owner, sys_ref, link_ref, values, {});
+}
+
+void SaveAddressPage(PageRequest& page) {
+  const int32_t sys_ref = page.Number("SysRef");
+  int32_t link_ref = page.Number("LocRef");
+  Owner owner = OwnerOf(page.Param("EntityType"), sys_ref);
+  AddressValues values = PostedAddress(page);
+  std::vector<std::u16string> messages;
+  const int32_t result = SaveAddress(page.address(), owner.entity, sys_ref, link_ref, values, false, messages);
+  if (result == -1) {
+    ShowForm(page, owner, sys_ref, link_ref, values, messages);
+    page.response().status = 422;
+    return;
+  }
+  page.Redirect(owner.back + (result == 0 ? "&saved=unchanged" : "&saved=address"));
+}
+
+}  // namespace
+
+void AddAddressPages(Routes& routes) {
+  routes.Get("/address/edit", EditAddress);
+  routes.Post("/address/save", SaveAddressPage);
+}
+
+}  // namespace tarnbeck::site

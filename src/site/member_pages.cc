@@ -1,0 +1,404 @@
+// Member search (the library's duplicate search on name, postcode and e-mail), a member's page (details, addresses with
+// their history, telephones, e-mails, organisations and the member account) and an organisation's page with its
+// contacts.
+#include <string>
+#include <vector>
+
+#include "site/address_form.h"
+#include "site/duplicate_search.h"
+#include "site/html.h"
+#include "site/page.h"
+#include "site/rows.h"
+#include "tarnbeck/convert.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::site {
+namespace {
+
+std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
+
+// The owner kinds whose addresses, telephones and e-mails a page lists.
+struct OwnerTables {
+  std::u16string_view entity;      // as AmmendLocation takes it
+  std::u16string_view link_table;  // individual_loc, ...
+  std::u16string_view link_ref;    // ind_loc_ref, ...
+  std::u16string_view owner_ref;   // individual_ref, ...
+};
+constexpr OwnerTables kIndividual{u"INDIVIDUAL", u"individual_loc", u"ind_loc_ref", u"individual_ref"};
+constexpr OwnerTables kOrganisation{u"ORGANISATION", u"organisation_loc", u"org_loc_ref", u"organisation_ref"};
+
+std::string Cell(std::string_view text) { return "<td>" + Escape(text) + "</td>"; }
+
+std::string Definition(std::string_view term, std::string_view value) {
+  if (value.empty()) return {};
+  return "<dt>" + Escape(term) + "</dt><dd>" + Escape(value) + "</dd>\r\n";
+}
+
+std::string YesNo(const std::string& flag) { return flag == "Y" || flag == "y" ? "yes" : ""; }
+
+// The address lines of a location row, each encoded, joined by <br>.
+std::string AddressLines(const Row& row) {
+  std::vector<std::string> lines;
+  std::string first = row.Text(u"building_number");
+  if (!row.Text(u"building_name").empty()) lines.push_back(row.Text(u"building_name"));
+  std::string street = row.Text(u"address1");
+  lines.push_back(first.empty() ? street : first + " " + street);
+  for (std::u16string_view column : {u"address2", u"address3", u"town", u"county", u"postcode", u"country"}) {
+    std::string text = row.Text(column);
+    if (!text.empty()) lines.push_back(text);
+  }
+  std::string out;
+  for (const std::string& line : lines) {
+    out += (out.empty() ? "" : "<br>") + Escape(line);
+  }
+  return out;
+}
+
+// The owner's addresses, current ones first, closed ones after them (the history).
+std::string AddressTable(PageRequest& page, const OwnerTables& owner, int32_t owner_ref) {
+  std::vector<Row> rows = QueryRows(
+      u"SELECT k." + std::u16string(owner.link_ref) +
+      u" AS link_ref, k.differentiator, k.valid_from, k.valid_to, k.main_location, k.edit_link, k.comments, "
+      u"l.location_ref, l.building_number, l.building_name, l.address1, l.address2, l.address3, l.town, l.county, "
+      u"l.postcode, l.country, t.lookup_full_desc AS type_desc, "
+      u"CASE WHEN k.valid_to IS NULL OR k.valid_to > getdate() THEN 0 ELSE 1 END AS closed "
+      u"FROM " +
+      std::u16string(owner.link_table) +
+      u" k JOIN location l ON l.location_ref = k.location_ref LEFT JOIN lookup t ON t.lookup_ref = k.type "
+      u"WHERE k." +
+      std::u16string(owner.owner_ref) + u" = " + Decimal(owner_ref) + u" ORDER BY closed, k.valid_from DESC, k." +
+      std::u16string(owner.link_ref) + u" DESC");
+  std::string out = "<h2>Addresses</h2>\r\n";
+  std::string add =
+      "/address/edit?entity=" + ToUtf8(owner.entity) + "&amp;sys=" + std::to_string(owner_ref) + "&amp;link=0";
+  if (rows.empty()) {
+    return out + "<p>No address is on record.</p>\r\n<p><a href=\"" + add + "\">Add an address</a></p>\r\n";
+  }
+  out +=
+      "<table class=\"list\" id=\"addresses\">\r\n<tr><th>Type</th><th>Differentiator</th><th>Address</th>"
+      "<th>Main</th><th>From</th><th>To</th><th>Comments</th><th></th></tr>\r\n";
+  for (const Row& row : rows) {
+    const bool closed = row.Number(u"closed") != 0;
+    // The library's one-line name of the address heads its lines.
+    std::vector<Variant> args{row[u"address1"], row[u"town"], row[u"county"]};
+    for (Variant& arg : args) {
+      if (arg.IsNull()) arg = Variant(std::u16string());
+    }
+    std::string name = ToUtf8(ToText(Call(page.address(), u"DisplayAddressName", args)));
+    out += std::string(closed ? "<tr class=\"closed\"" : "<tr class=\"current\"") + " data-link=\"" +
+           std::to_string(row.Number(u"link_ref")) + "\" data-location=\"" +
+           std::to_string(row.Number(u"location_ref")) + "\">";
+    out += Cell(row.Text(u"type_desc")) + Cell(row.Text(u"differentiator"));
+    out += "<td><b>" + Escape(name) + "</b><br>" + AddressLines(row) + "</td>";
+    out += Cell(YesNo(row.Text(u"main_location"))) + Cell(DayText(row[u"valid_from"])) +
+           Cell(DayText(row[u"valid_to"])) + Cell(row.Text(u"comments"));
+    if (closed) {
+      out += "<td>closed</td>";
+    } else {
+      out += "<td><a href=\"/address/edit?entity=" + ToUtf8(owner.entity) + "&amp;sys=" + std::to_string(owner_ref) +
+             "&amp;link=" + std::to_string(row.Number(u"link_ref")) + "\">Edit</a></td>";
+    }
+    out += "</tr>\r\n";
+  }
+  return out + "</table>\r\n<p><a href=\"" + add + "\">Add an address</a></p>\r\n";
+}
+
+std::string TelephoneTable(const std::u16string& where) {
+  std::vector<Row> rows = QueryRows(
+      u"SELECT t.std_code, t.number, t.extension, t.main_number, t.comments, y.lookup_full_desc AS type_desc "
+      u"FROM telephone t LEFT JOIN lookup y ON y.lookup_ref = t.type WHERE " +
+      where + u" AND (t.valid_to IS NULL OR t.valid_to > getdate()) ORDER BY t.telephone_ref");
+  std::string out = "<h2>Telephones</h2>\r\n";
+  if (rows.empty()) return out + "<p>No telephone number is on record.</p>\r\n";
+  out +=
+      "<table class=\"list\" id=\"telephones\">\r\n<tr><th>Type</th><th>Number</th><th>Ext</th><th>Default</th>"
+      "<th>Comments</th></tr>\r\n";
+  for (const Row& row : rows) {
+    std::string number = row.Text(u"std_code");
+    if (!number.empty()) number += ' ';
+    number += row.Text(u"number");
+    out += "<tr>" + Cell(row.Text(u"type_desc")) + Cell(number) + Cell(row.Text(u"extension")) +
+           Cell(YesNo(row.Text(u"main_number"))) + Cell(row.Text(u"comments")) + "</tr>\r\n";
+  }
+  return out + "</table>\r\n";
+}
+
+std::string EmailTable(const std::u16string& where) {
+  std::vector<Row> rows = QueryRows(
+      u"SELECT e.email_address, e.main_email, y.lookup_full_desc AS type_desc FROM email e "
+      u"LEFT JOIN lookup y ON y.lookup_ref = e.type WHERE " +
+      where + u" AND (e.valid_to IS NULL OR e.valid_to > getdate()) ORDER BY e.email_ref");
+  std::string out = "<h2>E-mails</h2>\r\n";
+  if (rows.empty()) return out + "<p>No e-mail address is on record.</p>\r\n";
+  out += "<table class=\"list\" id=\"emails\">\r\n<tr><th>Type</th><th>Address</th><th>Default</th></tr>\r\n";
+  for (const Row& row : rows) {
+    out += "<tr>" + Cell(row.Text(u"type_desc")) + Cell(row.Text(u"email_address")) +
+           Cell(YesNo(row.Text(u"main_email"))) + "</tr>\r\n";
+  }
+  return out + "</table>\r\n";
+}
+
+std::string Notice(PageRequest& page) {
+  std::string saved = page.Param("saved");
+  if (saved == "address") return "<p class=\"note\" id=\"notice\">The address was saved.</p>\r\n";
+  if (saved == "member") return "<p class=\"note\" id=\"notice\">The new member was saved.</p>\r\n";
+  if (saved == "contact") return "<p class=\"note\" id=\"notice\">The contact was added.</p>\r\n";
+  if (saved == "unchanged") return "<p class=\"note\" id=\"notice\">Nothing was changed.</p>\r\n";
+  return {};
+}
+
+void MemberPage(PageRequest& page) {
+  const int32_t id = page.Number("id");
+  std::vector<Row> found = QueryRows(
+      u"SELECT i.*, s.lookup_full_desc AS status_desc FROM individual i LEFT JOIN lookup s ON s.lookup_ref = "
+      u"i.individual_status WHERE i.individual_ref = " +
+      Decimal(id));
+  if (found.empty()) {
+    throw PageError(404, "There is no member " + std::to_string(id) + ".");
+  }
+  const Row& person = found.front();
+  std::string name;
+  for (std::u16string_view column : {u"title", u"forenames", u"surname", u"honours"}) {
+    std::string part = person.Text(column);
+    if (!part.empty()) name += (name.empty() ? "" : " ") + part;
+  }
+  std::string body = Notice(page);
+  body += "<h2>Details</h2>\r\n<dl class=\"details\" id=\"details\">\r\n";
+  body += Definition("Reference", std::to_string(id));
+  body += Definition("Name", name);
+  body += Definition("Known as", person.Text(u"known_as"));
+  body += Definition("Salutation", person.Text(u"salutation"));
+  body += Definition("Label name", person.Text(u"label_name"));
+  body += Definition("Date of birth", DayText(person[u"date_of_birth"]));
+  body += Definition("Gender", person.Text(u"gender"));
+  body += Definition("Status", person.Text(u"status_desc"));
+  body += Definition("Previous surname", person.Text(u"previous_surname"));
+  body += Definition("Comments", person.Text(u"comments"));
+  body += "</dl>\r\n";
+  body += AddressTable(page, kIndividual, id);
+  body += TelephoneTable(u"t.individual_ref = " + Decimal(id) + u" AND t.Contact_Ref IS NULL");
+  body += EmailTable(u"e.individual_ref = " + Decimal(id) + u" AND e.contact_ref IS NULL");
+
+  std::vector<Row> contacts = QueryRows(
+      u"SELECT c.contact_ref, c.organisation_ref, o.company_name, c.job_title, c.valid_from, c.valid_to, "
+      u"c.main_contact, y.lookup_full_desc AS type_desc FROM contact c JOIN organisation o ON o.organisation_ref = "
+      u"c.organisation_ref LEFT JOIN lookup y ON y.lookup_ref = c.type WHERE c.individual_ref = " +
+      Decimal(id) + u" ORDER BY c.valid_from DESC");
+  body += "<h2>Organisations</h2>\r\n";
+  if (contacts.empty()) {
+    body += "<p>Not a contact of any organisation.</p>\r\n";
+  } else {
+    body +=
+        "<table class=\"list\" id=\"organisations\">\r\n<tr><th>Organisation</th><th>Job title</th><th>Contact "
+        "type</th><th>From</th><th>To</th><th>Main contact</th></tr>\r\n";
+    for (const Row& row : contacts) {
+      body += "<tr><td><a href=\"/organisations/view?id=" + std::to_string(row.Number(u"organisation_ref")) + "\">" +
+              Escape(row.Text(u"company_name")) + "</a></td>" + Cell(row.Text(u"job_title")) +
+              Cell(row.Text(u"type_desc")) + Cell(DayText(row[u"valid_from"])) + Cell(DayText(row[u"valid_to"])) +
+              Cell(YesNo(row.Text(u"main_contact"))) + "</tr>\r\n";
+    }
+    body += "</table>\r\n";
+  }
+  std::vector<Row> accounts = QueryRows(
+      u"SELECT m.member_ref, m.account_name, l.display_name AS invoice_name FROM member m LEFT JOIN location l ON "
+      u"l.location_ref = m.invoice_location WHERE m.individual_ref = " +
+      Decimal(id));
+  body += "<h2>Membership</h2>\r\n";
+  if (accounts.empty()) {
+    body += "<p>No member account.</p>\r\n";
+  } else {
+    body += "<dl class=\"details\" id=\"account\">\r\n";
+    for (const Row& row : accounts) {
+      body += Definition("Member number", std::to_string(row.Number(u"member_ref")));
+      body += Definition("Account name", row.Text(u"account_name"));
+      body += Definition("Invoice address", row.Text(u"invoice_name"));
+    }
+    body += "</dl>\r\n";
+  }
+  std::vector<Row> programmes = QueryRows(
+      u"SELECT p.ind_prog_ref, c.description, p.start_date, p.end_date FROM ind_programme p JOIN cpd_programme c ON "
+      u"c.programme_ref = p.programme_ref WHERE p.individual_ref = " +
+      Decimal(id) + u" ORDER BY p.start_date, p.ind_prog_ref");
+  if (!programmes.empty()) {
+    body += "<h2>CPD</h2>\r\n<ul id=\"cpd\">\r\n";
+    for (const Row& row : programmes) {
+      body += "<li>" + Escape(row.Text(u"description")) + " (" + DayText(row[u"start_date"]) + " to " +
+              DayText(row[u"end_date"]) +
+              "): <a href=\"/cpd/statement?programme=" + std::to_string(row.Number(u"ind_prog_ref")) +
+              "\">download the statement</a></li>\r\n";
+    }
+    body += "</ul>\r\n";
+  }
+  page.Html(name.empty() ? "Member " + std::to_string(id) : name, body);
+}
+
+// A person becomes a contact of the organisation (AddContact), as its main contact when ticked.
+void AddContactPage(PageRequest& page) {
+  const int32_t org = page.Number("org");
+  const int32_t individual = page.Number("ind");
+  if (QueryRows(u"SELECT individual_ref FROM individual WHERE individual_ref = " + Decimal(individual)).empty()) {
+    throw PageError(400, "There is no member " + std::to_string(individual) + ".");
+  }
+  if (QueryRows(u"SELECT organisation_ref FROM organisation WHERE organisation_ref = " + Decimal(org)).empty()) {
+    throw PageError(404, "There is no organisation " + std::to_string(org) + ".");
+  }
+  std::vector<Variant> args{Variant(org),
+                            Variant(individual),
+                            Variant(std::u16string()),
+                            Variant(page.Text("job")),
+                            Variant(int32_t{0}),
+                            Variant(page.Number("type")),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(page.Param("main") == "Y" ? std::u16string(u"Y") : std::u16string(u"N")),
+                            Variant(std::u16string(u"N")),
+                            Variant(std::u16string(u"N")),
+                            Variant(int16_t{0}),
+                            Variant(std::u16string())};
+  if (ToInt32(Call(page.address(), u"AddContact", args)) <= 0) {
+    throw std::runtime_error("AddContact stored no row: " + ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
+  }
+  page.Redirect("/organisations/view?id=" + std::to_string(org) + "&saved=contact");
+}
+
+void OrganisationPage(PageRequest& page) {
+  const int32_t id = page.Number("id");
+  std::vector<Row> found = QueryRows(
+      u"SELECT o.*, t.lookup_full_desc AS type_desc, s.lookup_full_desc AS status_desc FROM organisation o "
+      u"LEFT JOIN lookup t ON t.lookup_ref = o.type LEFT JOIN lookup s ON s.lookup_ref = o.status "
+      u"WHERE o.organisation_ref = " +
+      Decimal(id));
+  if (found.empty()) {
+    throw PageError(404, "There is no organisation " + std::to_string(id) + ".");
+  }
+  const Row& org = found.front();
+  std::string body = Notice(page);
+  body += "<h2>Details</h2>\r\n<dl class=\"details\" id=\"details\">\r\n";
+  body += Definition("Reference", std::to_string(id));
+  body += Definition("Trading as", org.Text(u"trading_as"));
+  body += Definition("Type", org.Text(u"type_desc"));
+  body += Definition("Status", org.Text(u"status_desc"));
+  body += Definition("Head count", org[u"head_count"].IsNull() ? "" : org.Text(u"head_count"));
+  body += Definition("Comments", org.Text(u"comments"));
+  body += "</dl>\r\n";
+  body += AddressTable(page, kOrganisation, id);
+  body += TelephoneTable(u"t.organisation_ref = " + Decimal(id) + u" AND t.Contact_Ref IS NULL");
+  body += EmailTable(u"e.organisation_ref = " + Decimal(id) + u" AND e.contact_ref IS NULL");
+  std::vector<Row> contacts = QueryRows(
+      u"SELECT c.contact_ref, c.individual_ref, c.display_name, c.job_title, c.valid_from, c.valid_to, "
+      u"c.main_contact FROM contact c WHERE c.organisation_ref = " +
+      Decimal(id) + u" ORDER BY c.rank, c.contact_ref");
+  body += "<h2>Contacts</h2>\r\n";
+  if (contacts.empty()) {
+    body += "<p>No contact is on record.</p>\r\n";
+  } else {
+    body +=
+        "<table class=\"list\" id=\"contacts\">\r\n<tr><th>Name</th><th>Job title</th><th>From</th><th>To</th>"
+        "<th>Main contact</th></tr>\r\n";
+    for (const Row& row : contacts) {
+      body += "<tr><td><a href=\"/members/view?id=" + std::to_string(row.Number(u"individual_ref")) + "\">" +
+              Escape(row.Text(u"display_name")) + "</a></td>" + Cell(row.Text(u"job_title")) +
+              Cell(DayText(row[u"valid_from"])) + Cell(DayText(row[u"valid_to"])) +
+              Cell(YesNo(row.Text(u"main_contact"))) + "</tr>\r\n";
+    }
+    body += "</table>\r\n";
+  }
+  body += "<h3>Add a contact</h3>\r\n<form method=\"post\" action=\"/organisations/contact\" id=\"ContactForm\">" +
+          TokenField(page.session().token) + "<input type=\"hidden\" name=\"org\" value=\"" + std::to_string(id) +
+          "\">\r\n<table>\r\n<tr><td><label for=\"ind\">Member reference</label></td><td><input id=\"ind\" "
+          "name=\"ind\" size=\"8\"></td></tr>\r\n<tr><td><label for=\"job\">Job title</label></td><td><input "
+          "id=\"job\" name=\"job\" size=\"30\"></td></tr>\r\n<tr><td><label for=\"type\">Contact type</label></td>"
+          "<td><select id=\"type\" name=\"type\">" +
+          LookupOptions(u"CONT", 0, false) +
+          "</select></td></tr>\r\n<tr><td><label for=\"main\">Main contact</label></td><td><input type=\"checkbox\" "
+          "id=\"main\" name=\"main\" value=\"Y\"></td></tr>\r\n</table>\r\n<p><button type=\"submit\" "
+          "id=\"add-contact\">Add the contact</button></p>\r\n</form>\r\n";
+  page.Html(org.Text(u"company_name"), body);
+}
+
+void SearchPage(PageRequest& page) {
+  const std::u16string surname = page.Text("surname");
+  const std::u16string postcode = page.Text("postcode");
+  const std::u16string email = page.Text("email");
+  const std::u16string organisation = page.Text("organisation");
+  std::string body =
+      "<form method=\"get\" action=\"/members/search\" id=\"search\">\r\n<table>\r\n"
+      "<tr><td><label for=\"surname\">Surname</label></td><td><input id=\"surname\" name=\"surname\" value=\"" +
+      Escape(surname) +
+      "\"></td></tr>\r\n"
+      "<tr><td><label for=\"postcode\">Postcode</label></td><td><input id=\"postcode\" name=\"postcode\" value=\"" +
+      Escape(postcode) +
+      "\"></td></tr>\r\n"
+      "<tr><td><label for=\"email\">E-mail</label></td><td><input id=\"email\" name=\"email\" value=\"" +
+      Escape(email) +
+      "\"></td></tr>\r\n"
+      "<tr><td><label for=\"organisation\">Organisation</label></td><td><input id=\"organisation\" "
+      "name=\"organisation\" value=\"" +
+      Escape(organisation) +
+      "\"></td></tr>\r\n</table>\r\n<p><button type=\"submit\">Search</button></p>\r\n</form>\r\n";
+  const bool any = !surname.empty() || !postcode.empty() || !email.empty();
+  if (any) {
+    body += "<h2>Members found</h2>\r\n";
+    if (!postcode.empty() && surname.empty()) {
+      throw PageError(400, "A postcode is searched together with a surname.");
+    }
+    // The library's duplicate search: members whose values equal all of those given.
+    std::vector<std::pair<std::u16string, std::u16string>> columns;
+    if (!surname.empty()) columns.emplace_back(u"individual.surname", surname);
+    if (!postcode.empty()) columns.emplace_back(u"location.postcode", postcode);
+    if (!email.empty()) columns.emplace_back(u"email.email_address", email);
+    DuplicateResult found = FindMembers(columns);
+    if (found.members.empty()) {
+      body += "<p id=\"none\">No member matches.</p>\r\n";
+    } else {
+      body += std::string("<p id=\"verdict\">") +
+              (found.verdict == u"-1" ? "Several members match." : "One member matches.") + "</p>\r\n";
+      body +=
+          "<table class=\"list\" id=\"results\">\r\n<tr><th>Name</th><th>Member number</th><th>Postcode</th>"
+          "<th>E-mail</th></tr>\r\n";
+      for (const FoundMember& member : found.members) {
+        std::vector<Row> rows = QueryRows(
+            u"SELECT (SELECT MIN(l.postcode) FROM individual_loc k JOIN location l ON l.location_ref = "
+            u"k.location_ref WHERE k.individual_ref = " +
+            Decimal(member.individual_ref) +
+            u" AND k.main_location = 'Y' AND k.valid_to IS NULL) AS postcode, (SELECT MIN(e.email_address) FROM "
+            u"email e WHERE e.individual_ref = " +
+            Decimal(member.individual_ref) + u" AND e.main_email = 'Y') AS email");
+        body += "<tr><td><a href=\"/members/view?id=" + std::to_string(member.individual_ref) + "\">" +
+                Escape(member.name) + "</a></td>" + Cell(std::to_string(member.member_ref)) +
+                Cell(rows.empty() ? "" : rows[0].Text(u"postcode")) + Cell(rows.empty() ? "" : rows[0].Text(u"email")) +
+                "</tr>\r\n";
+      }
+      body += "</table>\r\n";
+    }
+  }
+  if (!organisation.empty()) {
+    std::vector<Row> rows =
+        QueryRows(u"SELECT organisation_ref, company_name, trading_as FROM organisation WHERE company_name LIKE " +
+                  Quoted(u"%" + organisation + u"%") + u" OR trading_as LIKE " + Quoted(u"%" + organisation + u"%") +
+                  u" ORDER BY company_name");
+    body += "<h2>Organisations found</h2>\r\n";
+    if (rows.empty()) {
+      body += "<p>No organisation matches.</p>\r\n";
+    } else {
+      body += "<ul id=\"organisations\">\r\n";
+      for (const Row& row : rows) {
+        body += "<li><a href=\"/organisations/view?id=" + std::to_string(row.Number(u"organisation_ref")) + "\">" +
+                Escape(row.Text(u"company_name")) + "</a></li>\r\n";
+      }
+      body += "</ul>\r\n";
+    }
+  }
+  page.Html("Find a member", body);
+}
+
+}  // namespace
+
+void AddMemberPages(Routes& routes) {
+  routes.Get("/members/search", SearchPage);
+  routes.Get("/members/view", MemberPage);
+  routes.Get("/organisations/view", OrganisationPage);
+  routes.Post("/organisations/contact", AddContactPage);
+}
+
+}  // namespace tarnbeck::site

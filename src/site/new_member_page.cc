@@ -1,0 +1,250 @@
+// A new member: the personal details, address, telephone and e-mail in one form; the mandatory
+// fields checked, then the duplicate searches (same surname and the same postcode or e-mail address),
+// then AddIndividual, AmmendLocation and the telephone and e-mail inserts.
+#include <string>
+#include <vector>
+
+#include "data/iso_timestamp.h"
+#include "frame/general_sql.h"
+#include "frame/general_text.h"
+#include "site/address_form.h"
+#include "site/duplicate_search.h"
+#include "site/html.h"
+#include "site/page.h"
+#include "site/rows.h"
+#include "tarnbeck/convert.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::site {
+namespace {
+
+std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
+
+// A date of birth as the form asks for it (dd-mmm-yyyy, "14-Jul-1982") or in the regional short form.
+bool ParseBirthDate(const std::u16string& text, Date& out) {
+  static constexpr std::u16string_view kMonths[] = {u"jan", u"feb", u"mar", u"apr", u"may", u"jun",
+                                                    u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
+  const size_t first = text.find(u'-');
+  const size_t second = first == std::u16string::npos ? first : text.find(u'-', first + 1);
+  if (second != std::u16string::npos && second == first + 4) {
+    std::u16string month;
+    for (char16_t c : text.substr(first + 1, 3)) month += AsciiLower(c);
+    for (size_t i = 0; i < 12; ++i) {
+      if (month == kMonths[i]) {
+        return ParseDate(
+            text.substr(0, first) + u"/" + Decimal(static_cast<int32_t>(i + 1)) + u"/" + text.substr(second + 1), out);
+      }
+    }
+    return false;
+  }
+  return ParseDate(text, out);
+}
+
+struct PersonValues {
+  std::u16string title, forenames, surname, honours, gender, date_of_birth, email, std_code, number;
+  int32_t status = 0;
+  int32_t email_type = 0;
+  int32_t telephone_type = 0;
+};
+
+PersonValues PostedPerson(const PageRequest& page) {
+  return PersonValues{page.Text("Title"),    page.Text("Forename"),        page.Text("Surname"),
+                      page.Text("Honours"),  page.Text("Gender"),          page.Text("DOB"),
+                      page.Text("Email"),    page.Text("TelephoneStd"),    page.Text("Telephone"),
+                      page.Number("Status"), page.Number("EmailType", 21), page.Number("TelephoneType", 11)};
+}
+
+std::string Select(std::string_view name, std::u16string_view label, const std::string& options) {
+  return "<tr><td class=\"Text\">&nbsp;</td><td class=\"Text\"><label for=\"" + std::string(name) + "\">" +
+         Escape(label) + "</label></td><td class=\"Text\"><select class=\"AnswerText\" id=\"" + std::string(name) +
+         "\" name=\"" + std::string(name) + "\">" + options + "</select></td></tr>\r\n";
+}
+
+// The comma-separated lookup references of `type_code`.
+std::u16string LookupList(std::u16string_view type_code) {
+  std::u16string list;
+  for (const Row& row : QueryRows(u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = "
+                                  u"l.lookup_type_ref WHERE t.lookup_type_code = " +
+                                  Quoted(type_code) + u" ORDER BY l.lookup_ref")) {
+    if (!list.empty()) list += u',';
+    list += Decimal(row.Number(u"lookup_ref"));
+  }
+  return list;
+}
+
+// The library's personal-details rows of a new-member form (title, forenames, surname, honours, date
+// of birth, gender, e-mail and telephone with their types; forenames mandatory, surname always),
+// then the member's status.
+std::string PersonRows(const std::shared_ptr<Object>& address, const PersonValues& person) {
+  constexpr int16_t kDetails = 2 | 4 | 8 | 16 | 64 | 256;
+  constexpr int16_t kMandatory = 4;
+  constexpr int16_t kHonours = 2048;
+  std::u16string email_types = LookupList(u"EMLT");
+  std::u16string telephone_types = LookupList(u"TELT");
+  std::vector<Variant> args{Variant(kDetails),
+                            Variant(kMandatory),
+                            Variant(false),
+                            Variant(std::u16string()),
+                            Variant(person.title),
+                            Variant(person.forenames),
+                            Variant(person.surname),
+                            Variant(person.date_of_birth),
+                            Variant(person.gender),
+                            Variant(person.email),
+                            Variant(person.std_code),
+                            Variant(person.number),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(int16_t{0}),
+                            Variant(true),
+                            Variant(person.email_type),
+                            Variant(email_types),
+                            Variant(person.telephone_type),
+                            Variant(telephone_types),
+                            Variant(int32_t{0}),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(false),
+                            Variant(std::u16string()),
+                            Variant(std::u16string()),
+                            Variant(person.honours),
+                            Variant(int16_t{0}),
+                            Variant(kHonours),
+                            Variant(int16_t{0}),
+                            Variant(int16_t{0})};
+  std::string out = ToUtf8(ToText(Call(address, u"BuildUser", args)));
+  out += Select("Status", u"Status:", LookupOptions(u"INDS", person.status, true));
+  return out;
+}
+
+void ShowForm(PageRequest& page, const PersonValues& person, const AddressValues& address,
+              const std::vector<std::u16string>& messages, const std::string& duplicates) {
+  std::string body = MessageList(messages) + duplicates;
+  body += "<form method=\"post\" action=\"/members/new\" id=\"NewMember\" name=\"NewMember\">\r\n" +
+          TokenField(page.session().token) + "\r\n<h2>Personal details</h2>\r\n<table>\r\n" +
+          PersonRows(page.address(), person) + "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" +
+          AddressRows(page.address(), address, u"INDIVIDUAL", 0, 0) + "</table>\r\n";
+  if (!duplicates.empty()) {
+    body += "<input type=\"hidden\" name=\"confirm\" value=\"1\">\r\n";
+    body += "<p><button type=\"submit\" id=\"save\">Save as a new member anyway</button></p>\r\n</form>\r\n";
+  } else {
+    body += "<p><button type=\"submit\" id=\"save\">Save the new member</button></p>\r\n</form>\r\n";
+  }
+  body += "<script src=\"../common/paf.js\"></script>\r\n";
+  page.Html("New member", body);
+}
+
+// The members the two duplicate searches of a join find: the same surname at the same postcode, and
+// the same surname with the same e-mail address.
+std::vector<FoundMember> Duplicates(const PersonValues& person, const AddressValues& address) {
+  std::vector<FoundMember> out;
+  auto add = [&](const DuplicateResult& found) {
+    for (const FoundMember& member : found.members) {
+      bool seen = false;
+      for (const FoundMember& known : out) seen = seen || known.member_ref == member.member_ref;
+      if (!seen) out.push_back(member);
+    }
+  };
+  add(FindMembers({{u"individual.surname", person.surname}, {u"location.postcode", address.postcode}}));
+  if (!person.email.empty()) {
+    add(FindMembers({{u"individual.surname", person.surname}, {u"email.email_address", person.email}}));
+  }
+  return out;
+}
+
+std::string DuplicateList(const std::vector<FoundMember>& members) {
+  std::string out =
+      "<div id=\"duplicates\"><p>These members may be the same person. Open one of them, or save the new member "
+      "anyway.</p>\r\n<ul>\r\n";
+  for (const FoundMember& member : members) {
+    out += "<li><a href=\"/members/view?id=" + std::to_string(member.individual_ref) + "\">" + Escape(member.name) +
+           "</a></li>\r\n";
+  }
+  return out + "</ul></div>\r\n";
+}
+
+void NewMember(PageRequest& page) {
+  AddressValues address;
+  address.type = 1;
+  address.main = u"Y";
+  address.country_ref = 44;
+  ShowForm(page, PersonValues{.email_type = 21, .telephone_type = 11}, address, {}, {});
+}
+
+void SaveNewMember(PageRequest& page) {
+  PersonValues person = PostedPerson(page);
+  AddressValues address = PostedAddress(page);
+  address.main = u"Y";  // a new member's first address is the main one
+  std::vector<std::u16string> messages;
+  if (person.forenames.empty()) messages.push_back(Label(u"Forename", u"Forename(s):") + u" is a mandatory field.");
+  if (person.surname.empty()) messages.push_back(Label(u"Surname", u"Surname:") + u" is a mandatory field.");
+  Date date{};
+  if (!person.date_of_birth.empty() && !ParseBirthDate(person.date_of_birth, date)) {
+    messages.push_back(u"The date of birth is not a date (dd-mmm-yyyy).");
+  }
+  if (!person.email.empty() && !frame::IsValidEmail(person.email)) {
+    messages.push_back(u"The e-mail address is not a valid one.");
+  }
+  std::vector<std::u16string> address_messages;
+  int32_t link_ref = 0;
+  if (SaveAddress(page.address(), u"INDIVIDUAL", 0, link_ref, address, true, address_messages) == -1) {
+    messages.insert(messages.end(), address_messages.begin(), address_messages.end());
+  }
+  if (!messages.empty()) {
+    ShowForm(page, person, address, messages, {});
+    page.response().status = 422;
+    return;
+  }
+  if (page.Param("confirm") != "1") {
+    std::vector<FoundMember> duplicates = Duplicates(person, address);
+    if (!duplicates.empty()) {
+      ShowForm(page, person, address, {}, DuplicateList(duplicates));
+      return;
+    }
+  }
+  // The embedded engine keeps dates as ISO texts.
+  std::u16string date_of_birth =
+      person.date_of_birth.empty() ? std::u16string() : FromUtf8(data::FormatIsoTimestamp(date));
+  std::vector<Variant> args{Variant(person.title),     Variant(person.forenames), Variant(person.surname),
+                            Variant(person.gender),    Variant(date_of_birth),    Variant(person.honours),
+                            Variant(person.status),    Variant(std::u16string()), Variant(std::u16string()),
+                            Variant(std::u16string()), Variant(std::u16string()), Variant(int32_t{0}),
+                            Variant(std::u16string()), Variant(std::u16string()), Variant(std::u16string())};
+  const int32_t individual = ToInt32(Call(page.address(), u"AddIndividual", args));
+  if (individual <= 0) {
+    throw std::runtime_error("AddIndividual stored no row: " + ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
+  }
+  link_ref = 0;
+  if (SaveAddress(page.address(), u"INDIVIDUAL", individual, link_ref, address, false, messages) <= 0) {
+    throw std::runtime_error("AmmendLocation stored no address for the new member " + std::to_string(individual));
+  }
+  if (!person.number.empty()) {
+    std::u16string stored = ToText(Call(
+        page.address(), u"InsertTelephoneNumber",
+        {Variant(person.telephone_type), Variant(individual), Variant(int32_t{0}), Variant(person.std_code),
+         Variant(person.number), Variant(std::u16string()), Variant(std::u16string(u"Y")), Variant(std::u16string()),
+         Variant(std::u16string()), Variant(std::u16string()), Variant(std::u16string()), Variant(int32_t{0})}));
+    if (stored == u"False") {
+      throw std::runtime_error("the telephone number of the new member " + std::to_string(individual) +
+                               " was not stored");
+    }
+  }
+  if (!person.email.empty()) {
+    frame::ExecuteSql(u"INSERT INTO email (individual_ref, type, email_address, main_email) VALUES (" +
+                          Decimal(individual) + u", " + Decimal(person.email_type) + u", " + Quoted(person.email) +
+                          u", 'Y')",
+                      std::u16string());
+  }
+  page.Redirect("/members/view?id=" + std::to_string(individual) + "&saved=member");
+}
+
+}  // namespace
+
+void AddNewMemberPages(Routes& routes) {
+  routes.Get("/members/new", NewMember);
+  routes.Post("/members/new", SaveNewMember);
+}
+
+}  // namespace tarnbeck::site

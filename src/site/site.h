@@ -1,0 +1,87 @@
+// Site: the demo membership site over one database, served by cpp-httplib on a pool of worker
+// threads. Each request sets its thread's context before the page runs (RequestContext), so the
+// library's per-thread state never carries one request's values into another.
+//
+// Safe by default: it binds to loopback; any other address is refused unless a staff password is
+// configured, which then guards every page. Every post must carry its session's form token; request
+// bodies are limited; failures are logged to standard error and shown to the visitor only as an
+// incident number.
+//
+// Thread rules: Bind, Run and Stop may be called from different threads (Run blocks until Stop).
+#ifndef TARNBECK_SITE_SITE_H_
+#define TARNBECK_SITE_SITE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "site/host_cache.h"
+#include "site/sessions.h"
+#include "site/staff_password.h"
+
+namespace httplib {
+class Server;
+}  // namespace httplib
+
+namespace tarnbeck::site {
+
+struct SiteOptions {
+  std::string db_path;
+  std::string host = "127.0.0.1";
+  // 0: any free port (Bind returns it).
+  int port = 8080;
+  // Worker threads, each serving one connection at a time; 0: two per processor, at least 32.
+  int threads = 0;
+  // The text set of the page texts.
+  int32_t text_id = 1;
+  // When set, every page asks for this password first.
+  std::optional<StaffPassword> password;
+  // The key of the render URLs' check sums; empty: the setting SiteRenderHashKey, else a random key
+  // made at start (the render page is this site's own, so no other party needs it).
+  std::u16string render_key;
+  // The Word template of the CPD statement (.dotx or .docx).
+  std::string cpd_template;
+  // Largest request body accepted (bytes); larger ones get 413.
+  size_t max_body = 64 * 1024;
+};
+
+// True for 127.0.0.0/8, ::1 and "localhost".
+bool IsLoopback(const std::string& host);
+
+// The connection string of the embedded database at `path`. Throws std::invalid_argument for a path
+// the connection string cannot carry.
+std::u16string SqliteConnectionString(const std::string& path);
+
+class Site {
+ public:
+  // Throws std::invalid_argument when the options are refused (a non-loopback host without a
+  // password, a database file that does not exist), and the database's errors when the page texts
+  // and settings cannot be read.
+  Site(SiteOptions options, std::ostream& log);
+  ~Site();
+
+  // Binds the listening socket; returns the port. Throws std::runtime_error when it cannot.
+  int Bind();
+  // Serves until Stop; false when the server failed.
+  bool Run();
+  void Stop();
+
+  HostCache& cache() { return cache_; }
+  SessionStore& sessions() { return sessions_; }
+
+ private:
+  class Impl;
+  SiteOptions options_;
+  std::u16string connection_string_;
+  std::u16string render_key_;
+  HostCache cache_;
+  SessionStore sessions_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarnbeck::site
+
+#endif  // TARNBECK_SITE_SITE_H_

@@ -1,0 +1,154 @@
+// The files the forms and pages refer to: ../custom/padlock.gif, ../custom/tickbox_on.gif,
+// ../common/paf.js (the postcode look-up over /common/paf-lookup) and the site's style sheet.
+#include "site/static_files.h"
+
+#include <array>
+
+namespace tarnbeck::site {
+namespace {
+
+// 13 x 13 four-colour GIFs, colour 0 transparent.
+constexpr unsigned char kPadlockGif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x0d, 0x00, 0x0d, 0x00, 0x81, 0x00, 0x00, 0xff, 0xff, 0xff, 0x50, 0x50,
+    0x50, 0xe6, 0xbe, 0x3c, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
+    0x00, 0x00, 0x0d, 0x00, 0x0d, 0x00, 0x00, 0x02, 0x60, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x00, 0x01, 0x02,
+    0x44, 0x98, 0x30, 0x21, 0x40, 0x80, 0x00, 0x11, 0x02, 0x04, 0x88, 0x10, 0x20, 0x40, 0x84, 0x00, 0x01, 0x02,
+    0x44, 0x08, 0x10, 0x60, 0x40, 0x80, 0x00, 0x01, 0x06, 0x04, 0x88, 0x10, 0x20, 0x40, 0x80, 0x08, 0x01, 0x22,
+    0x4c, 0x98, 0x30, 0x61, 0xc2, 0x84, 0x00, 0x23, 0x4a, 0x94, 0x28, 0x51, 0x62, 0x40, 0x84, 0x12, 0x15, 0x46,
+    0x94, 0xa8, 0x10, 0x60, 0x44, 0x89, 0x09, 0x25, 0x4a, 0x0c, 0x88, 0x50, 0xa2, 0xc4, 0x88, 0x12, 0x15, 0x02,
+    0x8c, 0x28, 0x51, 0xa2, 0x44, 0x89, 0x01, 0x11, 0x26, 0x4c, 0x98, 0x30, 0x61, 0x42, 0x14, 0x00, 0x3b,
+};
+
+constexpr unsigned char kTickboxOnGif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x0d, 0x00, 0x0d, 0x00, 0x81, 0x00, 0x00, 0xff, 0xff, 0xff, 0x3c, 0x3c,
+    0x3c, 0xff, 0xff, 0xff, 0x00, 0x82, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
+    0x00, 0x00, 0x0d, 0x00, 0x0d, 0x00, 0x00, 0x02, 0x60, 0x4c, 0x98, 0x30, 0x61, 0xc2, 0x84, 0x09, 0x13, 0x4a,
+    0x94, 0x28, 0x51, 0xa2, 0x44, 0x85, 0x11, 0x25, 0x4a, 0x94, 0x28, 0x71, 0x62, 0x42, 0x89, 0x12, 0x25, 0x4a,
+    0xdc, 0xa8, 0x30, 0xa2, 0x44, 0x89, 0x12, 0x37, 0x4a, 0x4c, 0xa8, 0x51, 0xa2, 0xc4, 0x8d, 0x12, 0x15, 0x46,
+    0xdc, 0x28, 0x71, 0xa3, 0x44, 0x89, 0x09, 0x25, 0x6e, 0xdc, 0x28, 0x51, 0xa2, 0xc2, 0x88, 0x12, 0x37, 0x4a,
+    0x94, 0x28, 0x31, 0xa1, 0x44, 0x89, 0x12, 0x25, 0x4a, 0x54, 0x18, 0x51, 0xa2, 0x44, 0x89, 0x12, 0x25, 0x26,
+    0x94, 0x28, 0x51, 0xa2, 0x44, 0x89, 0x0a, 0x13, 0x26, 0x4c, 0x98, 0x30, 0x61, 0xc2, 0x14, 0x00, 0x3b,
+};
+
+// The postcode look-up the address form's button calls (openPafWindow), with the helpers its inline
+// script block names. It asks /common/paf-lookup for the addresses under the postcode typed and
+// fills the form's fields from the one picked.
+constexpr std::string_view kPafJs = R"js(// Postcode look-up for the address forms.
+var pafForms = {};
+
+function getFormName(prefix) {
+  if (prefix && document.forms[prefix]) { return document.forms[prefix]; }
+  var field = document.getElementById('Add1');
+  return field ? field.form : document.forms[0];
+}
+
+function pafField(form, name) {
+  return form ? form.elements[name] : null;
+}
+
+function prepareAddressForPaf(prefix, form) {
+  if (form) { pafForms[prefix || ''] = form; }
+}
+
+function setAddressValuesForPaf(prefix, form, displayName, differentiator, add1, add2, add3, town, county, postcode, country) {
+  var values = {DisplayName: displayName, Differentiator: differentiator, Add1: add1, Add2: add2, Add3: add3,
+                Town: town, County: county, Postcode: postcode, Country: country};
+  for (var name in values) {
+    var field = pafField(form, name);
+    if (field && values[name] !== undefined && values[name] !== null && values[name] !== '') { field.value = values[name]; }
+  }
+  var cref = pafField(form, 'Cref');
+  if (cref && country) {
+    for (var i = 0; i < cref.options.length; i++) {
+      if (cref.options[i].text === country) { cref.selectedIndex = i; }
+    }
+  }
+}
+
+function clearAddressForPaf(prefix, form) {
+  ['Add1', 'Add2', 'Add3', 'Town', 'County'].forEach(function (name) {
+    var field = pafField(form, name);
+    if (field) { field.value = ''; }
+  });
+}
+
+function pafMessage(form, text) {
+  var box = document.getElementById('PafMessage');
+  if (!box) {
+    box = document.createElement('p');
+    box.id = 'PafMessage';
+    var button = document.getElementById('PafButton');
+    (button ? button.parentNode : form).appendChild(box);
+  }
+  box.textContent = text;
+}
+
+function openPafWindow(button) {
+  var form = (button && button.form) || getFormName('');
+  var postcode = pafField(form, 'Postcode');
+  if (!postcode || !postcode.value.trim()) { pafMessage(form, 'Enter a postcode first.'); return; }
+  fetch('../common/paf-lookup?postcode=' + encodeURIComponent(postcode.value.trim()), {credentials: 'same-origin'})
+    .then(function (response) { return response.json(); })
+    .then(function (found) {
+      var old = document.getElementById('PafResults');
+      if (old) { old.parentNode.removeChild(old); }
+      if (!found.length) { pafMessage(form, 'No address was found under that postcode.'); return; }
+      pafMessage(form, found.length + ' address(es) found: pick one.');
+      var list = document.createElement('select');
+      list.id = 'PafResults';
+      list.size = Math.min(found.length + 1, 8);
+      var first = document.createElement('option');
+      first.textContent = '(choose an address)';
+      first.value = '';
+      list.appendChild(first);
+      found.forEach(function (address, index) {
+        var option = document.createElement('option');
+        option.value = String(index);
+        option.textContent = address.display;
+        list.appendChild(option);
+      });
+      list.onchange = function () {
+        if (list.value === '') { return; }
+        var a = found[Number(list.value)];
+        clearAddressForPaf('', form);
+        setAddressValuesForPaf('', form, '', '', a.add1, a.add2, a.add3, a.town, a.county, a.postcode, a.country);
+      };
+      document.getElementById('PafMessage').appendChild(list);
+    })
+    .catch(function () { pafMessage(form, 'The postcode look-up is not available.'); });
+}
+)js";
+
+constexpr std::string_view kSiteCss = R"css(body { font-family: sans-serif; margin: 0; color: #222; }
+nav { background: #2c4a3e; padding: 0.6em 1em; }
+nav a { color: #fff; margin-right: 1.4em; text-decoration: none; }
+main { padding: 0.5em 1.5em 2em; max-width: 70em; }
+h1 { color: #2c4a3e; font-size: 1.5em; }
+h2 { color: #2c4a3e; font-size: 1.15em; margin-top: 1.6em; border-bottom: 1px solid #cdd; }
+table.list { border-collapse: collapse; margin: 0.4em 0; }
+table.list th, table.list td { border: 1px solid #cdd; padding: 0.25em 0.6em; text-align: left; vertical-align: top; }
+table.list th { background: #eef3f1; }
+tr.closed td { color: #777; }
+td.Text { padding: 0.15em 0.4em; }
+.AnswerText, .AnswerMoney { font-size: 1em; }
+.AnswerButton, button { padding: 0.3em 1em; }
+p.note { background: #e8f4e8; border: 1px solid #9c9; padding: 0.5em; }
+ul.messages { background: #fbeaea; border: 1px solid #d99; padding: 0.5em 2em; }
+dl.details dt { font-weight: bold; float: left; clear: left; width: 11em; }
+dl.details dd { margin-left: 12em; }
+)css";
+
+const std::array<StaticFile, 4> kFiles = {{
+    {"/custom/padlock.gif", "image/gif",
+     std::string_view(reinterpret_cast<const char*>(kPadlockGif), sizeof kPadlockGif)},
+    {"/custom/tickbox_on.gif", "image/gif",
+     std::string_view(reinterpret_cast<const char*>(kTickboxOnGif), sizeof kTickboxOnGif)},
+    {"/common/paf.js", "text/javascript; charset=utf-8", kPafJs},
+    {"/common/site.css", "text/css; charset=utf-8", kSiteCss},
+}};
+
+}  // namespace
+
+std::span<const StaticFile> StaticFiles() { return kFiles; }
+
+}  // namespace tarnbeck::site

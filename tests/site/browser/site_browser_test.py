@@ -1,0 +1,248 @@
+"""The demo site in a real browser: headless Chromium through Selenium against `tarnbeck serve` on a
+free loopback port. Run: site_browser_test.py --tarnbeck PATH/TO/tarnbeck"""
+
+import argparse
+import glob
+import shutil
+import tempfile
+import os
+import sqlite3
+import sys
+import unittest
+import urllib.request
+
+import docx
+import html5lib
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select
+
+import harness
+
+TARNBECK = None
+SKIP = 77  # ctest's skip code when no browser is installed
+
+
+class SiteInBrowserTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.downloads = tempfile.mkdtemp(prefix="tarnbeck-downloads-")
+        cls.browser = harness.new_browser(downloads=cls.downloads)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        shutil.rmtree(cls.downloads, ignore_errors=True)
+
+    def setUp(self):
+        # Every test gets a fresh database and server, so that no test depends on another's rows.
+        self.site = harness.DemoSite(TARNBECK)
+        self.browser.delete_all_cookies()
+
+    def tearDown(self):
+        log = self.site.log_text()
+        self.site.stop()
+        self.assertNotIn("incident", log)
+
+    def rows(self, sql, *args):
+        with sqlite3.connect(self.site.db) as db:
+            # The schema's text columns compare by the library's collation; an approximation serves here.
+            db.create_collation("TB_NOCASE", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
+            return db.execute(sql, args).fetchall()
+
+    def open(self, path):
+        self.browser.get(self.site.url + path)
+
+    def field(self, name):
+        return self.browser.find_element(By.NAME, name)
+
+    def type_into(self, name, text):
+        element = self.field(name)
+        element.clear()
+        element.send_keys(text)
+
+    def text_of(self, css):
+        return self.browser.find_element(By.CSS_SELECTOR, css).text
+
+    def fetch(self, path):
+        try:
+            return urllib.request.urlopen(self.site.url + path).read()
+        except urllib.error.HTTPError as error:
+            return error.read()
+
+    def test_pages_are_well_formed_html(self):
+        # The site's own pages parse without a single error.
+        strict = html5lib.HTMLParser(strict=True)
+        for path in ("/members/search?surname=Marrable", "/members/view?id=1", "/organisations/view?id=1",
+                     "/no/such/page"):
+            with self.subTest(path=path):
+                strict.parse(self.fetch(path))
+        # The library's form rows put hidden fields between the rows of a table, which HTML tolerates
+        # (the parser moves them): every field must still belong to the page's form.
+        for path, form_id in (("/address/edit?entity=INDIVIDUAL&sys=1&link=1", "AddressForm"),
+                              ("/members/new", "NewMember")):
+            with self.subTest(path=path):
+                document = html5lib.parse(self.fetch(path), namespaceHTMLElements=False)
+                names = {e.get("name") for e in document.iter() if e.tag in ("input", "select", "textarea")}
+                for name in ("Add1", "Town", "Postcode", "Cref", "LocType", "main_loc", "Comm", "EntityType",
+                             "SysRef", "LocRef", "AddValidate", "_token"):
+                    self.assertIn(name, names)
+                self.browser.get(self.site.url + path)
+                owned = self.browser.execute_script(
+                    "var f = document.getElementById(arguments[0]), names = [];"
+                    "for (var i = 0; i < f.elements.length; i++) { names.push(f.elements[i].name); }"
+                    "return names;", form_id)
+                self.assertEqual(sorted(names - {None, ""}), sorted(set(owned) - {""}))
+
+    def test_create_a_member_through_the_forms(self):
+        self.open("/members/search")
+        self.browser.find_element(By.LINK_TEXT, "New member").click()
+        for name, text in (("Title", "Dr"), ("Forename", "Wenna Ruth"), ("Surname", "Tregarthen"),
+                           ("DOB", "14-Jul-1982"), ("Email", "wenna@example.org"), ("TelephoneStd", "01632"),
+                           ("Telephone", "960444"), ("Add1", "8 Kingfisher Walk"), ("Town", "Hollin Vale"),
+                           ("County", "Marshire"), ("Postcode", "ZZ7 5KW")):
+            self.type_into(name, text)
+        self.browser.find_element(By.CSS_SELECTOR, "input[name=Gender][value=F]").click()
+        Select(self.field("Status")).select_by_visible_text("Current member")
+        self.browser.find_element(By.ID, "save").click()
+        harness.wait_for(lambda: "id=" in self.browser.current_url and "saved=member" in self.browser.current_url)
+        self.assertEqual(self.text_of("h1"), "Dr Wenna Ruth Tregarthen")
+        self.assertEqual(self.text_of("#notice"), "The new member was saved.")
+        address = self.browser.find_elements(By.CSS_SELECTOR, "#addresses tr.current td")
+        self.assertEqual(address[0].text, "Home address")
+        self.assertIn("8 Kingfisher Walk\nHollin Vale\nMarshire\nZZ7 5KW\nUnited Kingdom", address[2].text)
+        self.assertEqual([td.text for td in self.browser.find_elements(By.CSS_SELECTOR, "#telephones tr td")][:2],
+                         ["Telephone", "01632 960444"])
+        self.assertEqual([td.text for td in self.browser.find_elements(By.CSS_SELECTOR, "#emails tr td")],
+                         ["Personal e-mail", "wenna@example.org", "yes"])
+        self.assertEqual(self.rows("SELECT surname, gender, date_of_birth FROM individual WHERE forenames = ?",
+                                   "Wenna Ruth"), [("Tregarthen", "F", "1982-07-14 00:00:00")])
+
+    def test_amend_addresses_replaced_then_in_place(self):
+        # Link 3 shares the firm's office (edit_link 0): a change makes a new location, the old link closes.
+        self.open("/members/view?id=1")
+        self.browser.find_element(By.CSS_SELECTOR, "tr[data-link='3'] a").click()
+        self.type_into("Add1", "6 Quay Street")
+        self.browser.find_element(By.ID, "save").click()
+        harness.wait_for(lambda: "saved=address" in self.browser.current_url)
+        self.assertEqual(self.rows("SELECT valid_to IS NOT NULL FROM individual_loc WHERE ind_loc_ref = 3"), [(1,)])
+        new = self.rows("SELECT k.ind_loc_ref, l.address1 FROM individual_loc k JOIN location l ON "
+                        "l.location_ref = k.location_ref WHERE k.individual_ref = 1 AND k.valid_to IS NULL "
+                        "ORDER BY k.ind_loc_ref")
+        self.assertEqual([address for _, address in new], ["Orchard Row", "6 Quay Street"])
+        self.assertEqual(self.rows("SELECT address1 FROM location WHERE location_ref = 3"), [("Quay Street",)])
+        closed = self.browser.find_element(By.CSS_SELECTOR, "tr.closed[data-link='3']")
+        self.assertIn("Quay Street", closed.text)
+        # The home address (link 1) is corrected in place.
+        self.browser.find_element(By.CSS_SELECTOR, "tr[data-link='1'] a").click()
+        self.type_into("Postcode", "ZZ1 4AD")
+        self.browser.find_element(By.ID, "save").click()
+        harness.wait_for(lambda: "saved=address" in self.browser.current_url)
+        self.assertEqual(self.rows("SELECT postcode FROM location WHERE location_ref = 1"), [("ZZ1 4AD",)])
+        self.assertEqual(self.rows("SELECT count(*), count(valid_to) FROM individual_loc WHERE individual_ref = 1"),
+                         [(4, 2)])
+        self.assertIn("ZZ1 4AD", self.text_of("tr[data-link='1']"))
+
+    def test_empty_mandatory_field_shows_the_messages(self):
+        self.open("/address/edit?entity=INDIVIDUAL&sys=2&link=4")
+        self.type_into("Town", "")
+        self.type_into("Add1", "")
+        self.browser.find_element(By.ID, "save").click()
+        harness.wait_for(lambda: self.browser.find_elements(By.ID, "messages"))
+        self.assertEqual([li.text for li in self.browser.find_elements(By.CSS_SELECTOR, "#messages li")],
+                         ["Address: is a mandatory field.", "Town is a mandatory field."])
+        self.assertEqual(self.field("Postcode").get_attribute("value"), "ZZ3 7QD")
+        self.assertEqual(self.rows("SELECT address1, town FROM location WHERE location_ref = 2"),
+                         [("Mill Lane", "Wendlebury Magna")])
+
+    def test_postcode_look_up_fills_the_form(self):
+        self.open("/address/edit?entity=INDIVIDUAL&sys=6&link=0")
+        self.type_into("Postcode", "zz2 1hx")
+        self.browser.find_element(By.ID, "PafButton").click()
+        results = harness.wait_for(lambda: self.browser.find_elements(By.ID, "PafResults"))
+        Select(results[0]).select_by_index(1)
+        self.assertEqual(self.field("Add1").get_attribute("value"), "4 Quay Street")
+        self.assertEqual(self.field("Town").get_attribute("value"), "Kirkhallow")
+        self.assertEqual(self.field("Postcode").get_attribute("value"), "ZZ2 1HX")
+        self.assertEqual(Select(self.field("Cref")).first_selected_option.text, "United Kingdom")
+        # The form images load.
+        for image in ("/custom/tickbox_on.gif", "/custom/padlock.gif"):
+            self.assertTrue(self.browser.execute_async_script(
+                "var done = arguments[arguments.length - 1]; var i = new Image();"
+                "i.onload = function () { done(i.naturalWidth === 13); }; i.onerror = function () { done(false); };"
+                "i.src = arguments[0];", image))
+
+    def test_preview_a_merge(self):
+        self.open("/mailmerge/?group=1")
+        text = self.field("text")
+        text.clear()
+        text.send_keys("Dear ")
+        Select(self.browser.find_element(By.ID, "MergeFields")).select_by_value("[Salutation]")
+        self.browser.find_element(By.ID, "insert").click()
+        text.send_keys(", your number is [MemberNo].")
+        for ref in ("1", "4"):
+            self.browser.find_element(By.CSS_SELECTOR, "input[name=to][value='%s']" % ref).click()
+        self.browser.find_element(By.ID, "preview").click()
+        harness.wait_for(lambda: self.browser.find_elements(By.CSS_SELECTOR, "div.merged"))
+        merged = {div.get_attribute("data-email"): div.find_element(By.TAG_NAME, "pre").text
+                  for div in self.browser.find_elements(By.CSS_SELECTOR, "div.merged")}
+        self.assertEqual(merged, {"1": "Dear Mr Marrable, your number is 1.",
+                                  "4": "Dear Dr Coldridge, your number is 3."})
+
+    def test_save_report_parameters_and_follow_the_render_link(self):
+        self.open("/reports/")
+        self.browser.find_element(By.LINK_TEXT, "Ashby Carrow members").click()
+        self.type_into("p1", "Hollin Vale")
+        self.browser.find_element(By.ID, "save").click()
+        harness.wait_for(lambda: "saved=1" in self.browser.current_url)
+        self.assertEqual(self.field("p1").get_attribute("value"), "Hollin Vale")
+        self.assertEqual(self.rows("SELECT p.parameter_value FROM report_page_instance_parameter x JOIN "
+                                   "report_parameter p ON p.report_parameter_ref = x.report_parameter_ref WHERE "
+                                   "x.report_page_instance_ref = 1 AND x.report_parameter_definition_ref = 1"),
+                         [("Hollin Vale",)])
+        self.browser.find_element(By.ID, "render").click()
+        harness.wait_for(lambda: self.text_of("h1") == "Report render")
+        self.assertEqual(self.text_of("#verdict"), "Every check sum verifies (4 parameters).")
+        values = dict(tuple(td.text for td in tr.find_elements(By.TAG_NAME, "td"))
+                      for tr in self.browser.find_elements(By.CSS_SELECTOR, "#values tr")[1:])
+        self.assertEqual(values["pTown"], "Hollin Vale")
+        self.assertEqual(values["pSinceY"], "2018")
+
+    def test_download_a_statement_and_open_it(self):
+        self.open("/members/view?id=1")
+        self.browser.find_element(By.LINK_TEXT, "download the statement").click()
+        target = os.path.join(self.downloads, "cpd-statement-1.docx")
+        harness.wait_for(lambda: os.path.exists(target) and not glob.glob(target + ".crdownload"), timeout=20)
+        document = docx.Document(target)
+        text = "\n".join(p.text for p in document.paragraphs)
+        self.assertIn("Mr Edwin James Marrable", text)
+        cells = [cell.text for table in document.tables for row in table.rows for cell in row.cells]
+        for course in ("Boundary law update - Technical knowledge", "Drone survey safety - Health and safety",
+                       "Client care workshop - Professional practice", "GIS data quality"):
+            self.assertIn(course, cells)
+        self.assertIn("Chartered Surveyor CPD Scheme", cells)
+
+    def test_post_without_the_session_token_is_refused(self):
+        self.open("/address/edit?entity=INDIVIDUAL&sys=1&link=1")
+        self.type_into("Add1", "Forged Row")
+        self.browser.execute_script("var t = document.querySelector('input[name=_token]'); t.parentNode.removeChild(t);")
+        self.browser.find_element(By.ID, "save").click()
+        harness.wait_for(lambda: self.text_of("h1") == "Refused")
+        self.assertIn("did not come from this site", self.text_of("main"))
+        self.assertEqual(self.rows("SELECT address1 FROM location WHERE location_ref = 1"), [("Orchard Row",)])
+
+
+def main():
+    global TARNBECK
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tarnbeck", required=True)
+    args, rest = parser.parse_known_args()
+    TARNBECK = os.path.abspath(args.tarnbeck)
+    if not harness.browser_available():
+        print("chromium or chromedriver is not installed: skipped")
+        return SKIP
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

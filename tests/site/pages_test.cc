@@ -1,0 +1,293 @@
+// The pages over the demo association: what they show, and what their posts leave in the database.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "site/host_cache.h"
+#include "site/site_fixture.h"
+#include "site/static_files.h"
+#include "tarnbeck/convert.h"
+
+namespace tarnbeck::site {
+namespace {
+
+class PagesTest : public SiteTest {};
+
+TEST_F(PagesTest, MemberPageShowsTheRecords) {
+  auto page = Get("/members/view?id=1");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200);
+  EXPECT_EQ(Between(page->body, "<h1>", "</h1>"), "Mr Edwin James Marrable");
+  EXPECT_EQ(
+      Between(page->body, "<table class=\"list\" id=\"addresses\">\r\n", "</table>"),
+      "<tr><th>Type</th><th>Differentiator</th><th>Address</th><th>Main</th><th>From</th><th>To</th>"
+      "<th>Comments</th><th></th></tr>\r\n"
+      "<tr class=\"current\" data-link=\"1\" data-location=\"1\"><td>Home address</td><td></td><td><b>Orchard "
+      "Row, Ashby Carrow, FELLSHIRE</b><br>12 Orchard Row<br>Ashby Carrow<br>Fellshire<br>ZZ1 4AB<br>United "
+      "Kingdom</td><td>yes</td><td>01/05/2019</td><td></td><td></td><td><a "
+      "href=\"/address/edit?entity=INDIVIDUAL&amp;sys=1&amp;link=1\">Edit</a></td></tr>\r\n"
+      "<tr class=\"current\" data-link=\"3\" data-location=\"3\"><td>Work address</td><td>Office</td><td><b>Quay "
+      "Street, Kirkhallow, FELLSHIRE</b><br>Brackenridge Court<br>4 Quay "
+      "Street<br>Kirkhallow<br>Fellshire<br>ZZ2 1HX<br>United "
+      "Kingdom</td><td></td><td>01/03/2015</td><td></td><td></td><td><a "
+      "href=\"/address/edit?entity=INDIVIDUAL&amp;sys=1&amp;link=3\">Edit</a></td></tr>\r\n"
+      "<tr class=\"closed\" data-link=\"2\" data-location=\"7\"><td>Home address</td><td></td><td><b>Beacon "
+      "Terrace, Ashby Carrow, FELLSHIRE</b><br>3 Beacon Terrace<br>Ashby Carrow<br>Fellshire<br>ZZ1 6CD<br>United "
+      "Kingdom</td><td></td><td>01/01/2010</td><td>30/04/2019</td><td>Moved to Orchard "
+      "Row.</td><td>closed</td></tr>\r\n");
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"telephones\">\r\n", "</table>"),
+            "<tr><th>Type</th><th>Number</th><th>Ext</th><th>Default</th><th>Comments</th></tr>\r\n"
+            "<tr><td>Telephone</td><td>01632 960101</td><td></td><td>yes</td><td></td></tr>\r\n"
+            "<tr><td>Mobile</td><td>07700 900101</td><td></td><td></td><td>Evenings only.</td></tr>\r\n"
+            "<tr><td>Fax</td><td>01632 960102</td><td></td><td>yes</td><td></td></tr>\r\n");
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"emails\">\r\n", "</table>"),
+            "<tr><th>Type</th><th>Address</th><th>Default</th></tr>\r\n"
+            "<tr><td>Personal e-mail</td><td>edwin.marrable@example.org</td><td>yes</td></tr>\r\n");
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"organisations\">\r\n", "</table>"),
+            "<tr><th>Organisation</th><th>Job title</th><th>Contact type</th><th>From</th><th>To</th><th>Main "
+            "contact</th></tr>\r\n"
+            "<tr><td><a href=\"/organisations/view?id=1\">Brackenridge Surveys Ltd</a></td><td>Senior "
+            "Surveyor</td><td>Employee</td><td>01/03/2015</td><td></td><td>yes</td></tr>\r\n");
+}
+
+TEST_F(PagesTest, OrganisationPageListsItsContacts) {
+  auto page = Get("/organisations/view?id=3");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200);
+  EXPECT_EQ(Between(page->body, "<h1>", "</h1>"), "Hollin Vale District Council");
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"contacts\">\r\n", "</table>"),
+            "<tr><th>Name</th><th>Job title</th><th>From</th><th>To</th><th>Main contact</th></tr>\r\n"
+            "<tr><td><a href=\"/members/view?id=4\">Ms M Penhallow</a></td><td>Planning "
+            "Officer</td><td>01/04/1990</td><td>31/07/2016</td><td></td></tr>\r\n"
+            "<tr><td><a href=\"/members/view?id=5\">Mr O Bracklow</a></td><td>Graduate "
+            "Planner</td><td>04/09/2023</td><td></td><td>yes</td></tr>\r\n");
+}
+
+// The names linked from the results table, each followed by "|".
+std::string ResultNames(const std::string& body) {
+  std::string table = Between(body, "<table class=\"list\" id=\"results\">", "</table>");
+  std::regex link("<a href=\"/members/view\\?id=[0-9]+\">([^<]*)</a>");
+  std::string names;
+  for (auto it = std::sregex_iterator(table.begin(), table.end(), link); it != std::sregex_iterator(); ++it) {
+    names += (*it)[1].str() + "|";
+  }
+  return names;
+}
+
+TEST_F(PagesTest, AContactAddedToAnOrganisation) {
+  auto result = Post("/organisations/contact", {{"org", "2"}, {"ind", "6"}, {"job", "Surveyor"}, {"type", "56"}});
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 303) << result->body;
+  EXPECT_EQ(result->get_header_value("Location"), "/organisations/view?id=2&saved=contact");
+  EXPECT_EQ(
+      db_.Rows("SELECT job_title, type, display_name FROM contact WHERE organisation_ref = 2 AND individual_ref = 6"),
+      (std::vector<std::vector<std::string>>{{"Surveyor", "56", "Miss E Treveal"}}));
+  auto page = Get("/organisations/view?id=2");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<a href=\"/members/view?id=6\">Miss E Treveal</a></td><td>Surveyor</td>"),
+            std::string::npos);
+  result = Post("/organisations/contact", {{"org", "2"}, {"ind", "999"}, {"job", "Nobody"}});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 400);
+  EXPECT_EQ(Between(result->body, "<p class=\"error\">", "</p>"), "There is no member 999.");
+}
+
+TEST_F(PagesTest, SearchIsTheDuplicateSearchOnNamePostcodeAndEmail) {
+  struct Case {
+    std::string query;
+    std::string verdict;
+    std::string names;
+  };
+  const std::vector<Case> cases = {
+      {"surname=marrable", "One member matches.", "Mr Edwin James Marrable|"},
+      {"surname=Marrable&postcode=ZZ1%206CD", "One member matches.", "Mr Edwin James Marrable|"},  // a past address
+      {"email=nia.coldridge%40example.net", "One member matches.", "Dr Nia Coldridge PhD|"},
+      {"surname=Hollowell&postcode=ZZ3%207QD", "Several members match.",
+       "Mrs Tamsin Hollowell BSc|Mrs Tamsin Hollowell|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto page = Get("/members/search?" + c.query);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Between(page->body, "<p id=\"verdict\">", "</p>"), c.verdict);
+    EXPECT_EQ(ResultNames(page->body), c.names);
+  }
+  auto page = Get("/members/search?surname=Nobody");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<p id=\"none\">No member matches.</p>"), std::string::npos);
+  page = Get("/members/search?postcode=ZZ1%204AB");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 400);
+  EXPECT_EQ(Between(page->body, "<p class=\"error\">", "</p>"), "A postcode is searched together with a surname.");
+}
+
+TEST_F(PagesTest, StaticFilesTheFormsReferTo) {
+  for (const StaticFile& file : StaticFiles()) {
+    SCOPED_TRACE(std::string(file.path));
+    auto result = Get(std::string(file.path));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->get_header_value("Content-Type"), file.content_type);
+    EXPECT_EQ(result->body, file.body);
+  }
+  auto gif = Get("/custom/padlock.gif");
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->body.substr(0, 6), "GIF89a");
+  auto script = Get("/common/paf.js");
+  ASSERT_TRUE(script);
+  for (const char* function : {"function openPafWindow(", "function getFormName(", "function prepareAddressForPaf(",
+                               "function setAddressValuesForPaf(", "function clearAddressForPaf("}) {
+    EXPECT_NE(script->body.find(function), std::string::npos) << function;
+  }
+}
+
+TEST_F(PagesTest, PostcodeLookupOverTheAddressesOnRecord) {
+  auto result = Get("/common/paf-lookup?postcode=zz2%201hx");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(result->body,
+            "[{\"add1\":\"4 Quay Street\",\"add2\":\"\",\"add3\":\"\",\"country\":\"United Kingdom\",\"county\":"
+            "\"Fellshire\",\"display\":\"Brackenridge Court, 4 Quay Street, Kirkhallow, ZZ2 1HX\",\"postcode\":\"ZZ2 "
+            "1HX\",\"town\":\"Kirkhallow\"}]");
+  for (const char* query : {"postcode=Z", "postcode=QQ9", "postcode=ZZ1234567890"}) {
+    SCOPED_TRACE(query);
+    result = Get(std::string("/common/paf-lookup?") + query);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->body, "[]");
+  }
+}
+
+httplib::Params AddressPost(const std::string& sys, const std::string& link, const std::string& add1,
+                            const std::string& town, const std::string& postcode, const std::string& type) {
+  return {{"EntityType", "INDIVIDUAL"}, {"SysRef", sys},        {"LocRef", link}, {"Add1", add1},   {"Town", town},
+          {"County", "Fellshire"},      {"Postcode", postcode}, {"Cref", "44"},   {"LocType", type}};
+}
+
+TEST_F(PagesTest, AmendmentOfASharedAddressMakesANewLocationAndClosesTheOldLink) {
+  // Link 3 shares the firm's office and may not edit it.
+  auto result = Post("/address/save", AddressPost("1", "3", "5 Quay Street", "Kirkhallow", "ZZ2 1HX", "2"));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 303);
+  EXPECT_EQ(result->get_header_value("Location"), "/members/view?id=1&saved=address");
+  EXPECT_NE(db_.Scalar("SELECT valid_to FROM individual_loc WHERE ind_loc_ref = 3"), std::nullopt);
+  EXPECT_EQ(db_.Rows("SELECT l.address1, l.town, l.postcode, k.type, k.edit_link FROM individual_loc k JOIN location l "
+                     "ON l.location_ref = k.location_ref WHERE k.individual_ref = 1 AND k.valid_to IS NULL ORDER BY "
+                     "k.ind_loc_ref"),
+            (std::vector<std::vector<std::string>>{{"Orchard Row", "Ashby Carrow", "ZZ1 4AB", "1", "1"},
+                                                   {"5 Quay Street", "Kirkhallow", "ZZ2 1HX", "2", "1"}}));
+  EXPECT_EQ(db_.Scalar("SELECT address1 FROM location WHERE location_ref = 3"), "Quay Street");  // the firm's row
+  auto page = Get("/members/view?id=1&saved=address");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<p class=\"note\" id=\"notice\">The address was saved.</p>"), std::string::npos);
+}
+
+TEST_F(PagesTest, AmendmentOfAHomeAddressUpdatesInPlace) {
+  // The form of a main address sends its main mark back in a hidden field.
+  httplib::Params post = AddressPost("1", "1", "Orchard Row", "Ashby Carrow", "ZZ1 4AC", "1");
+  post.emplace("main_loc", "Y");
+  auto result = Post("/address/save", post);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 303);
+  EXPECT_EQ(db_.Scalar("SELECT postcode FROM location WHERE location_ref = 1"), "ZZ1 4AC");
+  EXPECT_EQ(db_.Count("SELECT count(*) FROM individual_loc WHERE individual_ref = 1"), 3);
+  EXPECT_EQ(db_.Scalar("SELECT valid_to FROM individual_loc WHERE ind_loc_ref = 1"), std::nullopt);
+  EXPECT_EQ(db_.Scalar("SELECT main_location FROM individual_loc WHERE ind_loc_ref = 1"), "Y");
+  // The same form again changes nothing.
+  result = Post("/address/save", post);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->get_header_value("Location"), "/members/view?id=1&saved=unchanged");
+}
+
+TEST_F(PagesTest, EmptyMandatoryFieldsShowTheMessagesAndWriteNothing) {
+  const long long before = db_.Count("SELECT count(*) FROM location");
+  httplib::Params post = AddressPost("6", "0", "", "", "ZZ5 1AA", "1");
+  // A validator sent back by the browser is not the one the check uses.
+  post.emplace("AddValidate", "");
+  auto result = Post("/address/save", post);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 422);
+  EXPECT_EQ(Between(result->body, "<ul class=\"messages\" id=\"messages\">\r\n", "</ul>"),
+            "<li>Address: is a mandatory field.</li>\r\n<li>Town is a mandatory field.</li>\r\n");
+  // The form comes back with what was typed.
+  EXPECT_NE(result->body.find("id=\"PostCode\" name=\"Postcode\" maxlength=15 size=40 value=\"ZZ5 1AA\""),
+            std::string::npos);
+  EXPECT_EQ(db_.Count("SELECT count(*) FROM location"), before);
+}
+
+TEST_F(PagesTest, EditFormCarriesTheStoredValues) {
+  auto page = Get("/address/edit?entity=INDIVIDUAL&sys=1&link=3");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200);
+  // The library's form, with the stored values and the owner's hidden fields.
+  for (const char* piece : {
+           "id=\"Differentiator\" name=\"Differentiator\" maxlength=40 size=40 value=\"Office\"",
+           "id=\"Add1\" name=\"Add1\" maxlength=40 size=40 value=\"Quay Street\"",
+           "id=\"PostCode\" name=\"Postcode\" maxlength=15 size=40 value=\"ZZ2 1HX\"",
+           "<option value=\"44\" selected>United Kingdom</option>",
+           "<option value=\"2\" selected>Work address</option>",
+           "<input type=\"hidden\" id=\"EntityType\" name=\"EntityType\" value=\"INDIVIDUAL\">",
+           "<input type=\"hidden\" id=\"SysRef\" name=\"SysRef\" value=\"1\">",
+           "<input type=\"hidden\" id=\"LocRef\" name=\"LocRef\" value=\"3\">",
+           "<input type=\"hidden\" id=\"AddValidate\" name=\"AddValidate\" "
+           "value=\"Add1,Address:|Town,Town|Postcode,PostCode|\">",
+           "<script src=\"../common/paf.js\"></script>",
+       }) {
+    EXPECT_NE(page->body.find(piece), std::string::npos) << piece;
+  }
+}
+
+TEST_F(PagesTest, ConcurrentPostsAreAllStored) {
+  StartSite();
+  const std::string token = Token();
+  const std::string cookie = cookie_;
+  constexpr int kThreads = 8;
+  constexpr int kPosts = 10;
+  std::atomic<int> stored{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      auto client = Client();
+      for (int i = 0; i < kPosts; ++i) {
+        httplib::Params post =
+            AddressPost("6", "0", std::to_string(t * 100 + i) + " Load Street", "Fellgate", "ZZ5 9ZZ", "3");
+        post.emplace("_token", token);
+        auto result = client.Post("/address/save", {{"Cookie", cookie}}, post);
+        if (result && result->status == 303) ++stored;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(stored, kThreads * kPosts);
+  EXPECT_EQ(db_.Count("SELECT count(*) FROM location WHERE address1 LIKE '% Load Street'"), kThreads * kPosts);
+  EXPECT_EQ(db_.Count("SELECT count(*) FROM individual_loc k JOIN location l ON l.location_ref = k.location_ref "
+                      "WHERE k.individual_ref = 6 AND l.address1 LIKE '% Load Street'"),
+            kThreads * kPosts);
+}
+
+TEST_F(PagesTest, PageTextsAreReloadedWhenTheDatabaseChanges) {
+  HostCache cache(SqliteConnectionString(db_.path()), db_.path(), std::chrono::milliseconds(0));
+  cache.Load();
+  EXPECT_EQ(ToTextNullAsEmpty(cache.Current().text->Item(u"GeneralTown1")), u"Town");
+  EXPECT_EQ(ToTextNullAsEmpty(cache.Current().config->Item(u"globalNewUpdate")), u"3");
+  EXPECT_EQ(cache.loads(), 1);  // unchanged: not read again
+  db_.Exec("UPDATE web_text SET web_text = 'Town or village' WHERE web_text_label = 'Town' AND text_id = 1");
+  EXPECT_EQ(ToTextNullAsEmpty(cache.Current().text->Item(u"GeneralTown1")), u"Town or village");
+  EXPECT_EQ(cache.loads(), 2);
+}
+
+TEST_F(PagesTest, FormLabelsComeFromThePageTexts) {
+  StartSite();
+  db_.Exec("UPDATE web_text SET web_text = 'Street and number:' WHERE web_text_label = 'Address1' AND text_id = 1");
+  // The site checks the file at most once a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  auto page = Get("/address/edit?entity=INDIVIDUAL&sys=1&link=1");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<td class=\"Text\">Street and number:&nbsp;&nbsp;   </td>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarnbeck::site
