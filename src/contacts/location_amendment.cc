@@ -194,9 +194,9 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
     }
 
     // InsertIndividualAddress traps its own errors while SysDebug is on, and returns the new location
-    // when its failure came after the link row and did not undo its writes. It writes LastError only then, so an emptied LastError
-    // that is no longer empty tells a trapped failure, which stops the amendment (result 0, the
-    // insert's report kept); otherwise LastError gets back what it held.
+    // when its failure came after the link row and did not undo its writes. It writes LastError only
+    // then, so an emptied LastError that is no longer empty tells a trapped failure, which stops the
+    // amendment (result 0, the insert's report kept); otherwise LastError gets back what it held.
     bool insert_trapped = false;
     const auto insert_address = [&]() -> int32_t {
       uint8_t edit_link = 1;
