@@ -103,7 +103,8 @@ class TARNBECK_EXPORT address final : public BoundObject {
   // the database refuses the location row (LastSql is then the location insert; no link row, main
   // mark or invoice address is written). With SysDebug on, InsertIndividualAddress traps errors:
   // LastError = "Description: ...<br>Source: ...<br>Step: n of 6", and returns 0, or the new
-  // location_ref when the failure came after the link row was stored.
+  // location_ref when the failure came after the link row was stored and did not undo the member's
+  // writes (as a failed file call or commit does on the embedded engine).
   int32_t InsertIndividualAddress(const int32_t& individualRef, std::u16string& Display,
                                   const std::u16string& Differentiator, const std::u16string& Address1,
                                   const std::u16string& Address2, const std::u16string& Address3,
@@ -156,7 +157,7 @@ class TARNBECK_EXPORT address final : public BoundObject {
   // Errors: 5 when the location or a link reference > 0 names no row (nothing is written).
   // UpdateContactAddress finds the location from the link row (Errors: 5 when `ContLocRef` names
   // none) and, with SysDebug on, traps errors: LastError = "{number}: {description}", and "0: " after
-  // a successful run unless OnErrorOnly is on.
+  // a successful run unless OnErrorOnly is on; the result is 0 when the update was not stored.
   int32_t UpdateIndividualAddress(const int32_t& LocationRef, const int32_t& IndLocRef, std::u16string& Display,
                                   const std::u16string& Differentiator, const std::u16string& Address1,
                                   const std::u16string& Address2, const std::u16string& Address3,
@@ -186,7 +187,8 @@ class TARNBECK_EXPORT address final : public BoundObject {
   // Gives the edit right of location `LocationRef` to the link row `NewOwnerRef` of kind `EntityType`
   // ("I...", "O...", "C...") and takes it from every other link; false, changing nothing, when that
   // link row does not exist. LastSql: the last edit-link statement. With SysDebug on, errors are
-  // trapped: LastError = "{number}: {description}", LastSql the statement that failed.
+  // trapped: LastError = "{number}: {description}", LastSql the statement that failed, and the result
+  // is false when the move was not stored.
   bool ChangeLocationOwner(const int32_t& LocationRef, const int32_t& NewOwnerRef, const std::u16string& EntityType);
 
   // Ends the validity (valid_to = now) of each link row whose reference is > 0. Result: Empty.

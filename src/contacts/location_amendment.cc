@@ -194,9 +194,9 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
     }
 
     // InsertIndividualAddress traps its own errors while SysDebug is on, and returns the new location
-    // when its failure came after the link row. It writes LastError only then, so an emptied LastError
-    // that is no longer empty tells a trapped failure, which stops the amendment (result 0, the
-    // insert's report kept); otherwise LastError gets back what it held.
+    // when its failure came after the link row and did not undo its writes. It writes LastError only
+    // then, so an emptied LastError that is no longer empty tells a trapped failure, which stops the
+    // amendment (result 0, the insert's report kept); otherwise LastError gets back what it held.
     bool insert_trapped = false;
     const auto insert_address = [&]() -> int32_t {
       uint8_t edit_link = 1;
@@ -235,6 +235,7 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
       advance(5);
       new_location = insert_address();
       if (new_location == 0 || insert_trapped) {
+        write_lock.LossReported();
         return 0;  // the insert trapped its own error (LastError holds its report)
       }
       action = kReplace;
@@ -320,6 +321,7 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
         } else if (UpdateContactAddress(sfEntLocRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
                                         sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0,
                                         sfMain, kNoValidity, kNoValidity, sfComments, kNoConnection) == 0) {
+          write_lock.LossReported();
           return 0;  // the update trapped its own error (LastError holds its report)
         }
       } else {
@@ -327,6 +329,7 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
                            individual || organisation ? 0 : sfEntLocRef);
         new_location = insert_address();
         if (new_location == 0 || insert_trapped) {
+          write_lock.LossReported();
           return 0;  // the insert trapped its own error (LastError holds its report)
         }
       }

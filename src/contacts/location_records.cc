@@ -74,7 +74,7 @@ std::u16string LocationInsert(const LocationFields& v) {
 
 // The body shared by the three address inserts; `step` is the progress counter of the report.
 // `result` receives the new location_ref at counter 5, so that a trapped failure after it still
-// returns the location.
+// returns the location (unless the failure lost the write lock's transaction).
 void InsertAddress(address& self, const OwnerKind& kind, int& step, int32_t& result, int32_t owner_ref,
                    const std::u16string& Differentiator, const LocationFields& values, int32_t AddressType,
                    std::u16string& Main, uint8_t& EditLink, bool* IsInvoiceAddress, const std::u16string& Comments,
@@ -150,7 +150,7 @@ int32_t address::InsertIndividualAddress(const int32_t& individualRef, std::u16s
   int step = 0;
   int32_t result = 0;
   frame::ErrorTrap trap;
-  trap.Run(
+  const bool stored = trap.Run(
       last_error_,
       [&] {
         const LocationFields values{Display,  Address1, Address2,   Address3, Town,   County,
@@ -159,6 +159,10 @@ int32_t address::InsertIndividualAddress(const int32_t& individualRef, std::u16s
                       Main, EditLink, &IsInvoiceAddress, Comments, connectionString);
       },
       [&](const Error& error) { return frame::StepOfReport(error, step, 6); });
+  // A failure that rolled back the write lock's transaction took the new location with it.
+  if (!stored && data::WriteLockLost()) {
+    result = 0;
+  }
   return result;
 }
 

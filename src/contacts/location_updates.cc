@@ -213,7 +213,7 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
                                       const std::u16string& connectionString) {
   int32_t result = 0;
   frame::ErrorTrap trap;
-  trap.Run(
+  const bool updated = trap.Run(
       last_error_,
       [&] {
         AddressDetails d{
@@ -250,6 +250,10 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
         }
       },
       [](const Error& error) { return frame::NumberedReport(error); });
+  // A failure that rolled back the write lock's transaction (a failing commit included) undid the update.
+  if (!updated && data::WriteLockLost()) {
+    result = 0;
+  }
   return result;
 }
 
@@ -259,7 +263,7 @@ bool address::ChangeLocationOwner(const int32_t& LocationRef, const int32_t& New
   std::u16string running;    // the statement being run, left in LastSql when it fails
   std::u16string last_edit;  // the last edit-link statement run
   frame::ErrorTrap trap;
-  trap.Run(
+  const bool ran = trap.Run(
       last_error_,
       [&] {
         data::WriteLockScope write_lock;  // one write lock for the member's statements
@@ -292,6 +296,10 @@ bool address::ChangeLocationOwner(const int32_t& LocationRef, const int32_t& New
         last_sql_ = running;
         return frame::NumberedReport(error);
       });
+  // A failure that rolled back the write lock's transaction (a failing commit included) undid the move.
+  if (!ran && data::WriteLockLost()) {
+    moved = false;
+  }
   return moved;
 }
 

@@ -91,9 +91,12 @@ class Session : public std::enable_shared_from_this<Session> {
   // has no such lock to take (each statement then takes effect on its own). Errors: the engine's
   // failure (locked past the busy timeout), before anything is written.
   virtual bool BeginWriteLock() { return false; }
-  // Commits what ran since BeginWriteLock and releases the lock. Errors: a failing commit (what ran
-  // since is then rolled back).
+  // Commits what ran since BeginWriteLock and releases the lock; when the transaction was lost
+  // (WriteLockLost), only ends the lock. Errors: a failing commit (what ran since is then rolled back).
   virtual void EndWriteLock() {}
+  // Between BeginWriteLock and EndWriteLock: whether the engine has ended the transaction itself,
+  // rolling back everything since BeginWriteLock (its answer to a failed file call or a full disk).
+  virtual bool WriteLockLost() { return false; }
 };
 
 }  // namespace tarnbeck::data

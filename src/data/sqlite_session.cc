@@ -354,7 +354,9 @@ class SqliteSession final : public Session, public SqliteStatements {
   }
 
   // An immediate transaction: the write lock is taken now, so that the statements after it never wait
-  // for it. A failing statement inside undoes only itself, as in autocommit.
+  // for it. A failing statement inside undoes only itself, as in autocommit, unless the engine answers
+  // its failure by rolling back the whole transaction (I/O errors, a full disk): the connection is then
+  // back in autocommit mode, which WriteLockLost reads.
   bool BeginWriteLock() override {
     std::unique_ptr<CachedStatement> cached = Checkout("BEGIN IMMEDIATE");
     EnsureCurrentFile(cached);
@@ -365,10 +367,14 @@ class SqliteSession final : public Session, public SqliteStatements {
       throw error;
     }
     Return(std::move(cached));
+    write_locked_ = true;
     return true;
   }
 
+  bool WriteLockLost() override { return write_locked_ && sqlite3_get_autocommit(db_); }
+
   void EndWriteLock() override {
+    write_locked_ = false;
     if (sqlite3_get_autocommit(db_)) return;  // the engine ended it itself (a failure that undoes all)
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
       Error error = SqliteError(db_, sqlite3_errcode(db_));
@@ -530,8 +536,9 @@ class SqliteSession final : public Session, public SqliteStatements {
   bool verified_ = true;                                 // the file was found to be ours for this step
   bool broken_ = false;                                  // the session must not be pooled again
   SqliteScope scope_;
-  bool created_ = false;    // a CREATE statement ran since the last Reset
-  size_t checked_out_ = 0;  // statements out of the cache, in use
+  bool created_ = false;       // a CREATE statement ran since the last Reset
+  bool write_locked_ = false;  // between BeginWriteLock and EndWriteLock
+  size_t checked_out_ = 0;     // statements out of the cache, in use
   std::unordered_map<std::string, std::vector<std::unique_ptr<CachedStatement>>> idle_;
   size_t idle_count_ = 0;
 };

@@ -61,19 +61,18 @@ const std::vector<StepMark> kInsertSteps = {
     {"COMMIT", "6"},  // the member's write lock ends with it
 };
 
-// A trapping member gives the result it had reached when the error came, also when the engine
-// answered the failure by rolling back the member's whole write lock (any failed file call does, and
-// so does a failed commit), so that the result names a row or a change that was not kept. REPORTED:
-// the write lock is another branch's work; these rules state what the members do now.
+// Every failure swept here rolls back the member's whole write lock (the engine's answer to a failed
+// file call, and a failed commit's), so a trapping member gives its failure result whatever it had
+// reached: a result naming a row or a change that was not kept would be wrong.
 //
-// InsertIndividualAddress traps: "... Step: n of 6", 0 before counter 5, the location after.
+// InsertIndividualAddress traps: "... Step: n of 6" and 0, also from counter 5 on (the location is
+// gone with the rest).
 Outcome InsertIndividualRule(const Failure& failure) {
   const Error error = AsInsertRaises(failure);
   if (!failure.trapping) return Raises(error);
-  const std::string step = StepAt(failure, kInsertSteps, "1");
   Outcome out;
-  out.result = std::stoi(step) >= 5 ? failure.clean.result : "L:0";
-  out.last_error = StepReport(error, step + " of 6");
+  out.result = "L:0";
+  out.last_error = StepReport(error, StepAt(failure, kInsertSteps, "1") + " of 6");
   return out;
 }
 
@@ -147,8 +146,7 @@ Outcome AmendIndividualRule(const Failure& failure) {
     if (!failure.trapping) return Raises(error);
     Failure inner = failure;
     inner.before.assign(texts.begin() + nested, texts.begin() + failing);
-    const std::string step = StepAt(inner, kInsertSteps, "1");
-    out.last_error = StepReport(error, step + " of 6");
+    out.last_error = StepReport(error, StepAt(inner, kInsertSteps, "1") + " of 6");
     return out;
   }
   const Error error = after_nested >= 0 ? AsFurtherLinkRaises(failure) : failure.error;
@@ -180,15 +178,6 @@ Outcome AmendContactRule(const Failure& failure) {
   out.last_error =
       nested ? NumberedReport(failure.error) : StepReport(failure.error, StepInOrder(texts, kAmendOrganisationSteps));
   return out;
-}
-
-// A trapping member whose write lock's commit fails keeps the result it had (REPORTED, above).
-FaultRule AtCommitKeepsResult(FaultRule rule) {
-  return [rule](const Failure& failure) {
-    Outcome out = rule(failure);
-    if (failure.trapping && Starts(failure, "COMMIT")) out.result = failure.clean.result;
-    return out;
-  };
 }
 
 struct Row {
@@ -245,19 +234,18 @@ const Row kRows[] = {
      u"UpdateContactAddress",
      {L(9), S(u""), S(u"Desk"), S(u"3 New St"), S(u""), S(u""), S(u"Leeds"), S(u""), S(u"ls1 1aa"), S(u""), L(10), L(3),
       L(0), Variant(int16_t{0}), S(u"Y"), S(u"getdate()"), S(u""), S(u"moved"), S(u"")},
-     AtCommitKeepsResult(TrapsNumbered("L:0"))},
+     TrapsNumbered("L:0")},
     {"ChangeLocationOwner",
      u"ChangeLocationOwner",
      {L(5), L(9), S(u"contact")},
      // LastSql: the statement being run, the check of the link when the connection's opening failed.
-     AtCommitKeepsResult(TrapsNumbered("B:False",
-                                       [](const Failure& failure) -> std::string {
-                                         if (Starts(failure, "COMMIT"))
-                                           return "UPDATE contact_loc SET edit_link = 1 WHERE cont_loc_ref = 9";
-                                         return failure.before.size() < 3
-                                                    ? "SELECT count(*) FROM contact_loc WHERE cont_loc_ref = 9"
-                                                    : failure.sql;
-                                       }))},
+     TrapsNumbered("B:False",
+                   [](const Failure& failure) -> std::string {
+                     if (Starts(failure, "COMMIT"))
+                       return "UPDATE contact_loc SET edit_link = 1 WHERE cont_loc_ref = 9";
+                     return failure.before.size() < 3 ? "SELECT count(*) FROM contact_loc WHERE cont_loc_ref = 9"
+                                                      : failure.sql;
+                   })},
     {"InvalidateLocation", u"InvalidateLocation", {L(7), L(8), L(9)}, NeverTraps},
     {"AddIndividual",
      u"AddIndividual",
