@@ -142,6 +142,7 @@ std::string Notice(PageRequest& page) {
   std::string saved = page.Param("saved");
   if (saved == "address") return "<p class=\"note\" id=\"notice\">The address was saved.</p>\r\n";
   if (saved == "member") return "<p class=\"note\" id=\"notice\">The new member was saved.</p>\r\n";
+  if (saved == "organisation") return "<p class=\"note\" id=\"notice\">The new organisation was saved.</p>\r\n";
   if (saved == "contact") return "<p class=\"note\" id=\"notice\">The contact was added.</p>\r\n";
   if (saved == "unchanged") return "<p class=\"note\" id=\"notice\">Nothing was changed.</p>\r\n";
   return {};
@@ -286,7 +287,10 @@ void OrganisationPage(PageRequest& page) {
   body += EmailTable(u"e.organisation_ref = " + Decimal(id) + u" AND e.contact_ref IS NULL");
   std::vector<Row> contacts = QueryRows(
       u"SELECT c.contact_ref, c.individual_ref, c.display_name, c.job_title, c.valid_from, c.valid_to, "
-      u"c.main_contact FROM contact c WHERE c.organisation_ref = " +
+      u"c.main_contact, k.cont_loc_ref, l.display_name AS address_name FROM contact c "
+      u"LEFT JOIN contact_loc k ON k.cont_loc_ref = (SELECT MAX(m.cont_loc_ref) FROM contact_loc m WHERE "
+      u"m.contact_ref = c.contact_ref AND m.main_location = 'Y' AND (m.valid_to IS NULL OR m.valid_to > getdate())) "
+      u"LEFT JOIN location l ON l.location_ref = k.location_ref WHERE c.organisation_ref = " +
       Decimal(id) + u" ORDER BY c.rank, c.contact_ref");
   body += "<h2>Contacts</h2>\r\n";
   if (contacts.empty()) {
@@ -294,12 +298,17 @@ void OrganisationPage(PageRequest& page) {
   } else {
     body +=
         "<table class=\"list\" id=\"contacts\">\r\n<tr><th>Name</th><th>Job title</th><th>From</th><th>To</th>"
-        "<th>Main contact</th></tr>\r\n";
+        "<th>Main contact</th><th>Address</th><th></th></tr>\r\n";
     for (const Row& row : contacts) {
       body += "<tr><td><a href=\"/members/view?id=" + std::to_string(row.Number(u"individual_ref")) + "\">" +
               Escape(row.Text(u"display_name")) + "</a></td>" + Cell(row.Text(u"job_title")) +
               Cell(DayText(row[u"valid_from"])) + Cell(DayText(row[u"valid_to"])) +
-              Cell(YesNo(row.Text(u"main_contact"))) + "</tr>\r\n";
+              Cell(YesNo(row.Text(u"main_contact"))) + Cell(row.Text(u"address_name"));
+      // The contact's current main address is edited in place; without one, a new one is added.
+      const int32_t link = row.Number(u"cont_loc_ref");
+      body += "<td><a href=\"/address/edit?entity=CONTACT&amp;sys=" + std::to_string(row.Number(u"contact_ref")) +
+              "&amp;link=" + std::to_string(link) + "\">" + (link == 0 ? "Add an address" : "Edit the address") +
+              "</a></td></tr>\r\n";
     }
     body += "</table>\r\n";
   }
@@ -335,7 +344,9 @@ void SearchPage(PageRequest& page) {
       "<tr><td><label for=\"organisation\">Organisation</label></td><td><input id=\"organisation\" "
       "name=\"organisation\" value=\"" +
       Escape(organisation) +
-      "\"></td></tr>\r\n</table>\r\n<p><button type=\"submit\">Search</button></p>\r\n</form>\r\n";
+      "\"></td></tr>\r\n</table>\r\n<p><button type=\"submit\">Search</button></p>\r\n</form>\r\n"
+      "<p><a href=\"/members/new\" id=\"new-member\">New member</a> "
+      "<a href=\"/organisations/new\" id=\"new-organisation\">New organisation</a></p>\r\n";
   const bool any = !surname.empty() || !postcode.empty() || !email.empty();
   if (any) {
     body += "<h2>Members found</h2>\r\n";

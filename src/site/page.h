@@ -109,6 +109,7 @@ void AddMemberPages(Routes& routes);
 void AddAddressPages(Routes& routes);
 void AddPostcodeLookup(Routes& routes);
 void AddNewMemberPages(Routes& routes);
+void AddNewOrganisationPages(Routes& routes);
 void AddMailMergePages(Routes& routes);
 void AddReportPages(Routes& routes);
 void AddCpdStatementPage(Routes& routes);

@@ -206,6 +206,7 @@ void Site::Impl::AddRoutes() {
   AddAddressPages(routes_);
   AddPostcodeLookup(routes_);
   AddNewMemberPages(routes_);
+  AddNewOrganisationPages(routes_);
   AddMailMergePages(routes_);
   AddReportPages(routes_);
   AddCpdStatementPage(routes_);

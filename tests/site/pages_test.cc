@@ -60,11 +60,14 @@ TEST_F(PagesTest, OrganisationPageListsItsContacts) {
   ASSERT_EQ(page->status, 200);
   EXPECT_EQ(Between(page->body, "<h1>", "</h1>"), "Hollin Vale District Council");
   EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"contacts\">\r\n", "</table>"),
-            "<tr><th>Name</th><th>Job title</th><th>From</th><th>To</th><th>Main contact</th></tr>\r\n"
+            "<tr><th>Name</th><th>Job title</th><th>From</th><th>To</th><th>Main contact</th><th>Address</th>"
+            "<th></th></tr>\r\n"
             "<tr><td><a href=\"/members/view?id=4\">Ms M Penhallow</a></td><td>Planning "
-            "Officer</td><td>01/04/1990</td><td>31/07/2016</td><td></td></tr>\r\n"
+            "Officer</td><td>01/04/1990</td><td>31/07/2016</td><td></td><td></td><td><a "
+            "href=\"/address/edit?entity=CONTACT&amp;sys=4&amp;link=0\">Add an address</a></td></tr>\r\n"
             "<tr><td><a href=\"/members/view?id=5\">Mr O Bracklow</a></td><td>Graduate "
-            "Planner</td><td>04/09/2023</td><td></td><td>yes</td></tr>\r\n");
+            "Planner</td><td>04/09/2023</td><td></td><td>yes</td><td>Market Square, Hollin Vale, MARSHIRE</td><td><a "
+            "href=\"/address/edit?entity=CONTACT&amp;sys=5&amp;link=3\">Edit the address</a></td></tr>\r\n");
 }
 
 // The names linked from the results table, each followed by "|".

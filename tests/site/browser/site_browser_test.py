@@ -79,7 +79,7 @@ class SiteInBrowserTest(unittest.TestCase):
         # The library's form rows put hidden fields between the rows of a table, which HTML tolerates
         # (the parser moves them): every field must still belong to the page's form.
         for path, form_id in (("/address/edit?entity=INDIVIDUAL&sys=1&link=1", "AddressForm"),
-                              ("/members/new", "NewMember")):
+                              ("/members/new", "NewMember"), ("/organisations/new", "NewOrganisation")):
             with self.subTest(path=path):
                 document = html5lib.parse(self.fetch(path), namespaceHTMLElements=False)
                 names = {e.get("name") for e in document.iter() if e.tag in ("input", "select", "textarea")}
@@ -116,6 +116,47 @@ class SiteInBrowserTest(unittest.TestCase):
                          ["Personal e-mail", "wenna@example.org", "yes"])
         self.assertEqual(self.rows("SELECT surname, gender, date_of_birth FROM individual WHERE forenames = ?",
                                    "Wenna Ruth"), [("Tregarthen", "F", "1982-07-14 00:00:00")])
+
+    def test_create_an_organisation_through_the_form(self):
+        self.open("/members/search")
+        self.browser.find_element(By.LINK_TEXT, "New organisation").click()
+        for name, text in (("CompanyName", "Kestrel Rise Partners"), ("TradingAs", "Kestrel Rise"),
+                           ("Email", "office@kestrel.example.org"), ("TelephoneStd", "01632"),
+                           ("Telephone", "960321"), ("Add1", "2 Kestrel Rise"), ("Town", "Kirkhallow"),
+                           ("Postcode", "ZZ2 4KR")):
+            self.type_into(name, text)
+        Select(self.field("OrgType")).select_by_visible_text("Partnership")
+        Select(self.field("TelephoneType")).select_by_visible_text("Work telephone")
+        self.browser.find_element(By.ID, "save").click()
+        harness.wait_for(lambda: "saved=organisation" in self.browser.current_url)
+        self.assertEqual(self.text_of("h1"), "Kestrel Rise Partners")
+        self.assertEqual(self.text_of("#notice"), "The new organisation was saved.")
+        self.assertIn("2 Kestrel Rise\nKirkhallow\nZZ2 4KR\nUnited Kingdom", self.text_of("#addresses tr.current"))
+        ref = int(self.browser.current_url.split("id=")[1].split("&")[0])
+        self.assertEqual(self.rows("SELECT company_name, trading_as, type, status FROM organisation "
+                                   "WHERE organisation_ref = ?", ref),
+                         [("Kestrel Rise Partners", "Kestrel Rise", 32, 36)])
+        self.assertEqual(self.rows("SELECT account_name FROM member WHERE organisation_ref = ?", ref),
+                         [("Kestrel Rise Partners",)])
+        self.assertEqual(self.rows("SELECT l.address1, l.postcode, k.type, k.main_location FROM organisation_loc k "
+                                   "JOIN location l ON l.location_ref = k.location_ref WHERE k.organisation_ref = ?",
+                                   ref), [("2 Kestrel Rise", "ZZ2 4KR", 2, "Y")])
+        self.assertEqual(self.rows("SELECT type, std_code, number, main_number FROM telephone "
+                                   "WHERE organisation_ref = ?", ref), [(15, "01632", "960321", "Y")])
+        self.assertEqual(self.rows("SELECT email_address, main_email FROM email WHERE organisation_ref = ?", ref),
+                         [("office@kestrel.example.org", "Y")])
+
+    def test_a_contacts_address_from_its_organisation(self):
+        self.open("/organisations/view?id=3")
+        self.browser.find_element(By.CSS_SELECTOR, "#contacts a[href*='entity=CONTACT&sys=5&']").click()
+        harness.wait_for(lambda: self.text_of("h1") == "Edit an address")
+        self.type_into("Add2", "Second floor")
+        self.browser.find_element(By.ID, "save").click()
+        harness.wait_for(lambda: "saved=address" in self.browser.current_url)
+        self.assertIn("/organisations/view?id=3", self.browser.current_url)
+        self.assertEqual(self.rows("SELECT l.address2 FROM contact_loc k JOIN location l ON "
+                                   "l.location_ref = k.location_ref WHERE k.contact_ref = 5 AND k.valid_to IS NULL"),
+                         [("Second floor",)])
 
     def test_amend_addresses_replaced_then_in_place(self):
         # Link 3 shares the firm's office (edit_link 0): a change makes a new location, the old link closes.
