@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -28,11 +30,17 @@ void Copy(sqlite3* from, sqlite3* to) {
   Check(rc, to, "backup step");
 }
 
-// FNV-1a over the bytes, continuing from `hash`.
-uint64_t Mix(uint64_t hash, const void* data, size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-  return hash;
+// A row's text cells, from its form in ReadRows: per cell the type's digit, the size, ':' and the bytes.
+std::vector<std::string> TextCells(const std::string& row) {
+  std::vector<std::string> texts;
+  for (size_t at = 0; at < row.size();) {
+    const char type = row[at];
+    const size_t colon = row.find(':', at);
+    const size_t size = std::stoul(row.substr(at + 1, colon - at - 1));
+    if (type == '0' + SQLITE_TEXT) texts.push_back(row.substr(colon + 1, size));
+    at = colon + 1 + size;
+  }
+  return texts;
 }
 
 }  // namespace
@@ -44,7 +52,7 @@ DatabaseWatch::DatabaseWatch(const std::string& path) {
   Check(sqlite3_open(":memory:", &pristine_), pristine_, "open memory");
   UseLibraryFunctions(pristine_);
   Copy(file_, pristine_);
-  pristine_digests_ = Digests(pristine_, &pristine_rows_);
+  pristine_rows_ = ReadRows(pristine_);
   data_version_ = DataVersion();
 }
 
@@ -62,71 +70,59 @@ int64_t DatabaseWatch::DataVersion() {
   return version;
 }
 
-std::map<std::string, uint64_t> DatabaseWatch::Digests(sqlite3* db, std::map<std::string, RowSet>* rows,
-                                                      const std::set<std::string>* only,
-                                                      std::vector<std::string>* texts_outside) {
+DatabaseWatch::Rows DatabaseWatch::ReadRows(sqlite3* db) {
   std::vector<std::string> tables;
   sqlite3_stmt* stmt = nullptr;
   Check(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &stmt, nullptr),
         db, "tables");
   while (sqlite3_step(stmt) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
   sqlite3_finalize(stmt);
-  std::map<std::string, uint64_t> digests;
+  Rows rows;
   for (const std::string& table : tables) {
     std::string quoted = "\"";
     for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     quoted += '"';
     Check(sqlite3_prepare_v2(db, ("SELECT * FROM " + quoted).c_str(), -1, &stmt, nullptr), db, "rows");
-    const bool keep = rows != nullptr && (only == nullptr || only->count(table));
-    uint64_t hash = 14695981039346656037ull;
+    std::vector<std::string>& kept = rows[table];
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       std::string row;
-      std::vector<std::string> texts;
       for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-        int type = sqlite3_column_type(stmt, c);
+        const int type = sqlite3_column_type(stmt, c);
         const char* blob = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-        size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, c));
-        hash = Mix(hash, &type, sizeof type);
-        hash = Mix(hash, blob, size);
-        if (keep) {
-          row += static_cast<char>('0' + type);
-          row += std::to_string(size) + ':';
-          row.append(blob == nullptr ? "" : blob, size);
-          if (type == SQLITE_TEXT) texts.emplace_back(blob, size);
-        }
+        const size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, c));
+        row += static_cast<char>('0' + type);
+        row += std::to_string(size) + ':';
+        row.append(blob == nullptr ? "" : blob, size);
       }
-      hash = Mix(hash, "\n", 1);
-      if (keep) {
-        if (texts_outside == nullptr) {
-          (*rows)[table].insert(std::move(row));
-        } else if (!pristine_rows_[table].count(row)) {
-          for (std::string& text : texts) texts_outside->push_back(std::move(text));
-        }
-      }
+      kept.push_back(std::move(row));
     }
     sqlite3_finalize(stmt);
-    digests[table] = hash;
+    std::sort(kept.begin(), kept.end());
   }
-  return digests;
+  return rows;
 }
 
 DatabaseWatch::Changes DatabaseWatch::ChangedAndRestore() {
   int64_t version = DataVersion();
   if (version == data_version_) return {};
   Changes changes;
-  std::map<std::string, uint64_t> now = Digests(file_);
-  for (const auto& [table, digest] : now) {
-    auto it = pristine_digests_.find(table);
-    if (it == pristine_digests_.end() || it->second != digest) changes.tables.insert(table);
+  const Rows now = ReadRows(file_);
+  static const std::vector<std::string> kNone;
+  for (const auto& [table, rows] : now) {
+    auto it = pristine_rows_.find(table);
+    const std::vector<std::string>& before = it == pristine_rows_.end() ? kNone : it->second;
+    if (it != pristine_rows_.end() && rows == before) continue;
+    changes.tables.insert(table);
+    std::vector<std::string> added;
+    std::set_difference(rows.begin(), rows.end(), before.begin(), before.end(), std::back_inserter(added));
+    for (const std::string& row : added) {
+      for (std::string& text : TextCells(row)) changes.new_texts.push_back(std::move(text));
+    }
   }
-  for (const auto& [table, digest] : pristine_digests_) {
+  for (const auto& [table, rows] : pristine_rows_) {
     if (!now.count(table)) changes.tables.insert(table);
   }
-  if (!changes.tables.empty()) {
-    std::map<std::string, RowSet> unused;
-    Digests(file_, &unused, &changes.tables, &changes.new_texts);
-    Copy(pristine_, file_);
-  }
+  if (!changes.tables.empty()) Copy(pristine_, file_);
   data_version_ = DataVersion();
   return changes;
 }

@@ -1,7 +1,8 @@
 // DatabaseWatch: which tables of a membership database a call changed, and putting the database back
-// as it was. It keeps a pristine in-memory copy of the file; after a call it compares a digest of
-// every table with the pristine one only when the file was written (PRAGMA data_version), then copies
-// the pristine pages back through SQLite's backup, which every other connection sees as a change.
+// as it was. It keeps a pristine in-memory copy of the file and its rows; only when the file was
+// written (PRAGMA data_version) does it read every table's rows again and compare them with the
+// pristine ones, then copy the pristine pages back through SQLite's backup, which every other
+// connection sees as a change.
 #ifndef TARNBECK_TESTS_HOSTILE_DATABASE_WATCH_H_
 #define TARNBECK_TESTS_HOSTILE_DATABASE_WATCH_H_
 
@@ -32,17 +33,14 @@ class DatabaseWatch {
   Changes ChangedAndRestore();
 
  private:
-  using RowSet = std::set<std::string>;
-  // Every table's digest; with `rows`, also every row of the tables in `only` (all when null).
-  std::map<std::string, uint64_t> Digests(sqlite3* db, std::map<std::string, RowSet>* rows = nullptr,
-                                          const std::set<std::string>* only = nullptr,
-                                          std::vector<std::string>* texts_outside = nullptr);
+  // Each table's rows, each row as one text of its typed cells, sorted.
+  using Rows = std::map<std::string, std::vector<std::string>>;
+  static Rows ReadRows(sqlite3* db);
   int64_t DataVersion();
 
   sqlite3* file_ = nullptr;
   sqlite3* pristine_ = nullptr;
-  std::map<std::string, uint64_t> pristine_digests_;
-  std::map<std::string, RowSet> pristine_rows_;
+  Rows pristine_rows_;
   int64_t data_version_ = 0;
 };
 
