@@ -86,7 +86,6 @@ Variant address::BuildGrabDetails(
   }
   const auto number_rows = [&](const forms::NumberKind& kind, const std::u16string& std_code,
                                const std::u16string& number, const std::u16string& extension,
-                               std::u16string_view type_key, std::u16string_view type_default,
                                const std::u16string& list, int32_t type) {
     forms::AppendNumberRow(html, kGrabRow, kMarker,
                            {.kind = kind,
@@ -94,21 +93,14 @@ Variant address::BuildGrabDetails(
                             .number = number,
                             .extension = extension,
                             .combined = forms::CombinedNumberMode()});
-    forms::AppendTypeRow(*this, html,
-                         {.marker = forms::kNineSpaceStar,
-                          .label_key = type_key,
-                          .label_default = type_default,
-                          .list = list,
-                          .type = type,
-                          .select_id = std::u16string(kind.number_name) + u"Type"});
+    forms::AppendNumberTypeRow(*this, html, kind, list, type);
   };
   if (main_shown(16, sfTelNo)) {
-    number_rows(forms::kTelephone, sfTelSTD, sfTelNo, sfTelExt, u"TelephoneType", u"Telephone Type",
-                sfTelephoneTypeList, sfTelephoneType);
+    number_rows(forms::kTelephone, sfTelSTD, sfTelNo, sfTelExt, sfTelephoneTypeList, sfTelephoneType);
   }
   // The fax number alone is compared with FALSE case-sensitively.
   if (shown(detailsbitwise, emptybitwise, 32, !sfFaxNo.empty() && sfFaxNo != u"FALSE")) {
-    number_rows(forms::kFax, sfFaxSTD, sfFaxNo, sfFaxExt, u"FaxType", u"Fax Type", sfFaxTypeList, sfFaxType);
+    number_rows(forms::kFax, sfFaxSTD, sfFaxNo, sfFaxExt, sfFaxTypeList, sfFaxType);
   }
   return Variant(std::move(html));
 }
