@@ -98,14 +98,7 @@ Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandato
     if (locked) readOnly = forms::kReadOnlyWord;
     forms::AppendRow(html, kUserRow, row.marker, forms::Label(u"Email", u"Email:"),
                      forms::TextInput(forms::kEmailInput, sfEmail, readOnly));
-    forms::AppendTypeRow(*this, html,
-                         {.marker = forms::kThreeSpaceStar,
-                          .label_key = u"EmailType",
-                          .label_default = u"Email Type",
-                          .list = sfEmailTypeList,
-                          .type = sfEmailType,
-                          .select_id = u"EmailType",
-                          .code_prefix = u"WWW"});
+    forms::AppendPersonEmailTypeRow(*this, html, sfEmailTypeList, sfEmailType);
   }
 
   if (Bit(details, 512)) {

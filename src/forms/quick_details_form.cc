@@ -69,14 +69,7 @@ Variant address::BuildGrabDetails(
   }
   if (main_shown(128, sfEmail)) {
     text_row(u"Email", u"Email:", forms::kEmailInput, sfEmail);
-    forms::AppendTypeRow(*this, html,
-                         {.marker = forms::kThreeSpaceStar,
-                          .label_key = u"EmailType",
-                          .label_default = u"Email Type",
-                          .list = sfEmailTypeList,
-                          .type = sfEmailType,
-                          .select_id = u"EmailType",
-                          .code_prefix = u"WWW"});
+    forms::AppendPersonEmailTypeRow(*this, html, sfEmailTypeList, sfEmailType);
   }
   if (main_shown(2048, sfNINumber)) {
     text_row(u"NiNumber", u"NI Number:",
