@@ -137,6 +137,18 @@ void AppendTypeRow(address& self, std::u16string& out, const TypeRow& row) {
   AppendRow(out, shape, row.marker, label, list.IsEmpty() ? std::u16string() : ToText(list));
 }
 
+void AppendNumberTypeRow(address& self, std::u16string& out, const NumberKind& kind, const std::u16string& list,
+                         int32_t type) {
+  const std::u16string select_id = std::u16string(kind.number_name) + u"Type";
+  AppendTypeRow(self, out,
+                {.marker = kNineSpaceStar,
+                 .label_key = kind.type_label_key,
+                 .label_default = kind.type_label_default,
+                 .list = list,
+                 .type = type,
+                 .select_id = select_id});
+}
+
 std::u16string NumberLabel(const NumberKind& kind, bool combined) {
   return Label(kind.label_key, combined ? kind.combined_label : kind.separate_label);
 }

@@ -116,10 +116,18 @@ struct NumberKind {
   std::u16string_view std_name;
   std::u16string_view number_name;
   std::u16string_view extension_name;
+  std::u16string_view type_label_key;  // of the type row under the number row
+  std::u16string_view type_label_default;
 };
-inline constexpr NumberKind kTelephone{u"Telephone",    u"Telephone:", u"Tel STD/Number:",
-                                       u"TelephoneStd", u"Telephone",  u"TelephoneExt"};
-inline constexpr NumberKind kFax{u"Fax", u"Fax:", u"Fax STD/Number:", u"FaxStd", u"Fax", u"FaxExt"};
+inline constexpr NumberKind kTelephone{u"Telephone", u"Telephone:",   u"Tel STD/Number:", u"TelephoneStd",
+                                       u"Telephone", u"TelephoneExt", u"TelephoneType",   u"Telephone Type"};
+inline constexpr NumberKind kFax{u"Fax", u"Fax:",   u"Fax STD/Number:", u"FaxStd",
+                                 u"Fax", u"FaxExt", u"FaxType",         u"Fax Type"};
+
+// The type row of a telephone or fax number: the nine-space star, the kind's type label, the
+// select id NAME + "Type"; `list` empty (a hidden field) when the number row is not shown.
+void AppendNumberTypeRow(address& self, std::u16string& out, const NumberKind& kind, const std::u16string& list,
+                         int32_t type);
 
 // The label of a number row in the mode of "globalTelNoDisp".
 std::u16string NumberLabel(const NumberKind& kind, bool combined);

@@ -72,8 +72,7 @@ Variant address::BuildCompany(
   if (forms::ShownOnUpdateForm(u"globalTeleUpd", Override, IsUpdate)) {
     const auto number_rows = [&](const forms::NumberKind& kind, int bit, int no_extension_bit,
                                  const std::u16string& std_code, const std::u16string& number,
-                                 const std::u16string& extension, std::u16string_view type_key,
-                                 std::u16string_view type_default, const std::u16string& list, int32_t type) {
+                                 const std::u16string& extension, const std::u16string& list, int32_t type) {
       const bool combined = forms::CombinedNumberMode();
       if (Bit(details, bit)) {
         const RowMark row = forms::MarkRow(locked(bit, number), Bit(mandatory, bit));
@@ -86,17 +85,10 @@ Variant address::BuildCompany(
                                 .extension_cells = !Bit(details, no_extension_bit),
                                 .attribute = row.attribute});
       }
-      forms::AppendTypeRow(*this, html,
-                           {.marker = forms::kNineSpaceStar,
-                            .label_key = type_key,
-                            .label_default = type_default,
-                            .list = Bit(details, bit) ? list : std::u16string(),
-                            .type = type,
-                            .select_id = std::u16string(kind.number_name) + u"Type"});
+      forms::AppendNumberTypeRow(*this, html, kind, Bit(details, bit) ? list : std::u16string(), type);
     };
-    number_rows(forms::kTelephone, 16, 512, sfTelSTD, sfTelNo, sfTelExt, u"TelephoneType", u"Telephone Type",
-                sfTelephoneTypeList, sfTelephoneType);
-    number_rows(forms::kFax, 32, 8, sfFaxSTD, sfFaxNo, sfFaxExt, u"FaxType", u"Fax Type", sfFaxTypeList, sfFaxType);
+    number_rows(forms::kTelephone, 16, 512, sfTelSTD, sfTelNo, sfTelExt, sfTelephoneTypeList, sfTelephoneType);
+    number_rows(forms::kFax, 32, 8, sfFaxSTD, sfFaxNo, sfFaxExt, sfFaxTypeList, sfFaxType);
   }
 
   if (Bit(details, 64) && showParent == 1) {

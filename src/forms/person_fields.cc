@@ -17,6 +17,17 @@ std::u16string GenderRadios(const std::u16string& gender) {
   return out;
 }
 
+void AppendPersonEmailTypeRow(address& self, std::u16string& out, const std::u16string& list, int32_t type) {
+  AppendTypeRow(self, out,
+                {.marker = kThreeSpaceStar,
+                 .label_key = u"EmailType",
+                 .label_default = u"Email Type",
+                 .list = list,
+                 .type = type,
+                 .select_id = u"EmailType",
+                 .code_prefix = u"WWW"});
+}
+
 std::u16string DateOfBirthInput(std::u16string_view prefix, const std::u16string& value,
                                 std::u16string_view attribute) {
   std::u16string out = TextInput(prefix, value, attribute);

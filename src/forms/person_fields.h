@@ -2,8 +2,13 @@
 #ifndef TARNBECK_FORMS_PERSON_FIELDS_H_
 #define TARNBECK_FORMS_PERSON_FIELDS_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace tarnbeck {
+class address;
+}  // namespace tarnbeck
 
 namespace tarnbeck::forms {
 
@@ -21,6 +26,10 @@ inline constexpr std::u16string_view kEmailInput =
 // The gender radio buttons M and F, the one equal to `gender` (case counts) checked, each followed by
 // its label.
 std::u16string GenderRadios(const std::u16string& gender);
+
+// The e-mail type row under a person's e-mail row (three-space star); web-site types (codes
+// starting WWW) are left out of its list.
+void AppendPersonEmailTypeRow(address& self, std::u16string& out, const std::u16string& list, int32_t type);
 
 // The date of birth input closed by `attribute` and "> ", then the date mask text.
 std::u16string DateOfBirthInput(std::u16string_view prefix, const std::u16string& value,

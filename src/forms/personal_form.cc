@@ -98,14 +98,7 @@ Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandato
     if (locked) readOnly = forms::kReadOnlyWord;
     forms::AppendRow(html, kUserRow, row.marker, forms::Label(u"Email", u"Email:"),
                      forms::TextInput(forms::kEmailInput, sfEmail, readOnly));
-    forms::AppendTypeRow(*this, html,
-                         {.marker = forms::kThreeSpaceStar,
-                          .label_key = u"EmailType",
-                          .label_default = u"Email Type",
-                          .list = sfEmailTypeList,
-                          .type = sfEmailType,
-                          .select_id = u"EmailType",
-                          .code_prefix = u"WWW"});
+    forms::AppendPersonEmailTypeRow(*this, html, sfEmailTypeList, sfEmailType);
   }
 
   if (Bit(details, 512)) {
@@ -118,7 +111,6 @@ Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandato
   if (forms::ShownOnUpdateForm(u"globalTeleUpd", Override, IsUpdate)) {
     const auto number_rows = [&](const forms::NumberKind& kind, int bit, const std::u16string& std_code,
                                  const std::u16string& number, const std::u16string& extension,
-                                 std::u16string_view type_key, std::u16string_view type_default,
                                  const std::u16string& list, int32_t type) {
       const bool combined = forms::CombinedNumberMode();
       if (Bit(details, bit)) {
@@ -131,17 +123,10 @@ Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandato
                                 .combined = combined,
                                 .attribute = row.attribute});
       }
-      forms::AppendTypeRow(*this, html,
-                           {.marker = forms::kNineSpaceStar,
-                            .label_key = type_key,
-                            .label_default = type_default,
-                            .list = Bit(details, bit) ? list : std::u16string(),
-                            .type = type,
-                            .select_id = std::u16string(kind.number_name) + u"Type"});
+      forms::AppendNumberTypeRow(*this, html, kind, Bit(details, bit) ? list : std::u16string(), type);
     };
-    number_rows(forms::kTelephone, 16, sfTelSTD, sfTelNo, sfTelExt, u"TelephoneType", u"Telephone Type",
-                sfTelephoneTypeList, sfTelephoneType);
-    number_rows(forms::kFax, 32, sfFaxSTD, sfFaxNo, sfFaxExt, u"FaxType", u"Fax Type", sfFaxTypeList, sfFaxType);
+    number_rows(forms::kTelephone, 16, sfTelSTD, sfTelNo, sfTelExt, sfTelephoneTypeList, sfTelephoneType);
+    number_rows(forms::kFax, 32, sfFaxSTD, sfFaxNo, sfFaxExt, sfFaxTypeList, sfFaxType);
   }
   return Variant(std::move(html));
 }

@@ -69,14 +69,7 @@ Variant address::BuildGrabDetails(
   }
   if (main_shown(128, sfEmail)) {
     text_row(u"Email", u"Email:", forms::kEmailInput, sfEmail);
-    forms::AppendTypeRow(*this, html,
-                         {.marker = forms::kThreeSpaceStar,
-                          .label_key = u"EmailType",
-                          .label_default = u"Email Type",
-                          .list = sfEmailTypeList,
-                          .type = sfEmailType,
-                          .select_id = u"EmailType",
-                          .code_prefix = u"WWW"});
+    forms::AppendPersonEmailTypeRow(*this, html, sfEmailTypeList, sfEmailType);
   }
   if (main_shown(2048, sfNINumber)) {
     text_row(u"NiNumber", u"NI Number:",
@@ -86,7 +79,6 @@ Variant address::BuildGrabDetails(
   }
   const auto number_rows = [&](const forms::NumberKind& kind, const std::u16string& std_code,
                                const std::u16string& number, const std::u16string& extension,
-                               std::u16string_view type_key, std::u16string_view type_default,
                                const std::u16string& list, int32_t type) {
     forms::AppendNumberRow(html, kGrabRow, kMarker,
                            {.kind = kind,
@@ -94,21 +86,14 @@ Variant address::BuildGrabDetails(
                             .number = number,
                             .extension = extension,
                             .combined = forms::CombinedNumberMode()});
-    forms::AppendTypeRow(*this, html,
-                         {.marker = forms::kNineSpaceStar,
-                          .label_key = type_key,
-                          .label_default = type_default,
-                          .list = list,
-                          .type = type,
-                          .select_id = std::u16string(kind.number_name) + u"Type"});
+    forms::AppendNumberTypeRow(*this, html, kind, list, type);
   };
   if (main_shown(16, sfTelNo)) {
-    number_rows(forms::kTelephone, sfTelSTD, sfTelNo, sfTelExt, u"TelephoneType", u"Telephone Type",
-                sfTelephoneTypeList, sfTelephoneType);
+    number_rows(forms::kTelephone, sfTelSTD, sfTelNo, sfTelExt, sfTelephoneTypeList, sfTelephoneType);
   }
   // The fax number alone is compared with FALSE case-sensitively.
   if (shown(detailsbitwise, emptybitwise, 32, !sfFaxNo.empty() && sfFaxNo != u"FALSE")) {
-    number_rows(forms::kFax, sfFaxSTD, sfFaxNo, sfFaxExt, u"FaxType", u"Fax Type", sfFaxTypeList, sfFaxType);
+    number_rows(forms::kFax, sfFaxSTD, sfFaxNo, sfFaxExt, sfFaxTypeList, sfFaxType);
   }
   return Variant(std::move(html));
 }

@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "form_text.h"
 #include "forms_fixture.h"
 
 namespace tarnbeck::testing {
 namespace {
+
+using form_text::Hidden;
+using form_text::Lines;
 
 constexpr size_t kArgs = 22;
 enum Slot : size_t {
@@ -43,20 +47,17 @@ class AddressFormTest : public FormsTest {
     std::vector<Variant> args = Args(kArgs, given);
     return Html(Build(args));
   }
-  static std::string Hidden(const std::string& name, const std::string& value) {
-    return "<input type=\"hidden\" id=\"" + name + "\" name=\"" + name + "\" value=\"" + value + "\">";
-  }
   static std::string Closing(const std::string& sys, const std::string& loc, const std::string& validator,
                              const std::string& entity = "INDIVIDUAL") {
-    return Crlf({Hidden("EntityType", entity) + " ", Hidden("SysRef", sys) + " ", Hidden("LocRef", loc) + " ",
-                 Hidden("AddValidate", validator) + " "});
+    return Lines({Hidden("EntityType", entity) + " ", Hidden("SysRef", sys) + " ", Hidden("LocRef", loc) + " ",
+                  Hidden("AddValidate", validator) + " "});
   }
   static std::string Add1Row(const std::string& value) {
-    return Crlf({"<tr>", "   <td class=\"Text\">*</td>", "   <td class=\"Text\">Address:&nbsp;&nbsp;   </td>",
-                 "   <td class=\"Text\"><input class=\"AnswerText\" type=\"text\" id=\"Add1\" name=\"Add1\" "
-                 "maxlength=40 size=40 value=\"" +
-                     value + "\">   </td>",
-                 "  </tr>"});
+    return Lines({"<tr>", "   <td class=\"Text\">*</td>", "   <td class=\"Text\">Address:&nbsp;&nbsp;   </td>",
+                  "   <td class=\"Text\"><input class=\"AnswerText\" type=\"text\" id=\"Add1\" name=\"Add1\" "
+                  "maxlength=40 size=40 value=\"" +
+                      value + "\">   </td>",
+                  "  </tr>"});
   }
 };
 
@@ -73,7 +74,7 @@ TEST_F(AddressFormTest, NothingShownCarriesTheHiddenFallbacks) {
                                            {kSysRef, L(7)}});
   const std::string expected = Hidden("DisplayName", "1 High St, Leeds") + Hidden("Differentiator", "") +
                                Add1Row("1 High St") + Hidden("Add2", "Flat 2") + Hidden("Add3", "") +
-                               Crlf({Hidden("LocType", "0") + " ", "     " + Hidden("main_loc", "Y")}) +
+                               Lines({Hidden("LocType", "0") + " ", "     " + Hidden("main_loc", "Y")}) +
                                Closing("7", "0", "Add1,Address:|");
   EXPECT_EQ(Html(Build(args)), expected);
   // Town and postcode, not shown, leave no field at all; sfCountryRef is only touched by the list.
@@ -108,9 +109,9 @@ TEST_F(AddressFormTest, EveryRowShown) {
                                            {kLocRef, L(3)},
                                            {kComments, S("Side door")}});
   const auto text_row = [](const std::string& marker, const std::string& label, const std::string& input) {
-    return Crlf({"<tr>", "   <td class=\"Text\">" + marker + "   </td>",
-                 "   <td class=\"Text\">" + label + "&nbsp;&nbsp;   </td>",
-                 "   <td class=\"Text\">" + input + "   </td>", "  </tr>"});
+    return Lines({"<tr>", "   <td class=\"Text\">" + marker + "   </td>",
+                  "   <td class=\"Text\">" + label + "&nbsp;&nbsp;   </td>",
+                  "   <td class=\"Text\">" + input + "   </td>", "  </tr>"});
   };
   const auto input = [](const std::string& css, const std::string& id, const std::string& name, int length,
                         const std::string& value) {
@@ -128,25 +129,25 @@ TEST_F(AddressFormTest, EveryRowShown) {
       text_row("&nbsp;", "County", input("AnswerText", "County", "County", 40, "West Yorks")) +
       text_row("*", "PostCode", input("AnswerMoney", "PostCode", "Postcode", 15, "LS1 1AA")) +
       text_row("&nbsp;", "Country", input("AnswerText", "Country", "Country", 40, "United Kingdom")) +
-      Crlf({"<tr>", "   <td class=\"Text\">&nbsp;   </td>", "   <td class=\"Text\">Country&nbsp;&nbsp;   </td>",
-            "   <td class=\"Text\">     <select name=\"Cref\" id=\"Cref\" class=\"AnswerText\"><option "
-            "value=\"-1\">[Not Specified]</option><option value=\"" +
-                N(france) + "\">France</option>",
-            "<option value=\"" + N(uk) + "\" selected>United Kingdom</option>", "     </select>   </td>", "  </tr>"}) +
-      Crlf({"<tr>", "   <td class=\"Text\">         *   </td>",
-            "   <td class=\"Text\">Location Type&nbsp;&nbsp;   </td>",
-            "   <td class=\"Text\"><select class=\"AnswerText\" id=\"LocType\" name=\"LocType\">",
-            "\t<option value=\"" + N(home) + "\" selected>Home address</option>",
-            "\t<option value=\"" + N(work) + "\">Work address</option>", "</select>   </td>", "  </tr>"}) +
-      Crlf({"<tr>", "   <td class=\"Text\">            </td>",
-            "   <td class=\"Text\">Main Location:&nbsp;&nbsp;   </td>",
-            "   <td class=\"Text\">     <input type=\"checkbox\" class=\"AnswerCheckBox\" id=\"main_loc\" "
-            "name=\"main_loc\" value=\"Y\">",
-            "   </td>", "  </tr>"}) +
-      Crlf({"<tr>", "   <td class=\"Text\">&nbsp;   </td>",
-            "   <td class=\"Text\" valign=\"top\">Comments:&nbsp;&nbsp;   </td>", "   <td class=\"Text\">",
-            "       <textarea rows=\"4\" class=\"AnswerText\" id=\"Comm\" name=\"Comm\">Side door</textarea>",
-            "   </td>", "</tr>"}) +
+      Lines({"<tr>", "   <td class=\"Text\">&nbsp;   </td>", "   <td class=\"Text\">Country&nbsp;&nbsp;   </td>",
+             "   <td class=\"Text\">     <select name=\"Cref\" id=\"Cref\" class=\"AnswerText\"><option "
+             "value=\"-1\">[Not Specified]</option><option value=\"" +
+                 N(france) + "\">France</option>",
+             "<option value=\"" + N(uk) + "\" selected>United Kingdom</option>", "     </select>   </td>", "  </tr>"}) +
+      Lines({"<tr>", "   <td class=\"Text\">         *   </td>",
+             "   <td class=\"Text\">Location Type&nbsp;&nbsp;   </td>",
+             "   <td class=\"Text\"><select class=\"AnswerText\" id=\"LocType\" name=\"LocType\">",
+             "\t<option value=\"" + N(home) + "\" selected>Home address</option>",
+             "\t<option value=\"" + N(work) + "\">Work address</option>", "</select>   </td>", "  </tr>"}) +
+      Lines({"<tr>", "   <td class=\"Text\">            </td>",
+             "   <td class=\"Text\">Main Location:&nbsp;&nbsp;   </td>",
+             "   <td class=\"Text\">     <input type=\"checkbox\" class=\"AnswerCheckBox\" id=\"main_loc\" "
+             "name=\"main_loc\" value=\"Y\">",
+             "   </td>", "  </tr>"}) +
+      Lines({"<tr>", "   <td class=\"Text\">&nbsp;   </td>",
+             "   <td class=\"Text\" valign=\"top\">Comments:&nbsp;&nbsp;   </td>", "   <td class=\"Text\">",
+             "       <textarea rows=\"4\" class=\"AnswerText\" id=\"Comm\" name=\"Comm\">Side door</textarea>",
+             "   </td>", "</tr>"}) +
       Closing("7", "3", "DisplayName,Display Name:|Add1,Address:|Town,Town|Postcode,PostCode|");
   EXPECT_EQ(Html(Build(args)), expected);
   // The UK country was preselected and is returned to the caller.
@@ -217,15 +218,15 @@ TEST_F(AddressFormTest, MainLocationFlag) {
     bool show;
     std::string expected;
   };
-  const std::string tick = Crlf({"<tr>", "   <td class=\"Text\">            </td>",
-                                 "   <td class=\"Text\">Main Location:&nbsp;&nbsp;   </td>",
-                                 "   <td class=\"Text\">     <img src=\"../custom/tickbox_on.gif\" border=0>",
-                                 "     " + Hidden("main_loc", "Y"), "   </td>", "  </tr>"});
+  const std::string tick = Lines({"<tr>", "   <td class=\"Text\">            </td>",
+                                  "   <td class=\"Text\">Main Location:&nbsp;&nbsp;   </td>",
+                                  "   <td class=\"Text\">     <img src=\"../custom/tickbox_on.gif\" border=0>",
+                                  "     " + Hidden("main_loc", "Y"), "   </td>", "  </tr>"});
   const Case cases[] = {
       {Variant::Missing(), true, tick},  // omitted: "Y"
       {S("y"), true, tick},
-      {S("N"), false, Crlf({"     " + Hidden("main_loc", "N")})},
-      {S("a\"b"), false, Crlf({"     " + Hidden("main_loc", "a&quot;b")})},
+      {S("N"), false, Lines({"     " + Hidden("main_loc", "N")})},
+      {S("a\"b"), false, Lines({"     " + Hidden("main_loc", "a&quot;b")})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -292,7 +293,7 @@ std::string Script(const std::string& prefix_line) {
 
 TEST_F(AddressFormTest, PostcodeLookupRowAndScriptOncePerObject) {
   SetConfig("globalEnablePaf", "True");
-  const std::string paf_row = Crlf(
+  const std::string paf_row = Lines(
       {"<tr>", "   <td class=\"Text\" colspan=3>",
        "Please enter the house number into address line 1 and the postcode and click 'find address'.",
        "<div align=center><input class=\"AnswerButton\" id=\"PafButton\" name=\"PafButton\" value=\"Find Address\" "
@@ -301,8 +302,8 @@ TEST_F(AddressFormTest, PostcodeLookupRowAndScriptOncePerObject) {
   const std::string include =
       "<script src=\"../common/paf.js\" language=\"JavaScript\" type=\"text/javascript\"></script>\r\n";
   const std::string body = Hidden("DisplayName", "") + Hidden("Differentiator", "") + Add1Row("") + Hidden("Add2", "") +
-                           Hidden("Add3", "") + Crlf({Hidden("LocType", "0") + " "}) +
-                           Crlf({"     " + Hidden("main_loc", "Y")}) + Closing("0", "0", "Add1,Address:|", "");
+                           Hidden("Add3", "") + Lines({Hidden("LocType", "0") + " "}) +
+                           Lines({"     " + Hidden("main_loc", "Y")}) + Closing("0", "0", "Add1,Address:|", "");
   const auto build = [&](const char* prefix) {
     return BuildHtml({{kDetails, I(0)}, {kMandatory, I(0)}, {kShowMain, Variant(false)}, {kPafPrefix, S(prefix)}});
   };

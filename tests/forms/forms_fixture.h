@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,12 +42,6 @@ class FormsTest : public ContactsTest {
               key + "', 0, '" + text + "')");
   }
   static std::string Html(const Variant& result) { return result.IsEmpty() ? "<Empty>" : ToUtf8(ToText(result)); }
-  // The lines, each followed by CR LF.
-  static std::string Crlf(std::initializer_list<std::string_view> lines) {
-    std::string out;
-    for (std::string_view line : lines) out.append(line).append("\r\n");
-    return out;
-  }
   // `count` omitted arguments with the `given` ones in their slots.
   static std::vector<Variant> Args(size_t count, std::initializer_list<std::pair<size_t, Variant>> given) {
     std::vector<Variant> args(count, Variant::Missing());
