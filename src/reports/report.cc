@@ -16,11 +16,10 @@
 
 namespace tarnbeck {
 
+using reports::KeyOf;
 using reports::Ref16;
 
 namespace {
-
-std::u16string KeyOf(int16_t ref) { return FromUtf8(std::to_string(ref)); }
 
 data::Command ByReportRef(data::Connection& connection, std::u16string_view procedure, int16_t report_ref) {
   return reports::Procedure(connection, procedure, {reports::IntegerIn(u"ReportRef", report_ref)});

@@ -17,12 +17,11 @@
 
 namespace tarnbeck {
 
+using reports::KeyOf;
 using reports::Ref16;
 using reports::StoredForm;
 
 namespace {
-
-std::u16string KeyOf(int16_t definition_ref) { return FromUtf8(std::to_string(definition_ref)); }
 
 // The seven value parameters of the insert and update procedures, as the parameter will be stored.
 struct StoredValues {
