@@ -60,7 +60,6 @@ std::shared_ptr<ReportPageInstance> Report::CurrentPageInstance() {
 
 void Report::SetupReportToRender(int16_t theReportRef, int16_t theReportPageRef,
                                  const std::u16string& strConnectionString) {
-  ResetReport();
   LoadReport(theReportRef, std::u16string(), strConnectionString);
   current_page_instance_ref_ = theReportPageRef;
 }
@@ -140,7 +139,6 @@ void Report::LoadReport(int16_t theReportRef, const std::u16string& theUserConte
 void Report::CreateNewPageInstance(int16_t theReportRef, const std::u16string& thePageName,
                                    const std::u16string& theUserContext, const std::u16string& theConnectionString) {
   frame::ApplyConnectionString(theConnectionString);
-  ResetReport();
   LoadReport(theReportRef, theUserContext, frame::CurrentModuleState().ConnectionString);
 
   data::Connection connection;
