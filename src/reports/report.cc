@@ -180,7 +180,7 @@ void Report::SaveReport() {
   update.Execute();
   int16_t count = static_cast<int16_t>(page_instances_.Count());
   for (int16_t position = 1; position <= count; ++position) {
-    page_instances_.At(position)->SavePageInstance();
+    page_instances_.At(position)->SaveCheckedPageInstance();
   }
   connection.Close();
 }
