@@ -3,17 +3,16 @@
 // page (load a report of 20 definitions with its saved page instance, change two values, save),
 // beside the same 88 procedure calls made raw through the data layer.
 //
-//   TMPDIR=/dev/shm build/bench/reports_bench --benchmark_min_time=1 --benchmark_repetitions=3
+//   TARNBECK_BENCH_DIR=/dev/shm build/bench/reports_bench --benchmark_min_time=1 --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_database.h"
 #include "data/connection.h"
-#include "data/database_init.h"
 #include "frame/module_state.h"
 #include "reports/report_store.h"
 #include "reports/url_value.h"
@@ -31,19 +30,11 @@ constexpr char16_t kKey[] = u"bench-hash-key";
 
 bool IsDate(int i) { return i % 4 == 0; }  // 5 of the 20
 
-// A membership database in a temporary directory with report 1: 20 definitions (every fourth a date)
+// A membership database (bench_database.h) with report 1: 20 definitions (every fourth a date)
 // and page instance 1 with a stored value for each.
 class BenchDatabase {
  public:
-  BenchDatabase() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarnbeck-bench-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) std::abort();
-    dir_ = buffer.data();
-    path_ = dir_ + "/bench.db";
-    data::CreateSqliteDatabase(path_, false, false);
+  BenchDatabase() : path_(bench::NewDatabase("reports", "bench.db", false)) {
     std::string sql =
         "BEGIN; INSERT INTO report (report_ref, report_name, report_file_name_old, report_file_name_new, "
         "report_status, asp_file_name_new, context_user) VALUES (1, 'Bench', 'o', 'n', 1, '/reports/render', 'b');"
@@ -52,7 +43,8 @@ class BenchDatabase {
     for (int i = 1; i <= kParameters; ++i) {
       std::string n = std::to_string(i);
       std::string type = IsDate(i) ? "6" : "3";
-      std::string value = IsDate(i) ? "0" + std::to_string(i % 9 + 1) + "/03/2024" : "Value & text " + n;
+      std::string day = std::to_string(i % 9 + 1);  // appended, not prefixed: GCC 12 -Wrestrict misfires on "0" + ...
+      std::string value = IsDate(i) ? std::string("0").append(day).append("/03/2024") : "Value & text " + n;
       sql += "INSERT INTO report_parameter_definition (report_parameter_definition_ref, report_ref, parameter_name, "
              "parameter_pass_name, parameter_default_value, parameter_value_type, parameter_order, "
              "parameter_prompt) VALUES (" +
@@ -65,17 +57,14 @@ class BenchDatabase {
              n + ", " + n + ", 'b');";
     }
     sql += "COMMIT;";
-    sqlite3* db = nullptr;
-    sqlite3_open(path_.c_str(), &db);
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) std::abort();
+    sqlite3* db = bench::OpenRaw(path_);
+    bench::Exec(db, sql);
     sqlite3_close(db);
   }
-  ~BenchDatabase() { std::filesystem::remove_all(dir_); }
+  ~BenchDatabase() { std::filesystem::remove_all(std::filesystem::path(path_).parent_path()); }
   std::u16string ConnectionString() const { return u"Provider=SQLite;Data Source=" + FromUtf8(path_); }
 
  private:
-  std::string dir_;
   std::string path_;
 };
 

@@ -74,6 +74,9 @@ class TARNBECK_EXPORT ReportPageInstance final : public BoundObject {
   bool HasUserDefinedParameters() const { return user_defined_pairs_.Count() > 0; }
   // Raises what SavePageInstance would raise before writing anything.
   void CheckSavable() const;
+  // SavePageInstance for a caller that has just run CheckSavable (the report's save): the same
+  // writes and errors, without checking the texts again.
+  void SaveCheckedPageInstance();
 
   const frame::MemberTable& Members() const override;
 

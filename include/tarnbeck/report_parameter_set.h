@@ -75,10 +75,16 @@ class TARNBECK_EXPORT ReportParameterSet final : public BoundObject {
   // Raises what SaveReportParameters would raise about the parameters' texts before writing anything
   // (94 for a Null value, 5 for a text the store cannot keep).
   void CheckStorable() const;
+  // SaveReportParameters for a caller that has just run CheckStorable (the page instance's save): the
+  // same writes and errors, without checking the texts again.
+  void SaveCheckedReportParameters();
 
   const frame::MemberTable& Members() const override;
 
  private:
+  // Errors: 5 when the set holds parameters but belongs to no page instance.
+  void RequirePageInstance() const;
+
   KeyedCollection<std::shared_ptr<ReportParameter>> parameters_;
   std::u16string user_context_;
   int16_t page_instance_ref_ = 0;

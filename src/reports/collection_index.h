@@ -4,13 +4,18 @@
 #define TARNBECK_REPORTS_COLLECTION_INDEX_H_
 
 #include <cstdint>
+#include <string>
 
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/keyed_collection.h"
+#include "tarnbeck/text.h"
 #include "tarnbeck/variant.h"
 
 namespace tarnbeck::reports {
+
+// The key an item of reference `ref` is filed under (its decimal digits), which a text index names.
+inline std::u16string KeyOf(int16_t ref) { return FromUtf8(std::to_string(ref)); }
 
 // Errors: 9 for a position outside the list; 5 for an absent key; 94 for Null; 13 for an object;
 // 6 for a number beyond 32 bits.

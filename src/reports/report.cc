@@ -16,11 +16,10 @@
 
 namespace tarnbeck {
 
+using reports::KeyOf;
 using reports::Ref16;
 
 namespace {
-
-std::u16string KeyOf(int16_t ref) { return FromUtf8(std::to_string(ref)); }
 
 data::Command ByReportRef(data::Connection& connection, std::u16string_view procedure, int16_t report_ref) {
   return reports::Procedure(connection, procedure, {reports::IntegerIn(u"ReportRef", report_ref)});
@@ -61,7 +60,6 @@ std::shared_ptr<ReportPageInstance> Report::CurrentPageInstance() {
 
 void Report::SetupReportToRender(int16_t theReportRef, int16_t theReportPageRef,
                                  const std::u16string& strConnectionString) {
-  ResetReport();
   LoadReport(theReportRef, std::u16string(), strConnectionString);
   current_page_instance_ref_ = theReportPageRef;
 }
@@ -141,7 +139,6 @@ void Report::LoadReport(int16_t theReportRef, const std::u16string& theUserConte
 void Report::CreateNewPageInstance(int16_t theReportRef, const std::u16string& thePageName,
                                    const std::u16string& theUserContext, const std::u16string& theConnectionString) {
   frame::ApplyConnectionString(theConnectionString);
-  ResetReport();
   LoadReport(theReportRef, theUserContext, frame::CurrentModuleState().ConnectionString);
 
   data::Connection connection;
@@ -183,7 +180,7 @@ void Report::SaveReport() {
   update.Execute();
   int16_t count = static_cast<int16_t>(page_instances_.Count());
   for (int16_t position = 1; position <= count; ++position) {
-    page_instances_.At(position)->SavePageInstance();
+    page_instances_.At(position)->SaveCheckedPageInstance();
   }
   connection.Close();
 }

@@ -52,6 +52,10 @@ void ReportPageInstance::CheckSavable() const {
 
 void ReportPageInstance::SavePageInstance() {
   CheckSavable();
+  SaveCheckedPageInstance();
+}
+
+void ReportPageInstance::SaveCheckedPageInstance() {
   data::Connection connection;
   connection.Open(frame::CurrentModuleState().ConnectionString);
   std::u16string stored_name = StoredForm(GetPageName());
@@ -72,7 +76,7 @@ void ReportPageInstance::SavePageInstance() {
     page_instance_ref_ = Ref16(Variant(reports::ExecuteReturning(insert)), u"page instance ref");
     parameters_->AdoptPageInstanceRef(page_instance_ref_);
   }
-  parameters_->SaveReportParameters();
+  parameters_->SaveCheckedReportParameters();
   connection.Close();
 }
 

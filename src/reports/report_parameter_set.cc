@@ -17,12 +17,11 @@
 
 namespace tarnbeck {
 
+using reports::KeyOf;
 using reports::Ref16;
 using reports::StoredForm;
 
 namespace {
-
-std::u16string KeyOf(int16_t definition_ref) { return FromUtf8(std::to_string(definition_ref)); }
 
 // The seven value parameters of the insert and update procedures, as the parameter will be stored.
 struct StoredValues {
@@ -160,13 +159,22 @@ void ReportParameterSet::CheckStorable() const {
   }
 }
 
-void ReportParameterSet::SaveReportParameters() {
+void ReportParameterSet::RequirePageInstance() const {
   if (parameters_.Count() > 0 && page_instance_ref_ == 0) {
     Raise(err::kInvalidArgument,
           u"the parameter set belongs to no page instance: load it for its page instance, or save that page "
           u"instance, before saving its parameters");
   }
+}
+
+void ReportParameterSet::SaveReportParameters() {
+  RequirePageInstance();
   CheckStorable();
+  SaveCheckedReportParameters();
+}
+
+void ReportParameterSet::SaveCheckedReportParameters() {
+  RequirePageInstance();
   data::Connection connection;
   connection.Open(frame::CurrentModuleState().ConnectionString);
   std::u16string context = StoredForm(user_context_);
