@@ -21,7 +21,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/database_init.h"
+#include "bench_database.h"
 #include "data/pool.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"
@@ -132,13 +132,7 @@ int Main(int argc, char** argv) {
       return 2;
     }
   }
-  if (path.empty()) {
-    const char* base = std::getenv("TARNBECK_BENCH_DIR");
-    std::string dir_template = std::string(base != nullptr ? base : "/tmp") + "/tarnbeck-contention-XXXXXX";
-    if (mkdtemp(dir_template.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    path = dir_template + "/members.db";
-    data::CreateSqliteDatabase(path, false, true);
-  }
+  if (path.empty()) path = bench::NewDatabase("contention", "members.db", false);
   busy_timeout_seconds = busy_timeout_ms / 1000.0;
   const std::u16string connection_string =
       u"Provider=SQLite;Data Source=" + FromUtf8(path) + u";Busy Timeout=" + FromUtf8(std::to_string(busy_timeout_ms));

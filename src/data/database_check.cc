@@ -12,8 +12,6 @@ namespace tarnbeck::data {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
 // Closes the handle however the check ends.
 struct Handle {
   sqlite3* db;
@@ -29,7 +27,7 @@ Error Failure(sqlite3* db) {
 std::vector<std::string> CheckSqliteDatabase(const std::string& path) {
   FileIdentity identity;
   Handle handle{OpenSqliteFile(path, FromUtf8(path), /*read_only=*/true, identity)};
-  sqlite3_busy_timeout(handle.db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(handle.db, kDefaultBusyTimeoutMs);
   SqliteScope scope;
   if (RegisterSqliteFunctions(handle.db, &scope) != SQLITE_OK) throw Failure(handle.db);
   sqlite3_stmt* stmt = nullptr;

@@ -108,10 +108,9 @@ std::unique_ptr<Session> OpenNew(const ConnectionString& parsed) {
 SessionLease AcquireSession(const std::u16string& connection_string) {
   if (SessionLease locked = internal::LockedSession(connection_string)) return locked;
   std::shared_ptr<PoolEntry> entry = ThePool().EntryFor(connection_string);
-  const bool embedded = entry->parsed.provider() == ProviderKind::kSqlite;
   if (!entry->pooling) {
     SessionLease lease(OpenNew(entry->parsed).release());
-    internal::LockForScope(connection_string, lease, embedded);
+    internal::LockForScope(connection_string, lease);
     return lease;
   }
   std::unique_ptr<Session> session;
@@ -130,7 +129,7 @@ SessionLease AcquireSession(const std::u16string& connection_string) {
     }
     if (reusable) ThePool().Return(entry.get(), std::move(owned));
   });
-  internal::LockForScope(connection_string, lease, embedded);
+  internal::LockForScope(connection_string, lease);
   return lease;
 }
 

@@ -12,6 +12,9 @@ struct sqlite3;
 
 namespace tarnbeck::data {
 
+// How long a connection waits for another's lock when its connection string gives no "Busy Timeout".
+inline constexpr int kDefaultBusyTimeoutMs = 5000;
+
 // The file behind `path` as it is now.
 struct FileIdentity {
   dev_t device = 0;

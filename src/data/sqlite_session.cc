@@ -25,7 +25,6 @@ namespace tarnbeck::data {
 
 namespace {
 
-constexpr int kDefaultBusyTimeoutMs = 5000;
 constexpr size_t kMaxCachedStatements = 256;
 // A pooled session is checked against its file at most this often for reading; a statement that
 // writes (or begins a transaction) always checks first when the step has not (see StillValid).

@@ -82,10 +82,10 @@ SessionLease LockedSession(const std::u16string& connection_string) {
   return state.locked;
 }
 
-void LockForScope(const std::u16string& connection_string, const SessionLease& lease, bool embedded) {
+void LockForScope(const std::u16string& connection_string, const SessionLease& lease) {
   ScopeState& state = scope_state;
-  if (state.depth == 0 || state.locked || !embedded) return;
-  if (!lease->BeginWriteLock()) return;
+  if (state.depth == 0 || state.locked) return;
+  if (!lease->BeginWriteLock()) return;  // an engine without one (ODBC)
   state.locked = lease;
   state.key = connection_string;
 }

@@ -76,9 +76,9 @@ namespace internal {
 SessionLease LockedSession(const std::u16string& connection_string);
 
 // For AcquireSession, with a session just opened for `connection_string`: within a scope that holds
-// no lock yet, and for the embedded engine, takes the write lock on `lease` and keeps it for the
-// scope. Errors: those of Session::BeginWriteLock.
-void LockForScope(const std::u16string& connection_string, const SessionLease& lease, bool embedded);
+// no lock yet, takes the write lock on `lease` and keeps it for the scope when its engine has one
+// (Session::BeginWriteLock: the embedded engine). Errors: those of Session::BeginWriteLock.
+void LockForScope(const std::u16string& connection_string, const SessionLease& lease);
 
 }  // namespace internal
 
