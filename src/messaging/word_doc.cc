@@ -48,10 +48,10 @@ constexpr std::u16string_view kPeriodSqlHead =
 constexpr std::u16string_view kPeriodSqlTail =
     u" ORDER BY ip.start_date asc, ip.end_date asc, ic.start_date asc, ic.end_date asc";
 
-constexpr std::u16string_view kAddressSql[] = {
+// The location key goes at the end.
+constexpr std::u16string_view kAddressSql =
     u"SELECT display_name, building_number, building_name, address1, address2, address3, town, county, "
-    u"postcode, country ",
-    u"FROM location l ", u"WHERE l.location_ref = "};
+    u"postcode, country FROM location l WHERE l.location_ref = ";
 
 std::u16string Decimal(int64_t value) { return FromUtf8(std::to_string(value)); }
 
@@ -154,10 +154,7 @@ bool WordDoc::AddBookmarkField(std::u16string& bookName, std::u16string& bookVal
 Variant WordDoc::ReturnAddress(int32_t& LocationRef, std::u16string& AddressDeliminator,
                                const std::optional<std::u16string>& connectionString) {
   if (connectionString && !connectionString->empty()) dns_connection_string_ = *connectionString;
-  std::u16string sql;
-  for (std::u16string_view piece : kAddressSql) sql += piece;
-  sql += Decimal(LocationRef);
-  Query query(dns_connection_string_, sql);
+  Query query(dns_connection_string_, std::u16string(kAddressSql) + Decimal(LocationRef));
   if (!query.HasRow()) return Variant(std::u16string());
 
   const auto value = [&](std::u16string_view column) { return LeftTrimmed(Text(query.rows(), column)); };
