@@ -65,6 +65,14 @@ std::u16string LeftTrimmed(std::u16string_view text) {
   return first == std::u16string_view::npos ? std::u16string() : std::u16string(text.substr(first));
 }
 
+// Steps to the end of the next line, writes `cells` there and turns it into a table, cut at the separator.
+docengine::Table WriteTableLine(docengine::Selection& selection, std::u16string_view cells) {
+  selection.MoveDown(kUnitLine);
+  selection.EndOf(kUnitLine);
+  selection.InsertAfter(cells);
+  return selection.ConvertToTable(kSeparator);
+}
+
 // A query on its own connection, closed with it.
 class Query {
  public:
@@ -237,18 +245,10 @@ bool WordDoc::BuildStatement() {
     if (period != last_period) {
       if (!course_rows.empty()) WriteCourseTable(course_rows);
       selection.InsertParagraphBefore();
-      selection.MoveDown(kUnitLine);
-      selection.EndOf(kUnitLine);
-      selection.InsertAfter(u"Period Name:|" + Text(rows, u"periodDesc"));
-      selection.ConvertToTable(kSeparator);
-      selection.MoveDown(kUnitLine);
-      selection.EndOf(kUnitLine);
-      selection.InsertAfter(u"Start:|" + Text(rows, u"periodStart") + u"|End:|" + Text(rows, u"periodEnd"));
-      selection.ConvertToTable(kSeparator);
-      selection.MoveDown(kUnitLine);
-      selection.EndOf(kUnitLine);
-      selection.InsertAfter(u"Value:|" + Text(rows, u"periodValue") + u"|Grade:|" + Text(rows, u"periodGrade"));
-      docengine::Table table = selection.ConvertToTable(kSeparator);
+      WriteTableLine(selection, u"Period Name:|" + Text(rows, u"periodDesc"));
+      WriteTableLine(selection, u"Start:|" + Text(rows, u"periodStart") + u"|End:|" + Text(rows, u"periodEnd"));
+      docengine::Table table =
+          WriteTableLine(selection, u"Value:|" + Text(rows, u"periodValue") + u"|Grade:|" + Text(rows, u"periodGrade"));
       table.AutoFitBehavior(docengine::kAutoFitContent);
       table.AutoFormat(0);
       for (const auto& [row, column] : {std::pair{1, 1}, {2, 1}, {2, 3}, {3, 1}, {3, 3}}) {
@@ -271,10 +271,8 @@ void WordDoc::WriteCourseTable(const std::u16string& rows) {
   docengine::Selection& selection = word_app_->selection();
   selection.MoveDown(kUnitLine);
   selection.InsertParagraphBefore();
-  selection.MoveDown(kUnitLine);
-  selection.EndOf(kUnitLine);
-  selection.InsertAfter(u"Name|Value|Start|End|Description" + std::u16string(kLineEnd) + rows);
-  docengine::Table table = selection.ConvertToTable(kSeparator);
+  docengine::Table table =
+      WriteTableLine(selection, u"Name|Value|Start|End|Description" + std::u16string(kLineEnd) + rows);
   if (word_table_format_ < 0) word_table_format_ = 0;
   docengine::TableFormatOptions options;
   options.borders = options.shading = options.font = options.color = options.heading_rows = true;
