@@ -25,11 +25,6 @@ constexpr char kDocumentContentType[] = "application/vnd.openxmlformats-officedo
 constexpr char kTemplateContentType[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
 constexpr char kSettingsContentType[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml";
 
-[[noreturn]] void RaiseNotDocument(const std::string& path, std::u16string_view why) {
-  Raise(err::kInvalidArgument, u"the template '" + FromUtf8(path) + u"' is not a word-processing document: " +
-                                   std::u16string(why));
-}
-
 void Parse(pugi::xml_document& tree, const std::string& bytes, const std::string& path, const std::string& part) {
   const pugi::xml_parse_result result = tree.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
   if (!result) {
