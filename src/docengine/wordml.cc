@@ -101,8 +101,6 @@ pugi::xml_node FirstContent(pugi::xml_node paragraph) {
   return first;
 }
 
-bool HasContent(pugi::xml_node paragraph) { return static_cast<bool>(FirstContent(paragraph)); }
-
 size_t TextLength(pugi::xml_node node) {
   size_t length = 0;
   for (pugi::xml_node child : node.children()) {

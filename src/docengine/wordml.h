@@ -38,8 +38,6 @@ pugi::xml_node NewParagraphAfter(pugi::xml_node after, pugi::xml_node format_fro
 
 // The first child of `paragraph` after its properties (null when it has no content).
 pugi::xml_node FirstContent(pugi::xml_node paragraph);
-// Whether `paragraph` holds anything beyond its properties.
-bool HasContent(pugi::xml_node paragraph);
 
 // The number of characters of visible text under `node` (w:t text in code points, tabs as one).
 size_t TextLength(pugi::xml_node node);
