@@ -13,6 +13,8 @@ namespace tarnbeck::docengine::wordml {
 
 inline constexpr char kMainNamespace[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
+// Whether `node` is an element named `name` ("w:p").
+bool IsNamed(pugi::xml_node node, const char* name);
 // Whether `node` is a paragraph or a table: the blocks of a body or a cell.
 bool IsBlock(pugi::xml_node node);
 // The next and previous block beside `node` (skipping body-level bookmarks and the like), or null.
