@@ -21,7 +21,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/database_init.h"
+#include "bench_database.h"
 #include "docengine/package.h"
 #include "tarnbeck/text.h"
 #include "tarnbeck/word_doc.h"
@@ -33,14 +33,7 @@ constexpr int kPeriods = 5;
 constexpr int kCoursesPerPeriod = 20;
 constexpr size_t kTemplateBytes = 50 * 1024;
 
-void Exec(sqlite3* db, const std::string& sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : "error";
-    sqlite3_free(message);
-    throw std::runtime_error(text + " in " + sql);
-  }
-}
+using bench::Exec;
 
 std::string Paragraph(const std::string& text, const std::string& bookmark = {}, int id = 0) {
   std::string run = text.empty() ? std::string() : "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
@@ -103,13 +96,10 @@ struct Fixture {
 
 const Fixture& Files() {
   static const Fixture fixture = [] {
-    const char* base = std::getenv("TARNBECK_BENCH_DIR");
-    std::string dir_template = std::string(base != nullptr ? base : "/tmp") + "/tarnbeck-cpd-bench-XXXXXX";
-    if (mkdtemp(dir_template.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    Fixture f{dir_template, dir_template + "/cpd.db", dir_template + "/statement.dotx", dir_template + "/statement.docx"};
-    data::CreateSqliteDatabase(f.database, true, true);
-    sqlite3* db = nullptr;
-    sqlite3_open(f.database.c_str(), &db);
+    const std::string database = bench::NewDatabase("cpd", "cpd.db", true);
+    const std::string dir = std::filesystem::path(database).parent_path().string();
+    Fixture f{dir, database, dir + "/statement.dotx", dir + "/statement.docx"};
+    sqlite3* db = bench::OpenRaw(f.database);
     Exec(db, "BEGIN");
     Exec(db, "INSERT INTO ind_programme (ind_prog_ref, individual_ref, programme_ref, value, start_date, end_date, "
              "status, grade_ref) VALUES (100, 1, 1, '100', '2020-01-01 00:00:00', '2024-12-31 00:00:00', 71, 2)");

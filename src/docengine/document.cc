@@ -25,11 +25,6 @@ constexpr char kDocumentContentType[] = "application/vnd.openxmlformats-officedo
 constexpr char kTemplateContentType[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
 constexpr char kSettingsContentType[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml";
 
-[[noreturn]] void RaiseNotDocument(const std::string& path, std::u16string_view why) {
-  Raise(err::kInvalidArgument, u"the template '" + FromUtf8(path) + u"' is not a word-processing document: " +
-                                   std::u16string(why));
-}
-
 void Parse(pugi::xml_document& tree, const std::string& bytes, const std::string& path, const std::string& part) {
   const pugi::xml_parse_result result = tree.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
   if (!result) {
@@ -78,10 +73,6 @@ std::u16string Folded(std::u16string_view name) {
 
 bool SameAscii(std::string_view a, std::string_view b) {
   return EqualsIgnoreAsciiCase(FromUtf8(a), FromUtf8(b));
-}
-
-bool Named(pugi::xml_node node, const char* name) {
-  return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
 
 // The section's width between the margins, in twips.
@@ -178,7 +169,7 @@ std::unique_ptr<Document> Document::FromTemplate(const std::string& path) {
 
   Parse(document->main_, *main_bytes, path, main_part);
   pugi::xml_node root = document->main_.document_element();
-  if (!Named(root, "w:document") ||
+  if (!wordml::IsNamed(root, "w:document") ||
       std::strcmp(root.attribute("xmlns:w").as_string(), wordml::kMainNamespace) != 0 || !root.child("w:body")) {
     RaiseNotDocument(path, u"its main part holds no WordprocessingML body");
   }
@@ -218,12 +209,12 @@ const Document::Bookmark& Document::Simple(std::u16string_view name) const {
   const std::u16string quoted = u"the bookmark '" + bookmark.name + u"'";
   if (!bookmark.end) Raise(err::kInvalidArgument, quoted + u" has no end");
   pugi::xml_node paragraph = bookmark.start.parent();
-  if (!Named(paragraph, "w:p") || bookmark.end.parent() != paragraph) {
+  if (!wordml::IsNamed(paragraph, "w:p") || bookmark.end.parent() != paragraph) {
     Raise(err::kInvalidArgument, quoted + u" spans paragraphs or table cells");
   }
   for (pugi::xml_node node = bookmark.start.next_sibling(); node != bookmark.end; node = node.next_sibling()) {
     if (!node) Raise(err::kInvalidArgument, quoted + u" ends before it starts");
-    if (Named(node, "w:bookmarkStart") || Named(node, "w:bookmarkEnd") ||
+    if (wordml::IsNamed(node, "w:bookmarkStart") || wordml::IsNamed(node, "w:bookmarkEnd") ||
         node.select_node(".//w:bookmarkStart | .//w:bookmarkEnd")) {
       Raise(err::kInvalidArgument, quoted + u" holds another bookmark");
     }
@@ -238,12 +229,12 @@ void Document::SetBookmarkText(std::u16string_view name, std::u16string_view tex
   pugi::xml_node format;
   std::vector<pugi::xml_node> old;
   for (pugi::xml_node node = bookmark.start.next_sibling(); node != bookmark.end; node = node.next_sibling()) {
-    if (!format && Named(node, "w:r")) format = node;
+    if (!format && wordml::IsNamed(node, "w:r")) format = node;
     old.push_back(node);
   }
   if (!format) {
     for (pugi::xml_node node = bookmark.start.previous_sibling(); node; node = node.previous_sibling()) {
-      if (Named(node, "w:r")) {
+      if (wordml::IsNamed(node, "w:r")) {
         format = node;
         break;
       }

@@ -28,11 +28,6 @@ std::u16string Quoted(const std::string& path) {
   return quoted;
 }
 
-[[noreturn]] void RaiseDamaged(const std::string& path, std::string_view why) {
-  Raise(err::kInvalidArgument, u"the template " + Quoted(path) + u" is not a word-processing document: " +
-                                   FromUtf8(why));
-}
-
 std::string ReadFile(const std::string& path) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
@@ -78,6 +73,11 @@ std::string ErrorText(int code) {
 
 }  // namespace
 
+void RaiseNotDocument(const std::string& path, std::u16string_view why) {
+  Raise(err::kInvalidArgument,
+        u"the template " + Quoted(path) + u" is not a word-processing document: " + std::u16string(why));
+}
+
 Package Package::Read(const std::string& path) {
   const std::string bytes = ReadFile(path);
   zip_error_t error;
@@ -92,7 +92,8 @@ Package Package::Read(const std::string& path) {
     zip_source_free(source);
     const int code = zip_error_code_zip(&error);
     zip_error_fini(&error);
-    RaiseDamaged(path, code == ZIP_ER_NOZIP ? "it is no zip archive" : "the zip archive is damaged (" + ErrorText(code) + ")");
+    RaiseNotDocument(path, FromUtf8(code == ZIP_ER_NOZIP ? "it is no zip archive"
+                                                         : "the zip archive is damaged (" + ErrorText(code) + ")"));
   }
   zip_error_fini(&error);
 
@@ -103,18 +104,19 @@ Package Package::Read(const std::string& path) {
     zip_stat_init(&stat);
     if (zip_stat_index(archive.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
         (stat.valid & ZIP_STAT_SIZE) == 0) {
-      RaiseDamaged(path, "an entry cannot be read");
+      RaiseNotDocument(path, u"an entry cannot be read");
     }
     std::string name = stat.name;
     if (name.empty() || name.back() == '/') {
       continue;  // a folder entry
     }
     if (stat.size > kMaxPartBytes) {
-      RaiseDamaged(path, "the part " + name + " is larger than " + std::to_string(kMaxPartBytes >> 20) + " MB");
+      RaiseNotDocument(path,
+                       FromUtf8("the part " + name + " is larger than " + std::to_string(kMaxPartBytes >> 20) + " MB"));
     }
     zip_file_t* file = zip_fopen_index(archive.get(), index, 0);
     if (file == nullptr) {
-      RaiseDamaged(path, "the part " + name + " cannot be opened (" + zip_strerror(archive.get()) + ")");
+      RaiseNotDocument(path, FromUtf8("the part " + name + " cannot be opened (" + zip_strerror(archive.get()) + ")"));
     }
     std::string data(static_cast<size_t>(stat.size), '\0');
     const zip_int64_t read = zip_fread(file, data.data(), data.size());
@@ -123,7 +125,7 @@ Package Package::Read(const std::string& path) {
     const std::string why = read < 0 ? zip_file_strerror(file) : std::string();
     zip_fclose(file);
     if (read != static_cast<zip_int64_t>(data.size()) || more != 0) {
-      RaiseDamaged(path, "the part " + name + " is damaged" + (why.empty() ? "" : " (" + why + ")"));
+      RaiseNotDocument(path, FromUtf8("the part " + name + " is damaged" + (why.empty() ? "" : " (" + why + ")")));
     }
     package.parts_.emplace_back(std::move(name), std::move(data));
   }

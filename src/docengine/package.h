@@ -17,6 +17,9 @@ namespace tarnbeck::docengine {
 inline constexpr size_t kMaxPackageBytes = size_t{16} << 20;
 inline constexpr size_t kMaxPartBytes = size_t{64} << 20;
 
+// Raises 5: the template at `path` is not a word-processing document, because of `why`.
+[[noreturn]] void RaiseNotDocument(const std::string& path, std::u16string_view why);
+
 class Package {
  public:
   // Reads every entry of the archive at `path`. Errors: 53 when there is no such file; 75 when it

@@ -271,8 +271,7 @@ Table Selection::ConvertToTable(char16_t separator) {
   for (pugi::xml_node paragraph : paragraphs) {
     if (paragraph != start_paragraph_ || !keeps_head) parent.remove_child(paragraph);
   }
-  pugi::xml_node above = table.previous_sibling();
-  while (above && !wordml::IsBlock(above)) above = above.previous_sibling();
+  pugi::xml_node above = wordml::PreviousBlock(table);
   if (above && IsTable(above)) {
     for (pugi::xml_node row = table.child("w:tr"); row;) {
       pugi::xml_node next = row.next_sibling("w:tr");

@@ -7,10 +7,6 @@
 namespace tarnbeck::docengine::wordml {
 namespace {
 
-bool IsNamed(pugi::xml_node node, const char* name) {
-  return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
-}
-
 bool XmlAllows(char16_t c) { return c >= 0x20 ? (c != 0xFFFE && c != 0xFFFF) : (c == 0x09 || c == 0x0A || c == 0x0D); }
 
 void AppendPiece(pugi::xml_node run, std::u16string_view piece) {
@@ -21,6 +17,10 @@ void AppendPiece(pugi::xml_node run, std::u16string_view piece) {
 }
 
 }  // namespace
+
+bool IsNamed(pugi::xml_node node, const char* name) {
+  return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
 
 bool IsBlock(pugi::xml_node node) { return IsNamed(node, "w:p") || IsNamed(node, "w:tbl"); }
 
@@ -100,8 +100,6 @@ pugi::xml_node FirstContent(pugi::xml_node paragraph) {
   while (first && (first.type() != pugi::node_element || IsNamed(first, "w:pPr"))) first = first.next_sibling();
   return first;
 }
-
-bool HasContent(pugi::xml_node paragraph) { return static_cast<bool>(FirstContent(paragraph)); }
 
 size_t TextLength(pugi::xml_node node) {
   size_t length = 0;

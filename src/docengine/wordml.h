@@ -13,6 +13,8 @@ namespace tarnbeck::docengine::wordml {
 
 inline constexpr char kMainNamespace[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
+// Whether `node` is an element named `name` ("w:p").
+bool IsNamed(pugi::xml_node node, const char* name);
 // Whether `node` is a paragraph or a table: the blocks of a body or a cell.
 bool IsBlock(pugi::xml_node node);
 // The next and previous block beside `node` (skipping body-level bookmarks and the like), or null.
@@ -38,8 +40,6 @@ pugi::xml_node NewParagraphAfter(pugi::xml_node after, pugi::xml_node format_fro
 
 // The first child of `paragraph` after its properties (null when it has no content).
 pugi::xml_node FirstContent(pugi::xml_node paragraph);
-// Whether `paragraph` holds anything beyond its properties.
-bool HasContent(pugi::xml_node paragraph);
 
 // The number of characters of visible text under `node` (w:t text in code points, tabs as one).
 size_t TextLength(pugi::xml_node node);

@@ -48,10 +48,10 @@ constexpr std::u16string_view kPeriodSqlHead =
 constexpr std::u16string_view kPeriodSqlTail =
     u" ORDER BY ip.start_date asc, ip.end_date asc, ic.start_date asc, ic.end_date asc";
 
-constexpr std::u16string_view kAddressSql[] = {
+// The location key goes at the end.
+constexpr std::u16string_view kAddressSql =
     u"SELECT display_name, building_number, building_name, address1, address2, address3, town, county, "
-    u"postcode, country ",
-    u"FROM location l ", u"WHERE l.location_ref = "};
+    u"postcode, country FROM location l WHERE l.location_ref = ";
 
 std::u16string Decimal(int64_t value) { return FromUtf8(std::to_string(value)); }
 
@@ -63,6 +63,14 @@ std::u16string Text(const data::Recordset& rows, std::u16string_view column) {
 std::u16string LeftTrimmed(std::u16string_view text) {
   const size_t first = text.find_first_not_of(u' ');
   return first == std::u16string_view::npos ? std::u16string() : std::u16string(text.substr(first));
+}
+
+// Steps to the end of the next line, writes `cells` there and turns it into a table, cut at the separator.
+docengine::Table WriteTableLine(docengine::Selection& selection, std::u16string_view cells) {
+  selection.MoveDown(kUnitLine);
+  selection.EndOf(kUnitLine);
+  selection.InsertAfter(cells);
+  return selection.ConvertToTable(kSeparator);
 }
 
 // A query on its own connection, closed with it.
@@ -154,10 +162,7 @@ bool WordDoc::AddBookmarkField(std::u16string& bookName, std::u16string& bookVal
 Variant WordDoc::ReturnAddress(int32_t& LocationRef, std::u16string& AddressDeliminator,
                                const std::optional<std::u16string>& connectionString) {
   if (connectionString && !connectionString->empty()) dns_connection_string_ = *connectionString;
-  std::u16string sql;
-  for (std::u16string_view piece : kAddressSql) sql += piece;
-  sql += Decimal(LocationRef);
-  Query query(dns_connection_string_, sql);
+  Query query(dns_connection_string_, std::u16string(kAddressSql) + Decimal(LocationRef));
   if (!query.HasRow()) return Variant(std::u16string());
 
   const auto value = [&](std::u16string_view column) { return LeftTrimmed(Text(query.rows(), column)); };
@@ -240,18 +245,10 @@ bool WordDoc::BuildStatement() {
     if (period != last_period) {
       if (!course_rows.empty()) WriteCourseTable(course_rows);
       selection.InsertParagraphBefore();
-      selection.MoveDown(kUnitLine);
-      selection.EndOf(kUnitLine);
-      selection.InsertAfter(u"Period Name:|" + Text(rows, u"periodDesc"));
-      selection.ConvertToTable(kSeparator);
-      selection.MoveDown(kUnitLine);
-      selection.EndOf(kUnitLine);
-      selection.InsertAfter(u"Start:|" + Text(rows, u"periodStart") + u"|End:|" + Text(rows, u"periodEnd"));
-      selection.ConvertToTable(kSeparator);
-      selection.MoveDown(kUnitLine);
-      selection.EndOf(kUnitLine);
-      selection.InsertAfter(u"Value:|" + Text(rows, u"periodValue") + u"|Grade:|" + Text(rows, u"periodGrade"));
-      docengine::Table table = selection.ConvertToTable(kSeparator);
+      WriteTableLine(selection, u"Period Name:|" + Text(rows, u"periodDesc"));
+      WriteTableLine(selection, u"Start:|" + Text(rows, u"periodStart") + u"|End:|" + Text(rows, u"periodEnd"));
+      docengine::Table table =
+          WriteTableLine(selection, u"Value:|" + Text(rows, u"periodValue") + u"|Grade:|" + Text(rows, u"periodGrade"));
       table.AutoFitBehavior(docengine::kAutoFitContent);
       table.AutoFormat(0);
       for (const auto& [row, column] : {std::pair{1, 1}, {2, 1}, {2, 3}, {3, 1}, {3, 3}}) {
@@ -274,10 +271,8 @@ void WordDoc::WriteCourseTable(const std::u16string& rows) {
   docengine::Selection& selection = word_app_->selection();
   selection.MoveDown(kUnitLine);
   selection.InsertParagraphBefore();
-  selection.MoveDown(kUnitLine);
-  selection.EndOf(kUnitLine);
-  selection.InsertAfter(u"Name|Value|Start|End|Description" + std::u16string(kLineEnd) + rows);
-  docengine::Table table = selection.ConvertToTable(kSeparator);
+  docengine::Table table =
+      WriteTableLine(selection, u"Name|Value|Start|End|Description" + std::u16string(kLineEnd) + rows);
   if (word_table_format_ < 0) word_table_format_ = 0;
   docengine::TableFormatOptions options;
   options.borders = options.shading = options.font = options.color = options.heading_rows = true;
