@@ -17,6 +17,7 @@
 
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
+#include "host/cli_run.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
 
@@ -24,23 +25,6 @@ namespace tarnbeck::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  CliRun run;
-  run.code = RunCli(args, in, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
 
 // A file in a directory of its own, removed with it.
 class TempFile {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/cli.h"
+#include "host/cli_run.h"
 #include "reports/url_signature.h"
 #include "reports/url_value.h"
 #include "tarnbeck/settings.h"
@@ -14,23 +15,6 @@
 
 namespace tarnbeck::host {
 namespace {
-
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  CliRun run;
-  run.code = RunCli(args, in, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
 
 std::string Sum(const std::u16string& value, const std::u16string& key) { return ToUtf8(reports::CheckSum(value, key)); }
 
