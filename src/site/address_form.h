@@ -49,6 +49,15 @@ int32_t SaveAddress(const std::shared_ptr<Object>& address, const std::u16string
 // An unordered list of `messages` (nothing when empty).
 std::string MessageList(const std::vector<std::u16string>& messages);
 
+// The page of a new-record form posting to `action`: the messages and the duplicates found above
+// it, `detail_rows` under `details_heading` and `address_rows` under "Address", and a save button
+// for the `noun` that, once duplicates were shown, confirms saving anyway; then the look-up script.
+// It goes out titled `title`.
+void ShowNewRecordForm(PageRequest& page, const std::string& title, const std::string& action,
+                       const std::string& form_id, const std::string& details_heading,
+                       const std::string& detail_rows, const std::string& address_rows, const std::string& noun,
+                       const std::vector<std::u16string>& messages, const std::string& duplicates);
+
 }  // namespace tarnbeck::site
 
 #endif  // TARNBECK_SITE_ADDRESS_FORM_H_

@@ -120,19 +120,10 @@ std::string OrganisationRows(const std::shared_ptr<Object>& address, const Organ
 
 void ShowForm(PageRequest& page, const OrganisationValues& org, const AddressValues& address,
               const std::vector<std::u16string>& messages, const std::string& duplicates) {
-  std::string body = MessageList(messages) + duplicates;
-  body += "<form method=\"post\" action=\"/organisations/new\" id=\"NewOrganisation\" name=\"NewOrganisation\">\r\n" +
-          TokenField(page.session().token) + "\r\n<h2>Details</h2>\r\n<table>\r\n" +
-          OrganisationRows(page.address(), org) + "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" +
-          AddressRows(page.address(), address, u"ORGANISATION", 0, 0) + "</table>\r\n";
-  if (!duplicates.empty()) {
-    body += "<input type=\"hidden\" name=\"confirm\" value=\"1\">\r\n";
-    body += "<p><button type=\"submit\" id=\"save\">Save as a new organisation anyway</button></p>\r\n</form>\r\n";
-  } else {
-    body += "<p><button type=\"submit\" id=\"save\">Save the new organisation</button></p>\r\n</form>\r\n";
-  }
-  body += "<script src=\"../common/paf.js\"></script>\r\n";
-  page.Html("New organisation", body);
+  ShowNewRecordForm(page, "New organisation", "/organisations/new", "NewOrganisation", "Details",
+                    OrganisationRows(page.address(), org),
+                    AddressRows(page.address(), address, u"ORGANISATION", 0, 0), "organisation", messages,
+                    duplicates);
 }
 
 // The organisations already on record under the name: the same company or trading name (case and
