@@ -33,6 +33,11 @@ std::string AddressRows(const std::shared_ptr<Object>& address, const AddressVal
 // "[Not Specified]" option of value 0.
 std::string LookupOptions(const std::u16string& type_code, int32_t selected, bool none);
 
+// The comma-separated lookup references of `type_code`, in order; `current_only` leaves out those
+// whose valid_to has passed, and `fax`, when given, picks the fax types (code "FAX...", 1) or the
+// others (0).
+std::u16string LookupList(std::u16string_view type_code, bool current_only = false, int fax = -1);
+
 // A page text of area "General".
 std::u16string Label(std::u16string_view key, std::u16string_view fallback);
 

@@ -60,18 +60,6 @@ std::string Select(std::string_view name, std::u16string_view label, const std::
          "\" name=\"" + std::string(name) + "\">" + options + "</select></td></tr>\r\n";
 }
 
-// The comma-separated lookup references of `type_code`.
-std::u16string LookupList(std::u16string_view type_code) {
-  std::u16string list;
-  for (const Row& row : QueryRows(u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = "
-                                  u"l.lookup_type_ref WHERE t.lookup_type_code = " +
-                                  Quoted(type_code) + u" ORDER BY l.lookup_ref")) {
-    if (!list.empty()) list += u',';
-    list += Decimal(row.Number(u"lookup_ref"));
-  }
-  return list;
-}
-
 // The library's personal-details rows of a new-member form (title, forenames, surname, honours, date
 // of birth, gender, e-mail and telephone with their types; forenames mandatory, surname always),
 // then the member's status.
