@@ -38,6 +38,22 @@ std::string LookupOptions(const std::u16string& type_code, int32_t selected, boo
   return out;
 }
 
+std::u16string LookupList(std::u16string_view type_code, bool current_only, int fax) {
+  std::u16string sql =
+      u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = l.lookup_type_ref WHERE "
+      u"t.lookup_type_code = " +
+      Quoted(type_code);
+  if (current_only) sql += u" AND (l.valid_to IS NULL OR l.valid_to > getdate())";
+  if (fax == 1) sql += u" AND l.lookup_code LIKE 'FAX%'";
+  if (fax == 0) sql += u" AND NOT l.lookup_code LIKE 'FAX%'";
+  std::u16string list;
+  for (const Row& row : QueryRows(sql + u" ORDER BY l.lookup_ref")) {
+    if (!list.empty()) list += u',';
+    list += FromUtf8(std::to_string(row.Number(u"lookup_ref")));
+  }
+  return list;
+}
+
 std::string AddressRows(const std::shared_ptr<Object>& address, const AddressValues& values,
                         const std::u16string& entity, int32_t sys_ref, int32_t link_ref) {
   // The rows of the library's address form: differentiator, lines 2 and 3, town, county, postcode,
@@ -46,12 +62,7 @@ std::string AddressRows(const std::shared_ptr<Object>& address, const AddressVal
   constexpr int16_t kDetails = 8 | 16 | 32 | 64 | 128 | 512 | 1024 | 2048;
   constexpr int16_t kMandatory = 64 | 512;
   std::u16string country_ref = values.country_ref > 0 ? FromUtf8(std::to_string(values.country_ref)) : u"";
-  std::u16string types;
-  for (const Row& row : QueryRows(u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = "
-                                  u"l.lookup_type_ref WHERE t.lookup_type_code = 'LOCT' ORDER BY l.lookup_ref")) {
-    if (!types.empty()) types += u',';
-    types += FromUtf8(std::to_string(row.Number(u"lookup_ref")));
-  }
+  const std::u16string types = LookupList(u"LOCT");
   std::vector<Variant> args{Variant(kDetails),
                             Variant(kMandatory),
                             Variant(values.display_name),
@@ -151,6 +162,24 @@ std::string MessageList(const std::vector<std::u16string>& messages) {
     out += "<li>" + Escape(message) + "</li>\r\n";
   }
   return out + "</ul>\r\n";
+}
+
+void ShowNewRecordForm(PageRequest& page, const std::string& title, const std::string& action,
+                       const std::string& form_id, const std::string& details_heading,
+                       const std::string& detail_rows, const std::string& address_rows, const std::string& noun,
+                       const std::vector<std::u16string>& messages, const std::string& duplicates) {
+  std::string body = MessageList(messages) + duplicates;
+  body += "<form method=\"post\" action=\"" + action + "\" id=\"" + form_id + "\" name=\"" + form_id + "\">\r\n" +
+          TokenField(page.session().token) + "\r\n<h2>" + details_heading + "</h2>\r\n<table>\r\n" + detail_rows +
+          "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" + address_rows + "</table>\r\n";
+  if (!duplicates.empty()) {
+    body += "<input type=\"hidden\" name=\"confirm\" value=\"1\">\r\n";
+    body += "<p><button type=\"submit\" id=\"save\">Save as a new " + noun + " anyway</button></p>\r\n</form>\r\n";
+  } else {
+    body += "<p><button type=\"submit\" id=\"save\">Save the new " + noun + "</button></p>\r\n</form>\r\n";
+  }
+  body += "<script src=\"../common/paf.js\"></script>\r\n";
+  page.Html(title, body);
 }
 
 }  // namespace tarnbeck::site

@@ -33,6 +33,11 @@ std::string AddressRows(const std::shared_ptr<Object>& address, const AddressVal
 // "[Not Specified]" option of value 0.
 std::string LookupOptions(const std::u16string& type_code, int32_t selected, bool none);
 
+// The comma-separated lookup references of `type_code`, in order; `current_only` leaves out those
+// whose valid_to has passed, and `fax`, when given, picks the fax types (code "FAX...", 1) or the
+// others (0).
+std::u16string LookupList(std::u16string_view type_code, bool current_only = false, int fax = -1);
+
 // A page text of area "General".
 std::u16string Label(std::u16string_view key, std::u16string_view fallback);
 
@@ -48,6 +53,15 @@ int32_t SaveAddress(const std::shared_ptr<Object>& address, const std::u16string
 
 // An unordered list of `messages` (nothing when empty).
 std::string MessageList(const std::vector<std::u16string>& messages);
+
+// The page of a new-record form posting to `action`: the messages and the duplicates found above
+// it, `detail_rows` under `details_heading` and `address_rows` under "Address", and a save button
+// for the `noun` that, once duplicates were shown, confirms saving anyway; then the look-up script.
+// It goes out titled `title`.
+void ShowNewRecordForm(PageRequest& page, const std::string& title, const std::string& action,
+                       const std::string& form_id, const std::string& details_heading,
+                       const std::string& detail_rows, const std::string& address_rows, const std::string& noun,
+                       const std::vector<std::u16string>& messages, const std::string& duplicates);
 
 }  // namespace tarnbeck::site
 

@@ -60,18 +60,6 @@ std::string Select(std::string_view name, std::u16string_view label, const std::
          "\" name=\"" + std::string(name) + "\">" + options + "</select></td></tr>\r\n";
 }
 
-// The comma-separated lookup references of `type_code`.
-std::u16string LookupList(std::u16string_view type_code) {
-  std::u16string list;
-  for (const Row& row : QueryRows(u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = "
-                                  u"l.lookup_type_ref WHERE t.lookup_type_code = " +
-                                  Quoted(type_code) + u" ORDER BY l.lookup_ref")) {
-    if (!list.empty()) list += u',';
-    list += Decimal(row.Number(u"lookup_ref"));
-  }
-  return list;
-}
-
 // The library's personal-details rows of a new-member form (title, forenames, surname, honours, date
 // of birth, gender, e-mail and telephone with their types; forenames mandatory, surname always),
 // then the member's status.
@@ -121,19 +109,9 @@ std::string PersonRows(const std::shared_ptr<Object>& address, const PersonValue
 
 void ShowForm(PageRequest& page, const PersonValues& person, const AddressValues& address,
               const std::vector<std::u16string>& messages, const std::string& duplicates) {
-  std::string body = MessageList(messages) + duplicates;
-  body += "<form method=\"post\" action=\"/members/new\" id=\"NewMember\" name=\"NewMember\">\r\n" +
-          TokenField(page.session().token) + "\r\n<h2>Personal details</h2>\r\n<table>\r\n" +
-          PersonRows(page.address(), person) + "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" +
-          AddressRows(page.address(), address, u"INDIVIDUAL", 0, 0) + "</table>\r\n";
-  if (!duplicates.empty()) {
-    body += "<input type=\"hidden\" name=\"confirm\" value=\"1\">\r\n";
-    body += "<p><button type=\"submit\" id=\"save\">Save as a new member anyway</button></p>\r\n</form>\r\n";
-  } else {
-    body += "<p><button type=\"submit\" id=\"save\">Save the new member</button></p>\r\n</form>\r\n";
-  }
-  body += "<script src=\"../common/paf.js\"></script>\r\n";
-  page.Html("New member", body);
+  ShowNewRecordForm(page, "New member", "/members/new", "NewMember", "Personal details",
+                    PersonRows(page.address(), person), AddressRows(page.address(), address, u"INDIVIDUAL", 0, 0),
+                    "member", messages, duplicates);
 }
 
 // The members the two duplicate searches of a join find: the same surname at the same postcode, and

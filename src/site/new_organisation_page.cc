@@ -46,23 +46,6 @@ OrganisationValues PostedOrganisation(const PageRequest& page) {
                             page.Number("OrgStatus")};
 }
 
-// The comma-separated lookup references of `type_code`; `fax` picks the fax types (code "FAX...") or the
-// others, when given.
-std::u16string LookupList(std::u16string_view type_code, int fax = -1) {
-  std::u16string sql =
-      u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = l.lookup_type_ref WHERE "
-      u"t.lookup_type_code = " +
-      Quoted(type_code) + u" AND (l.valid_to IS NULL OR l.valid_to > getdate())";
-  if (fax == 1) sql += u" AND l.lookup_code LIKE 'FAX%'";
-  if (fax == 0) sql += u" AND NOT l.lookup_code LIKE 'FAX%'";
-  std::u16string list;
-  for (const Row& row : QueryRows(sql + u" ORDER BY l.lookup_ref")) {
-    if (!list.empty()) list += u',';
-    list += Decimal(row.Number(u"lookup_ref"));
-  }
-  return list;
-}
-
 // The reference of lookup `code` of `type_code`, 0 when there is none.
 int32_t LookupRef(std::u16string_view type_code, std::u16string_view code) {
   std::vector<Row> rows = QueryRows(
@@ -92,19 +75,19 @@ std::string OrganisationRows(const std::shared_ptr<Object>& address, const Organ
                             Variant(int16_t{0}),
                             Variant(true),
                             Variant(org.email_type),
-                            Variant(LookupList(u"EMLT")),
+                            Variant(LookupList(u"EMLT", true)),
                             Variant(org.telephone_type),
-                            Variant(LookupList(u"TELT", 0)),
+                            Variant(LookupList(u"TELT", true, 0)),
                             Variant(org.fax_type),
-                            Variant(LookupList(u"TELT", 1)),
+                            Variant(LookupList(u"TELT", true, 1)),
                             Variant(false),
                             Variant(std::u16string()),
                             Variant(int32_t{0}),
                             Variant(std::u16string()),
-                            Variant(LookupList(u"ORGT")),
+                            Variant(LookupList(u"ORGT", true)),
                             Variant(org.org_type),
                             Variant(std::u16string()),
-                            Variant(LookupList(u"ORGS")),
+                            Variant(LookupList(u"ORGS", true)),
                             Variant(org.org_status),
                             Variant(std::u16string()),
                             Variant(int32_t{0}),
@@ -120,19 +103,10 @@ std::string OrganisationRows(const std::shared_ptr<Object>& address, const Organ
 
 void ShowForm(PageRequest& page, const OrganisationValues& org, const AddressValues& address,
               const std::vector<std::u16string>& messages, const std::string& duplicates) {
-  std::string body = MessageList(messages) + duplicates;
-  body += "<form method=\"post\" action=\"/organisations/new\" id=\"NewOrganisation\" name=\"NewOrganisation\">\r\n" +
-          TokenField(page.session().token) + "\r\n<h2>Details</h2>\r\n<table>\r\n" +
-          OrganisationRows(page.address(), org) + "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" +
-          AddressRows(page.address(), address, u"ORGANISATION", 0, 0) + "</table>\r\n";
-  if (!duplicates.empty()) {
-    body += "<input type=\"hidden\" name=\"confirm\" value=\"1\">\r\n";
-    body += "<p><button type=\"submit\" id=\"save\">Save as a new organisation anyway</button></p>\r\n</form>\r\n";
-  } else {
-    body += "<p><button type=\"submit\" id=\"save\">Save the new organisation</button></p>\r\n</form>\r\n";
-  }
-  body += "<script src=\"../common/paf.js\"></script>\r\n";
-  page.Html("New organisation", body);
+  ShowNewRecordForm(page, "New organisation", "/organisations/new", "NewOrganisation", "Details",
+                    OrganisationRows(page.address(), org),
+                    AddressRows(page.address(), address, u"ORGANISATION", 0, 0), "organisation", messages,
+                    duplicates);
 }
 
 // The organisations already on record under the name: the same company or trading name (case and
