@@ -24,21 +24,24 @@ constexpr char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 
   throw Error(dberr::kConnectionFailed, std::u16string(what) + source + u")", std::u16string(kSqliteSource));
 }
 
-// Refuses `path` unless it begins with the SQLite header.
-void RequireHeader(const std::string& path, const std::u16string& source) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) Refuse(u"unable to open database file (", source);
-  char bytes[sizeof kHeader];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::read(fd, bytes + got, sizeof bytes - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
+// Refuses the file `db` opened unless it begins with the SQLite header. The bytes are read through
+// the engine's own handle of the file: a descriptor of ours, closed after the look, would drop every
+// POSIX lock this process holds on the file, the engine's included, and let another program
+// checkpoint and delete the log under the connections of this one. Runs before any statement, so
+// that the engine has not yet played a hot journal into a file that is not a database.
+void RequireHeader(sqlite3* db, const std::u16string& source) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr) {
+    Refuse(u"unable to open database file (", source);
   }
-  ::close(fd);
+  sqlite3_int64 size = 0;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) Refuse(u"unable to open database file (", source);
   // The engine's own words for a file that is not a database, which it would give on the first read.
-  if (got == 0) Refuse(u"file is not a database (an empty file: ", source);
-  if (got < sizeof bytes || std::memcmp(bytes, kHeader, sizeof kHeader) != 0) {
+  if (size == 0) Refuse(u"file is not a database (an empty file: ", source);
+  char bytes[sizeof kHeader] = {};
+  const int rc = file->pMethods->xRead(file, bytes, sizeof bytes, 0);
+  if (rc != SQLITE_OK || std::memcmp(bytes, kHeader, sizeof kHeader) != 0) {
     throw Error(dberr::kConnectionFailed, u"file is not a database", std::u16string(kSqliteSource));
   }
 }
@@ -84,7 +87,6 @@ bool IdentityOf(const std::string& path, FileIdentity& identity) {
 
 sqlite3* OpenSqliteFile(const std::string& path, const std::u16string& source, bool read_only, FileIdentity& identity) {
   if (!IdentityOf(path, identity)) Refuse(u"unable to open database file (", source);
-  RequireHeader(path, source);
   // The engine keeps its log, index and journal beside the file. Where none is there and none can be
   // made, no one can change the file: it is read as it stands.
   const bool frozen = !Writable(FolderOf(path)) && !Exists(path + "-wal") && !Exists(path + "-journal");
@@ -103,6 +105,17 @@ sqlite3* OpenSqliteFile(const std::string& path, const std::u16string& source, b
                 std::u16string(kSqliteSource));
     sqlite3_close_v2(db);
     throw error;
+  }
+  try {
+    RequireHeader(db, source);
+    // The file checked is the one whose identity the caller keeps (not one moved to the path meanwhile).
+    FileIdentity after;
+    if (!IdentityOf(path, after) || after != identity) {
+      Refuse(u"unable to open database file (the file was replaced while it was being opened: ", source);
+    }
+  } catch (...) {
+    sqlite3_close_v2(db);
+    throw;
   }
   return db;
 }

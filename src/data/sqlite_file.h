@@ -26,8 +26,10 @@ struct FileIdentity {
 bool IdentityOf(const std::string& path, FileIdentity& identity);
 
 // Opens the SQLite database at `path` (named `source` in errors) and gives its identity. Nothing is
-// written: an empty file, or one that does not begin with the SQLite header, is refused before the
-// engine opens it. A file this process cannot write is opened for reading (its writes then fail
+// written: an empty file, or one that does not begin with the SQLite header, is refused before any
+// statement runs (so before a hot journal beside it is played into it). The header is read through
+// the engine's own handle: no descriptor of the file is opened and closed beside the engine's, since
+// closing one drops every POSIX lock the process holds on the file. A file this process cannot write is opened for reading (its writes then fail
 // with the engine's "attempt to write a readonly database"); so is a write-ahead-log database in a
 // folder that cannot be written, which no one can then change, read as it stands.
 // `read_only` opens for reading in every case. Errors: -2147467259 (the file is missing, not a
