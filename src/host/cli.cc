@@ -32,9 +32,9 @@ std::vector<Command>& Commands() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// tarnbeck run SCRIPT
+// tarnbeck run [--strict] SCRIPT
 
-int RunScript(const std::string& path, CommandStreams& io) {
+int RunScript(const std::string& path, bool strict, CommandStreams& io) {
   PageScriptOutcome outcome;
   std::string shown = path;
   if (path == "-") {
@@ -52,14 +52,21 @@ int RunScript(const std::string& path, CommandStreams& io) {
     io.err << "tarnbeck run: " << shown << ": " << outcome.message << '\n';
     return kExitUsage;
   }
-  // The script was read: what its steps did is in its output, not in the exit code.
+  // The script was read: what its steps did is in its output, and in the exit code only when strict.
+  if (strict && outcome.failed > 0) {
+    io.err << "tarnbeck run: " << shown << ": " << outcome.failed << " of " << outcome.steps
+           << (outcome.steps == 1 ? " step" : " steps") << " ended with an error\n";
+    return kExitFailure;
+  }
   return kExitOk;
 }
 
 CommandAction SetupRun(CLI::App& command) {
   auto path = std::make_shared<std::string>();
+  auto strict = std::make_shared<bool>(false);
+  command.add_flag("--strict", *strict, "exit with 1 when a step ended with an error");
   command.add_option("SCRIPT", *path, "the page script (a JSON array of steps), or - for standard input")->required();
-  return [path](CommandStreams& io) { return RunScript(*path, io); };
+  return [path, strict](CommandStreams& io) { return RunScript(*path, *strict, io); };
 }
 
 const CommandRegistration kRun("run", "run a page script, printing one JSON line per step", &SetupRun);
@@ -67,12 +74,15 @@ const CommandRegistration kRun("run", "run a page script, printing one JSON line
 // ---------------------------------------------------------------------------------------------------
 // tarnbeck db init PATH [--demo] [--force]
 // tarnbeck db check PATH
+// tarnbeck db backup SOURCE DEST [--force], tarnbeck db restore BACKUP TARGET
 
 struct DbOptions {
   std::string path;
   bool demo = false;
   bool force = false;
   std::string check_path;
+  std::string from, to;  // db backup SOURCE DEST, db restore BACKUP TARGET
+  bool replace = false;
 };
 
 CommandAction SetupDb(CLI::App& command) {
@@ -85,7 +95,16 @@ CommandAction SetupDb(CLI::App& command) {
   CLI::App* check =
       command.add_subcommand("check", "run the integrity check of an embedded database with the library's collation");
   check->add_option("PATH", options->check_path, "the database file to check")->required();
-  return [options, init, check](CommandStreams& io) {
+  CLI::App* backup = command.add_subcommand("backup", "copy a database that may be in use, through the engine");
+  backup->add_option("SOURCE", options->from, "the database to copy")->required();
+  backup->add_option("DEST", options->to, "the new file for the copy")->required();
+  backup->add_flag("--force", options->replace, "replace DEST if it exists (never a database in use: restore into it)");
+  CLI::App* restore = command.add_subcommand("restore", "write a backup into a database that may be in use");
+  restore->add_option("BACKUP", options->from, "the backup to restore")->required();
+  restore->add_option("TARGET", options->to, "the database to restore into")->required();
+  return [options, init, check, backup, restore](CommandStreams& io) {
+    if (backup->parsed()) return RunDbBackup(options->from, options->to, options->replace, io.out, io.err);
+    if (restore->parsed()) return RunDbRestore(options->from, options->to, io.out, io.err);
     if (init->parsed()) {
       return RunDbInit(options->path, options->demo, options->force, io.out, io.err);
     }
@@ -97,6 +116,46 @@ CommandAction SetupDb(CLI::App& command) {
 }
 
 const CommandRegistration kDb("db", "manage the membership database", &SetupDb);
+
+// The command line as far as it was read: the deepest command given ("tarnbeck db") and the first
+// argument it did not take, empty when it took them all.
+struct Unread {
+  std::string command;
+  std::string argument;
+  const CLI::App* app = nullptr;
+};
+
+Unread FirstUnread(const CLI::App& app, std::string command) {
+  for (const CLI::App* sub : app.get_subcommands()) {
+    return FirstUnread(*sub, command + " " + sub->get_name());
+  }
+  std::vector<std::string> rest = app.remaining();
+  return Unread{std::move(command), rest.empty() ? std::string() : rest.front(), &app};
+}
+
+// The usage error for an argument no command knows, naming it (and, for a command, the ones there
+// are), instead of the parser's "A subcommand is required" that hides it.
+bool ReportUnread(const CLI::App& app, std::ostream& err) {
+  const Unread unread = FirstUnread(app, "tarnbeck");
+  if (unread.argument.empty()) {
+    return false;
+  }
+  if (unread.argument.front() == '-') {
+    err << unread.command << ": unknown option " << unread.argument << '\n';
+  } else {
+    std::string names;
+    for (const CLI::App* sub : unread.app->get_subcommands({})) {
+      names += (names.empty() ? "" : ", ") + sub->get_name();
+    }
+    if (names.empty()) {
+      err << unread.command << ": unexpected argument " << unread.argument << '\n';
+    } else {
+      err << unread.command << ": unknown command " << unread.argument << " (the commands are " << names << ")\n";
+    }
+  }
+  err << "Run with --help for more information.\n";
+  return true;
+}
 
 }  // namespace
 
@@ -122,6 +181,9 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() != 0 && ReportUnread(app, err)) {
+      return kExitUsage;
+    }
     int code = app.exit(error, out, err);
     return code == 0 ? kExitOk : kExitUsage;
   }
