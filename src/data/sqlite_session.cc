@@ -1,11 +1,15 @@
 #include "data/sqlite_session.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <string_view>
@@ -15,6 +19,7 @@
 #include "data/iso_timestamp.h"
 #include "data/sqlite_file.h"
 #include "data/sqlite_functions.h"
+#include "data/sqlite_log.h"
 #include "data/sqlite_procedures.h"
 #include "data/tsql_translator.h"
 #include "tarnbeck/convert.h"
@@ -211,12 +216,32 @@ int WaitWhileBusy(void* context, int count) {
   return 1;
 }
 
+// A connection opened for reading makes the log and its index, when there were none, with the
+// permissions the file had then; once the file can be written, so can they, as the engine would have
+// made them (by name: no descriptor is opened). Nothing is changed for files of another owner, or
+// while the file cannot be written.
+void RestoreLogModes(const std::string& path) {
+  struct stat database;
+  if (::stat(path.c_str(), &database) != 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string sidecar = path + suffix;
+    struct stat info;
+    if (::stat(sidecar.c_str(), &info) != 0 || info.st_uid != database.st_uid) continue;
+    if (::faccessat(AT_FDCWD, sidecar.c_str(), W_OK, AT_EACCESS) == 0) continue;
+    ::chmod(sidecar.c_str(), database.st_mode & 0777);
+  }
+}
+
 // Opens the connection to the existing database file `path` (named `source` in errors), set up
 // as every connection of this provider is, with its functions registered against `scope`; gives the
-// file's identity. Nothing is written into the file (sqlite_file.h). Errors: -2147467259 when the
-// file is missing, is not an SQLite database or cannot be opened.
+// file's identity and joins `log` to the file's write-ahead log. Nothing is written into the file
+// (sqlite_file.h). Errors: -2147467259 when the file is missing, is not an SQLite database, cannot be
+// opened, or has beside it a log that is not its own (sqlite_log.h).
 sqlite3* OpenHandle(const std::string& path, const std::u16string& source, BusyWait* busy, SqliteScope* scope,
-                    FileIdentity& identity) {
+                    FileIdentity& identity, LogWatch& log) {
+  FileIdentity found;
+  if (IdentityOf(path, found)) LogWatch::Admit(path, found, source);
+  RestoreLogModes(path);
   sqlite3* db = OpenSqliteFile(path, source, /*read_only=*/false, identity);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_handler(db, WaitWhileBusy, busy);
@@ -233,7 +258,21 @@ sqlite3* OpenHandle(const std::string& path, const std::u16string& source, BusyW
     sqlite3_close_v2(db);
     throw error;
   }
+  try {
+    log.Join(path, identity, source);
+  } catch (...) {
+    sqlite3_close_v2(db);
+    throw;
+  }
   return db;
+}
+
+// Why the file at `path`, opened for writing, was opened for reading only: the system's words.
+std::u16string WhyReadOnly(const std::string& path, const std::u16string& source) {
+  errno = 0;
+  const int fault = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  const std::string reason = fault != 0 ? std::strerror(fault) : "its folder could not be written";
+  return u" (the file could not be written when the connection opened: " + FromUtf8(reason) + u": " + source + u")";
 }
 
 class SqliteSession;
@@ -262,7 +301,8 @@ class SqliteSession final : public Session, public SqliteStatements {
   SqliteSession(std::string path, std::u16string source, int timeout)
       : path_(std::move(path)), source_(std::move(source)), busy_{std::chrono::milliseconds(timeout), {}, 0} {
     seen_replacements_ = replacements.load(std::memory_order_acquire);
-    db_ = OpenHandle(path_, source_, &busy_, &scope_, identity_);
+    db_ = OpenHandle(path_, source_, &busy_, &scope_, identity_, log_);
+    NoteReadOnly();
     last_verified_ = std::chrono::steady_clock::now();
   }
   ~SqliteSession() override {
@@ -271,6 +311,16 @@ class SqliteSession final : public Session, public SqliteStatements {
   }
 
   sqlite3* db() const { return db_; }
+
+  // The engine's error for `rc` on this connection; a write refused because the connection was
+  // opened for reading says why it was.
+  Error Failure(int rc) const {
+    Error error = SqliteError(db_, rc);
+    if ((rc & 0xFF) == SQLITE_READONLY && !read_only_reason_.empty()) {
+      return Error(error.number(), error.description() + read_only_reason_, error.source());
+    }
+    return error;
+  }
   SqliteScope* scope() { return &scope_; }
 
   std::u16string_view Source() const override { return kSqliteSource; }
@@ -295,7 +345,7 @@ class SqliteSession final : public Session, public SqliteStatements {
         continue;
       }
       if (rc != SQLITE_DONE) {
-        Error error = SqliteError(db_, rc);
+        Error error = Failure(rc);
         Return(std::move(cached));
         throw error;
       }
@@ -314,7 +364,9 @@ class SqliteSession final : public Session, public SqliteStatements {
   }
 
   bool Reset() override {
-    if (broken_) return false;
+    // A session opened for reading while its file could not be written is not kept: a writer would be
+    // served by it, and while it lives, the process's later connections share its read-only index.
+    if (broken_ || !read_only_reason_.empty()) return false;
     if (!sqlite3_get_autocommit(db_)) {
       if (sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     }
@@ -338,14 +390,19 @@ class SqliteSession final : public Session, public SqliteStatements {
   // since, serves its step without looking at the file again, so a read may see a file another
   // process replaced for that long; the step's first statement that writes looks first
   // (EnsureCurrentFile).
+  //
+  // At the same checks, a session whose file's log was removed (sqlite_log.h) is closed, so that the
+  // process's connections to the file end and it takes writes again; and one opened for reading
+  // while the file could not be written is closed once it can, so that writers are not served by it.
   bool StillValid() override {
+    if (db_ == nullptr) return false;
     auto now = std::chrono::steady_clock::now();
     uint64_t seen = replacements.load(std::memory_order_acquire);
     if (now - last_verified_ < kRecheckInterval && seen == seen_replacements_) {
       verified_ = false;
       return true;
     }
-    if (!IsCurrentFile()) return false;
+    if (!IsCurrentFile() || !log_.Current() || WritableAgain()) return false;
     last_verified_ = now;
     seen_replacements_ = seen;
     verified_ = true;
@@ -361,7 +418,7 @@ class SqliteSession final : public Session, public SqliteStatements {
     EnsureCurrentFile(cached);
     const int rc = sqlite3_step(cached->stmt);
     if (rc != SQLITE_DONE) {
-      Error error = SqliteError(db_, rc);
+      Error error = Failure(rc);
       Return(std::move(cached));
       throw error;
     }
@@ -370,13 +427,13 @@ class SqliteSession final : public Session, public SqliteStatements {
     return true;
   }
 
-  bool WriteLockLost() override { return write_locked_ && sqlite3_get_autocommit(db_); }
+  bool WriteLockLost() override { return write_locked_ && (db_ == nullptr || sqlite3_get_autocommit(db_)); }
 
   void EndWriteLock() override {
     write_locked_ = false;
-    if (sqlite3_get_autocommit(db_)) return;  // the engine ended it itself (a failure that undoes all)
+    if (db_ == nullptr || sqlite3_get_autocommit(db_)) return;  // the engine ended it itself (a failure that undoes all)
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      Error error = SqliteError(db_, sqlite3_errcode(db_));
+      Error error = Failure(sqlite3_errcode(db_));
       if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       throw error;
     }
@@ -389,7 +446,7 @@ class SqliteSession final : public Session, public SqliteStatements {
     BindAll(*cached, binds);
     int rc = sqlite3_step(cached->stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      Error error = SqliteError(db_, rc);
+      Error error = Failure(rc);
       Return(std::move(cached));
       throw error;
     }
@@ -405,7 +462,7 @@ class SqliteSession final : public Session, public SqliteStatements {
     while ((rc = sqlite3_step(cached->stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-      Error error = SqliteError(db_, rc);
+      Error error = Failure(rc);
       Return(std::move(cached));
       throw error;
     }
@@ -413,11 +470,15 @@ class SqliteSession final : public Session, public SqliteStatements {
     return sqlite3_changes(db_);
   }
 
-  int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
+  int64_t LastInsertId() override { return db_ == nullptr ? 0 : sqlite3_last_insert_rowid(db_); }
 
   // A prepared statement for `sql`: an idle cached one, else newly prepared. One that is not
   // `reused` is not looked for, and is finalized when it is returned.
   std::unique_ptr<CachedStatement> Checkout(const std::string& sql, bool reused = true) {
+    if (db_ == nullptr) {
+      throw Error(dberr::kConnectionFailed, u"the connection to the database was lost (" + source_ + u")",
+                  std::u16string(kSqliteSource));
+    }
     auto it = reused ? idle_.find(sql) : idle_.end();
     if (it != idle_.end() && !it->second.empty()) {
       std::unique_ptr<CachedStatement> cached = std::move(it->second.back());
@@ -432,10 +493,10 @@ class SqliteSession final : public Session, public SqliteStatements {
     cached->keep = reused;
     int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), reused ? SQLITE_PREPARE_PERSISTENT : 0,
                                 &cached->stmt, nullptr);
-    if (rc != SQLITE_OK) throw SqliteError(db_, rc);
+    if (rc != SQLITE_OK) throw Failure(rc);
     if (cached->stmt == nullptr) {  // only a comment
       rc = sqlite3_prepare_v3(db_, "SELECT 1 WHERE 0", -1, 0, &cached->stmt, nullptr);
-      if (rc != SQLITE_OK) throw SqliteError(db_, rc);
+      if (rc != SQLITE_OK) throw Failure(rc);
     }
     cached->writes = !sqlite3_stmt_readonly(cached->stmt) || BeginsTransaction(sql);
     int columns = sqlite3_column_count(cached->stmt);
@@ -471,7 +532,7 @@ class SqliteSession final : public Session, public SqliteStatements {
   void BindAll(CachedStatement& cached, const std::vector<Variant>& binds) {
     for (size_t i = 0; i < binds.size(); ++i) {
       int rc = Bind(cached.stmt, static_cast<int>(i + 1), binds[i]);
-      if (rc != SQLITE_OK) throw SqliteError(db_, rc);
+      if (rc != SQLITE_OK) throw Failure(rc);
     }
   }
 
@@ -480,15 +541,31 @@ class SqliteSession final : public Session, public SqliteStatements {
     return IdentityOf(path_, now) && now == identity_;
   }
 
+  // A session opened for reading while its file could not be written, whose file can be now.
+  bool WritableAgain() const {
+    return !read_only_reason_.empty() && ::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) == 0;
+  }
+
+  void NoteReadOnly() {
+    read_only_reason_.clear();
+    if (sqlite3_db_readonly(db_, "main") == 1) read_only_reason_ = WhyReadOnly(path_, source_);
+  }
+
   // Before `cached` first runs in a step that has not looked at the file: when it writes and the
-  // file at the path is no longer the session's, the session reconnects to the file there now and
-  // `cached` is prepared again on it. Errors: -2147467259 when the file is gone or cannot be opened,
-  // or when the step still has a statement or a transaction on the replaced file (the session is
-  // then closed, not pooled).
+  // file at the path is no longer the session's (or the session was opened for reading and the file
+  // can be written now), the session reconnects to the file there now and `cached` is prepared again
+  // on it. Errors: -2147467259 when the file is gone or cannot be opened, when its write-ahead log was
+  // removed or replaced (sqlite_log.h), or when the step still has a statement or a transaction on
+  // the replaced file (the session is then closed, not pooled).
   void EnsureCurrentFile(std::unique_ptr<CachedStatement>& cached) {
     if (verified_ || !cached->writes) return;
     uint64_t seen = replacements.load(std::memory_order_acquire);
-    if (IsCurrentFile()) {
+    const bool current = IsCurrentFile();
+    if (current && !log_.Current()) {
+      broken_ = true;  // closed, not pooled: the process's connections to the file must end
+      log_.Check();
+    }
+    if (current && !WritableAgain()) {
       seen_replacements_ = seen;
       verified_ = true;
       last_verified_ = std::chrono::steady_clock::now();
@@ -497,7 +574,8 @@ class SqliteSession final : public Session, public SqliteStatements {
     broken_ = true;  // until it reaches the file at the path
     if (checked_out_ != 1 || !sqlite3_get_autocommit(db_)) {
       throw Error(dberr::kConnectionFailed,
-                  u"the database file was replaced while the connection was in use (" + source_ + u")",
+                  current ? u"the database file became writable while the connection was in use (" + source_ + u")"
+                          : u"the database file was replaced while the connection was in use (" + source_ + u")",
                   std::u16string(kSqliteSource));
     }
     std::string sql = std::move(cached->sql);
@@ -507,9 +585,13 @@ class SqliteSession final : public Session, public SqliteStatements {
     idle_count_ = 0;
     FileIdentity identity;
     uint64_t seen_now = replacements.load(std::memory_order_acquire);
-    sqlite3* fresh = OpenHandle(path_, source_, &busy_, &scope_, identity);
+    // The old connection closes first: while it is open, the log of the replaced file that it holds
+    // may still be at the path, and no connection is opened on a log that is not its file's.
     sqlite3_close_v2(db_);
-    db_ = fresh;
+    db_ = nullptr;
+    log_.Leave();
+    db_ = OpenHandle(path_, source_, &busy_, &scope_, identity, log_);
+    NoteReadOnly();
     identity_ = identity;
     broken_ = false;
     seen_replacements_ = seen_now;
@@ -530,6 +612,8 @@ class SqliteSession final : public Session, public SqliteStatements {
   const std::u16string source_;
   BusyWait busy_;
   FileIdentity identity_;
+  LogWatch log_;                   // the file's log, as the connection uses it (left after the close)
+  std::u16string read_only_reason_;  // why the connection was opened for reading only; empty if it was not
   std::chrono::steady_clock::time_point last_verified_;  // when the file was last found to be ours
   uint64_t seen_replacements_ = 0;                       // `replacements` as it was then
   bool verified_ = true;                                 // the file was found to be ours for this step
@@ -548,7 +632,7 @@ void SqliteCursor::Next() {
   int rc = sqlite3_step(statement_->stmt);
   if (rc == SQLITE_ROW) return;
   at_end_ = true;
-  if (rc != SQLITE_DONE) throw SqliteError(session_->db(), rc);
+  if (rc != SQLITE_DONE) throw session_->Failure(rc);
 }
 
 void Pragma(sqlite3* db, const char* sql) {

@@ -181,7 +181,10 @@ TEST_F(SqliteOpenTest, AReadOnlyDatabaseIsRead) {
           QueryRows(u"SELECT setting FROM web_config WHERE global_config = 'globalEmailUpd'", SqliteAt(path));
       const Error error = ErrorOf([&] { Execute(SqliteAt(path), u"UPDATE web_config SET setting = 'x'"); });
       ClearSessionPool();
-      return rows == Rows{{"S:1"}} && ToUtf8(error.description()) == "attempt to write a readonly database";
+      const std::string expected = "attempt to write a readonly database (the file could not be written when the "
+                                   "connection opened: Permission denied: " + path + ")";
+      if (ToUtf8(error.description()) != expected) std::fprintf(stderr, "%s\n", ToUtf8(error.description()).c_str());
+      return rows == Rows{{"S:1"}} && ToUtf8(error.description()) == expected;
     });
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(status, 0);
