@@ -135,5 +135,43 @@ TEST_F(SoakCheckTest, EveryKindOfDamageIsReported) {
   sqlite3_close(db);
 }
 
+// A run with the stock reader opening and closing the file throughout and a backup taken in the
+// middle: no reader error, and the copy holds every member committed before it; a copy that lost one
+// is reported.
+TEST(SoakSnapshotTest, TheStockReaderAndTheMidRunBackup) {
+  testing::TestDatabase database{testing::WithDemo::kYes};
+  Options options;
+  options.database = database.path();
+  options.threads = 2;
+  options.seconds = 3;
+  options.seed = 11;
+  options.stock_reader = true;
+  options.backup = database.dir().File("backup.db");
+  const Report report = RunSoak(options);
+  EXPECT_EQ(report.Failures(), 0) << Describe(report, options);
+  EXPECT_TRUE(report.check.problems.empty()) << Describe(report, options);
+  EXPECT_TRUE(report.stock_reader.ran);
+  EXPECT_GT(report.stock_reader.reads, 0);
+  EXPECT_EQ(report.stock_reader.errors, 0) << report.stock_reader.first_error;
+  ASSERT_TRUE(report.backup.taken);
+  EXPECT_EQ(report.backup.error, "");
+  EXPECT_TRUE(report.backup.check.problems.empty()) << Describe(report, options);
+  ASSERT_FALSE(report.backup.committed.empty());
+
+  const CommittedMember& member = report.backup.committed.front();
+  const std::string ref = std::to_string(member.individual_ref);
+  const std::string expected = ref + "|" + ToUtf8(member.surname) + "|1|" + ToUtf8(member.telephone) + "|1|" +
+                               ToUtf8(member.email) + "|";
+  sqlite3* db = OpenForCheck(options.backup);
+  ASSERT_EQ(sqlite3_exec(db, ("DELETE FROM email WHERE individual_ref = " + ref).c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const CheckResult damaged = CheckSnapshot(options.backup, report.baseline, report.backup.committed);
+  EXPECT_EQ(damaged.problems,
+            std::vector<std::string>{"individual " + ref + ", committed before the backup began: stored as " + ref +
+                                     "|" + ToUtf8(member.surname) + "|1|" + ToUtf8(member.telephone) + "|0||, expected " +
+                                     expected});
+}
+
 }  // namespace
 }  // namespace tarnbeck::soak

@@ -2,13 +2,15 @@
 //
 //   tarnbeck_soak [--threads 16] [--seconds 20] [--flows N] [--warmup 0.25] [--seed 1]
 //                 [--database PATH] [--keep] [--max-heap-growth-kb KB]
-//                 [--busy-timeout-ms MS]
+//                 [--busy-timeout-ms MS] [--no-stock-reader] [--no-backup]
 //
 // Without --database the run uses a fresh demo database in a temporary directory (under $TMPDIR),
-// removed afterwards unless --keep. The exit status is 0 when every flow completed, every database
-// check passed and, with --max-heap-growth-kb, the heap the library and the engine hold (the heap in
-// use less the soak's own records of the run) grew by no more than that after the warm-up; 1 otherwise; 2 for bad
-// arguments.
+// removed afterwards unless --keep. The stock reader runs beside the workers and a backup is taken in
+// the middle of the run (PATH.soak-backup beside the database), unless turned off. The exit status is
+// 0 when every flow completed, every database check passed (the backup's too), the stock reader met
+// no error and, with --max-heap-growth-kb, the heap growth after the warm-up is bounded: the engine's
+// within its page caches' bound and the library's own (outside the engine) within KB; 1 otherwise; 2
+// for bad arguments.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -27,7 +29,8 @@ namespace {
 int Usage(const std::string& message) {
   std::cerr << "tarnbeck_soak: " << message
             << "\nusage: tarnbeck_soak [--threads N] [--seconds S] [--flows N] [--warmup F] [--seed N] "
-               "[--database PATH] [--keep] [--max-heap-growth-kb KB] [--busy-timeout-ms MS]\n";
+               "[--database PATH] [--keep] [--max-heap-growth-kb KB] [--busy-timeout-ms MS] [--no-stock-reader] "
+               "[--no-backup]\n";
   return 2;
 }
 
@@ -36,6 +39,8 @@ int Usage(const std::string& message) {
 int main(int argc, char** argv) {
   tarnbeck::soak::Options options;
   bool keep = false;
+  bool backup = true;
+  options.stock_reader = true;
   long long max_growth_kb = -1;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -58,6 +63,10 @@ int main(int argc, char** argv) {
         options.database = value();
       } else if (arg == "--busy-timeout-ms") {
         options.busy_timeout_ms = std::stoi(value());
+      } else if (arg == "--no-stock-reader") {
+        options.stock_reader = false;
+      } else if (arg == "--no-backup") {
+        backup = false;
       } else if (arg == "--keep") {
         keep = true;
       } else if (arg == "--max-heap-growth-kb") {
@@ -83,18 +92,20 @@ int main(int argc, char** argv) {
       options.database = dir + "/soak.db";
       tarnbeck::data::CreateSqliteDatabase(options.database, true, false);
     }
+    if (backup) options.backup = options.database + ".soak-backup";
     tarnbeck::soak::Report report = tarnbeck::soak::RunSoak(options);
     std::cout << tarnbeck::soak::Describe(report, options);
-    bool ok = report.Failures() == 0 && report.check.problems.empty();
+    bool ok = report.Failures() == 0 && report.check.problems.empty() && report.stock_reader.errors == 0 &&
+              report.backup.error.empty() && report.backup.check.problems.empty();
     if (max_growth_kb >= 0) {
-      const long long growth = report.LibraryKbEnd() - report.LibraryKbAfterWarmup(options.warmup_fraction);
-      const bool steady = growth <= max_growth_kb;
-      std::cout << "  library and engine heap growth after warm-up " << growth << " KiB (limit " << max_growth_kb
-                << "): " << (steady ? "steady" : "GROWING") << "\n";
-      ok = ok && steady;
+      const tarnbeck::soak::MemoryVerdict verdict =
+          tarnbeck::soak::JudgeMemory(report, options.warmup_fraction, max_growth_kb);
+      std::cout << "  memory verdict: " << (verdict.steady ? "bounded" : "GROWING") << ": " << verdict.text << "\n";
+      ok = ok && verdict.steady;
     }
     std::cout << (ok ? "soak passed" : "soak FAILED") << "\n";
     tarnbeck::data::ClearSessionPool();
+    if (backup && dir.empty() && !keep) std::remove(options.backup.c_str());
     if (!dir.empty()) {
       if (keep) {
         std::cout << "database kept at " << options.database << "\n";

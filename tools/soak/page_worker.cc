@@ -288,6 +288,9 @@ class Worker {
     link.location_ref = ToInt32(Variant(rows[0][1]));
     owner.first_location = link.location_ref;
     owner.open.push_back(link);
+    if (setup_.commits != nullptr) {
+      setup_.commits->Add(CommittedMember{owner.individual_ref, owner.surname, owner.telephone, owner.email});
+    }
     const size_t capacity = ledger_.owners.capacity();
     ledger_bytes.fetch_add(Footprint(owner), std::memory_order_relaxed);
     ledger_.owners.push_back(std::move(owner));

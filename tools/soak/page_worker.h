@@ -33,6 +33,7 @@ struct WorkerSetup {
   std::vector<OwnerModel> given;        // demo owners this worker may amend
   const JoinForm* reference = nullptr;  // the join form as the main thread rendered it
   const std::atomic<bool>* stop = nullptr;
+  CommitLog* commits = nullptr;  // told of each new member whose flow completed (may be null)
 };
 
 // The bytes the workers' ledgers hold now (an estimate from the sizes of their records).

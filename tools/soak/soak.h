@@ -15,12 +15,18 @@
 // A worker amends only owners it created itself or the demo individual it was given, as one member
 // edits only their own record.
 //
+// Beside the workers, when asked: a stock reader (python3's sqlite3 and the `sqlite3` shell, each a
+// process of its own) opens, reads and closes the file over and over, as an operator's tools do; and
+// in the middle of the run a backup is taken through data/database_backup.h, then checked as a
+// snapshot (sound, and holding every new member whose flow had completed before it began).
+//
 // Thread rules: RunSoak starts and joins its own threads; CheckDatabase runs on the caller's thread
 // after them. Nothing here is shared between workers while they run.
 #ifndef TARNBECK_TOOLS_SOAK_SOAK_H_
 #define TARNBECK_TOOLS_SOAK_SOAK_H_
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +44,27 @@ struct Options {
   uint32_t seed = 1;
   int busy_timeout_ms = -1;  // >= 0: the connection string's Busy Timeout (how long a step waits
                              // for another's write lock before it fails)
+  bool stock_reader = false;  // run the stock reader process through the run
+  std::string backup;         // not empty: the backup taken in the middle of the run (replaced)
+};
+
+// A new member whose flow completed: its individual, telephone and e-mail rows are committed.
+struct CommittedMember {
+  int32_t individual_ref = 0;
+  std::u16string surname, telephone, email;
+};
+
+// The new members whose flows completed, shared by the workers (each Add locks a mutex).
+class CommitLog {
+ public:
+  void Add(CommittedMember member);
+  std::vector<CommittedMember> Snapshot() const;
+  int64_t Bytes() const;  // an estimate of the heap the log holds (counted as the soak's records)
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<CommittedMember> members_;
+  int64_t bytes_ = 0;
 };
 
 // One open link of an owner as the database must hold it.
@@ -93,8 +120,39 @@ struct Baseline {
   std::vector<std::pair<std::string, std::string>> untouched;  // name of the rows -> their text
 };
 
+// What the stock reader process did.
+struct StockReaderResult {
+  bool ran = false;
+  int64_t reads = 0;   // opens, reads and closes that succeeded
+  int64_t errors = 0;  // those that failed
+  std::string first_error;
+};
+
+// The backup taken in the middle of the run.
+struct BackupResult {
+  bool taken = false;
+  double at_seconds = 0;
+  std::vector<CommittedMember> committed;  // new members whose flows had completed when it began
+  std::string error;           // the backup's own failure
+  CheckResult check;           // of the copy (CheckSnapshot)
+};
+
+// The engine's and the library's heap once the workers ended: with the pool as it is, and after it is
+// closed (what the pooled connections held is given back).
+struct PoolMemory {
+  int64_t connections = 0;     // pooled sessions (both connection strings)
+  int64_t cache_kib = 0;       // the page cache bound of one connection (PRAGMA cache_size)
+  int64_t engine_kb = 0;       // sqlite3_memory_used with the pool open
+  int64_t engine_closed_kb = 0;   // ... after ClearSessionPool
+  int64_t library_kb = 0;         // the library and engine heap with the pool open (RssSample::LibraryKb)
+  int64_t library_closed_kb = 0;  // ... after ClearSessionPool
+};
+
 struct Report {
   Baseline baseline;
+  StockReaderResult stock_reader;
+  BackupResult backup;
+  PoolMemory pool;
   std::vector<Ledger> ledgers;
   std::vector<RssSample> rss;
   double elapsed_seconds = 0;
@@ -115,7 +173,18 @@ struct Report {
   int64_t LibraryKbAfterWarmup(double warmup_fraction) const;
   int64_t LibraryKbEnd() const;
   double LibrarySlopeAfterWarmup(double warmup_fraction) const;
+  // The engine's heap (RssSample::sqlite_kb) at the end of the warm-up and at the end.
+  int64_t EngineKbAfterWarmup(double warmup_fraction) const;
+  int64_t EngineKbEnd() const;
 };
+
+// Whether the heap growth after the warm-up is bounded: the engine's share within its page caches'
+// bound (connections x cache), and the rest (library) within `limit_kb`; a sentence saying which.
+struct MemoryVerdict {
+  bool steady = true;
+  std::string text;
+};
+MemoryVerdict JudgeMemory(const Report& report, double warmup_fraction, int64_t limit_kb);
 
 // Reads the demo individuals' open links from `database` (the owners workers are given).
 std::vector<OwnerModel> ReadDemoOwners(const std::string& database);
@@ -134,6 +203,12 @@ Baseline ReadBaseline(sqlite3* db);
 // Errors: std::runtime_error when a query fails.
 CheckResult CheckDatabase(sqlite3* db, const Baseline& baseline, const std::vector<Ledger>& ledgers);
 CheckResult CheckDatabase(const std::string& database, const Baseline& baseline, const std::vector<Ledger>& ledgers);
+
+// Checks a copy taken while the workers ran: `db check`'s integrity check, no orphan rows, main marks
+// sound, the rows no flow writes unchanged, and every member of `committed` present with its name,
+// telephone and e-mail exactly once. (Flows that were midway may be there in part.)
+CheckResult CheckSnapshot(const std::string& copy, const Baseline& baseline,
+                          const std::vector<CommittedMember>& committed);
 
 // The figures of `report` as lines of text.
 std::string Describe(const Report& report, const Options& options);

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "data/database_check.h"
 #include "data/sqlite_functions.h"
 #include "soak/soak.h"
 #include "tarnbeck/text.h"
@@ -349,6 +350,63 @@ CheckResult CheckDatabase(sqlite3* db, const Baseline& baseline, const std::vect
       reader.Problem("link " + r[0] + " belongs to individual " + r[1] + ", whom no flow amended");
     }
   }
+  return result;
+}
+
+CheckResult CheckSnapshot(const std::string& copy, const Baseline& baseline,
+                          const std::vector<CommittedMember>& committed) {
+  CheckResult result;
+  const std::vector<std::string> findings = data::CheckSqliteDatabase(copy);
+  if (findings.size() != 1 || findings.front() != "ok") {
+    std::string text;
+    for (size_t i = 0; i < findings.size() && i < 5; ++i) text += " " + findings[i];
+    result.problems.push_back("db check:" + text);
+  }
+  sqlite3* db = OpenForCheck(copy);
+  try {
+    Reader reader(db, result);
+    for (const auto& [name, sql] : OrphanQueries()) {
+      auto rows = reader.Rows(sql);
+      if (!rows.empty()) reader.Problem(name + ": " + std::to_string(rows.size()) + " (first " + rows[0][0] + ")");
+    }
+    for (const auto& [table, owner, label] : MainTables()) {
+      auto rows = reader.Rows("SELECT " + owner + ", count(CASE WHEN main_location = 'Y' AND valid_to IS NULL THEN 1 END) "
+                              "FROM " + table + " GROUP BY " + owner + " HAVING count(CASE WHEN main_location = 'Y' "
+                              "AND valid_to IS NULL THEN 1 END) > 1");
+      for (const Row& r : rows) reader.Problem(label + " " + r[0] + ": " + r[1] + " open main addresses");
+    }
+    for (const auto& [name, before] : baseline.untouched) {
+      std::string sql;
+      for (const auto& [n, q] : UntouchedQueries()) {
+        if (n == name) sql = q;
+      }
+      if (sql.empty()) {
+        sql = "SELECT * FROM " + name.substr(5) + " WHERE individual_ref <= " +
+              std::to_string(baseline.max_individual) + " ORDER BY 1";
+      }
+      std::string now;
+      for (const Row& row : reader.Rows(sql)) now += Join(row) + "\n";
+      if (now != before) reader.Problem("rows no flow writes were changed: " + name);
+    }
+    for (const CommittedMember& member : committed) {
+      const std::string ref = std::to_string(member.individual_ref);
+      const Row want{ref, ToUtf8(member.surname), "1", ToUtf8(member.telephone), "1", ToUtf8(member.email)};
+      auto rows = reader.Rows(
+          "SELECT i.individual_ref, i.surname, (SELECT count(*) FROM telephone t WHERE t.individual_ref = "
+          "i.individual_ref), (SELECT group_concat(number) FROM telephone t WHERE t.individual_ref = i.individual_ref), "
+          "(SELECT count(*) FROM email e WHERE e.individual_ref = i.individual_ref), (SELECT group_concat(email_address) "
+          "FROM email e WHERE e.individual_ref = i.individual_ref) FROM individual i WHERE i.individual_ref = " + ref);
+      if (rows.size() != 1 || rows[0] != want) {
+        reader.Problem("individual " + ref + ", committed before the backup began: " +
+                       (rows.empty() ? std::string("missing") : "stored as " + Join(rows[0])) + ", expected " +
+                       Join(want));
+      }
+    }
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+  sqlite3_close(db);
   return result;
 }
 

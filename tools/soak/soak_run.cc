@@ -1,5 +1,7 @@
 #include <malloc.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,13 +10,17 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "data/database_backup.h"
+#include "data/pool.h"
 #include "soak/page_worker.h"
 #include "soak/soak.h"
 #include "tarnbeck/catalogue.h"
+#include "tarnbeck/error.h"
 #include "tarnbeck/host_dictionary.h"
 #include "tarnbeck/text.h"
 
@@ -32,16 +38,98 @@ int64_t ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-RssSample Sample(double at) {
+RssSample Sample(double at, const CommitLog& commits) {
   RssSample sample;
   sample.at_seconds = at;
   sample.rss_kb = ResidentKb();
   sample.sqlite_kb = sqlite3_memory_used() / 1024;
   struct mallinfo2 info = mallinfo2();
   sample.heap_kb = static_cast<int64_t>((info.uordblks + info.hblkhd) / 1024);
-  sample.ledger_kb = LedgerBytes() / 1024;
+  sample.ledger_kb = (LedgerBytes() + commits.Bytes()) / 1024;
   return sample;
 }
+
+// The stock reader: python3's sqlite3 module and the `sqlite3` shell (where installed), each a process
+// of its own, opening the file, reading and closing it, over and over, until the stop file appears;
+// then one line "READS ERRORS FIRST-ERROR".
+constexpr char kStockReader[] = R"(
+import os, shutil, sqlite3, subprocess, sys, time
+path, stop = sys.argv[1], sys.argv[2]
+shell = shutil.which('sqlite3')
+reads = errors = 0
+first = ''
+while not os.path.exists(stop):
+    try:
+        if shell and reads % 2 == 1:
+            run = subprocess.run([shell, path, 'SELECT count(*) FROM sqlite_master'], capture_output=True,
+                                 text=True, timeout=60)
+            if run.returncode != 0 or not run.stdout.strip().isdigit():
+                raise RuntimeError('sqlite3 shell: ' + (run.stderr.strip() or run.stdout.strip()))
+        else:
+            db = sqlite3.connect(path, timeout=30)
+            db.execute('SELECT max(individual_ref) FROM individual').fetchone()
+            db.close()
+        reads += 1
+    except Exception as error:
+        errors += 1
+        first = first or str(error).replace('\n', ' ')
+    time.sleep(0.02)
+print(reads, errors, first, flush=True)
+)";
+
+class StockReader {
+ public:
+  StockReader(const std::string& database) : stop_(database + ".soak-stop-" + std::to_string(::getpid())) {
+    std::remove(stop_.c_str());
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("cannot make a pipe for the stock reader");
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("cannot start the stock reader");
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execlp("python3", "python3", "-c", kStockReader, database.c_str(), stop_.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    from_ = ::fdopen(out[0], "r");
+  }
+  ~StockReader() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (from_) std::fclose(from_);
+    std::remove(stop_.c_str());
+  }
+
+  StockReaderResult Stop() {
+    StockReaderResult result;
+    result.ran = true;
+    std::ofstream(stop_) << "stop\n";
+    std::string line;
+    for (int c; (c = std::fgetc(from_)) != EOF && c != '\n';) line += static_cast<char>(c);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    std::istringstream in(line);
+    if (!(in >> result.reads >> result.errors)) {
+      result.errors = 1;
+      result.first_error = "the stock reader (python3) did not run: exit status " +
+                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      return result;
+    }
+    std::getline(in >> std::ws, result.first_error);
+    return result;
+  }
+
+ private:
+  std::string stop_;
+  pid_t pid_ = -1;
+  FILE* from_ = nullptr;
+};
 
 double Slope(const std::vector<RssSample>& samples, int64_t (*value)(const RssSample&)) {
   if (samples.size() < 2) return 0;
@@ -74,6 +162,25 @@ std::vector<RssSample> After(const std::vector<RssSample>& samples, double from)
 }
 
 }  // namespace
+
+void CommitLog::Add(CommittedMember member) {
+  const int64_t bytes = static_cast<int64_t>(
+      sizeof member + (member.surname.capacity() + member.telephone.capacity() + member.email.capacity()) * 2);
+  std::lock_guard<std::mutex> lock(mutex_);
+  const size_t capacity = members_.capacity();
+  members_.push_back(std::move(member));
+  bytes_ += bytes + static_cast<int64_t>((members_.capacity() - capacity) * sizeof(CommittedMember));
+}
+
+std::vector<CommittedMember> CommitLog::Snapshot() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return members_;
+}
+
+int64_t CommitLog::Bytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytes_;
+}
 
 int64_t Report::Flows() const {
   int64_t n = 0;
@@ -128,6 +235,45 @@ int64_t Report::LibraryKbEnd() const {
 double Report::LibrarySlopeAfterWarmup(double warmup_fraction) const {
   auto after = After(Running(), stop_seconds * warmup_fraction);
   return Slope(after, [](const RssSample& s) { return s.LibraryKb(); });
+}
+
+int64_t Report::EngineKbAfterWarmup(double warmup_fraction) const {
+  auto after = After(Running(), stop_seconds * warmup_fraction);
+  return after.empty() ? 0 : after.front().sqlite_kb;
+}
+
+int64_t Report::EngineKbEnd() const {
+  auto running = Running();
+  return running.empty() ? 0 : running.back().sqlite_kb;
+}
+
+MemoryVerdict JudgeMemory(const Report& report, double warmup_fraction, int64_t limit_kb) {
+  MemoryVerdict verdict;
+  const std::vector<RssSample> running = report.Running();
+  if (std::none_of(running.begin(), running.end(), [](const RssSample& s) { return s.heap_kb > 0; })) {
+    verdict.text = "no heap figures (malloc's count is not kept under the sanitizers)";
+    return verdict;
+  }
+  const int64_t engine = report.EngineKbEnd() - report.EngineKbAfterWarmup(warmup_fraction);
+  const int64_t library = report.LibraryKbEnd() - report.LibraryKbAfterWarmup(warmup_fraction) - engine;
+  const int64_t bound = report.pool.connections * report.pool.cache_kib;
+  const bool engine_bounded = report.EngineKbEnd() <= bound + report.pool.connections * 512 &&
+                              report.pool.engine_closed_kb * 4 <= report.pool.engine_kb;
+  const bool library_steady = limit_kb < 0 || library <= limit_kb;
+  verdict.steady = engine_bounded && library_steady;
+  std::ostringstream text;
+  text << "engine heap " << (engine >= 0 ? "+" : "") << engine << " KiB after warm-up, " << report.EngineKbEnd()
+       << " KiB at the end; its page caches are bounded by " << report.pool.connections << " pooled connections x "
+       << report.pool.cache_kib << " KiB = " << bound << " KiB (plus schemas and statements); with the pool closed it holds "
+       << report.pool.engine_closed_kb << " KiB: "
+       << (engine_bounded ? "the engine's page cache filling, bounded, not a leak"
+                          : "MORE than its page caches can hold, or kept after the pool closed: a leak in the engine's use")
+       << ". Library heap outside the engine " << (library >= 0 ? "+" : "") << library << " KiB after warm-up";
+  if (limit_kb >= 0) text << " (limit " << limit_kb << "): " << (library_steady ? "steady" : "GROWING, a leak");
+  text << "; with the pool closed the library and engine hold " << report.pool.library_closed_kb << " KiB (pool open "
+       << report.pool.library_kb << " KiB)";
+  verdict.text = text.str();
+  return verdict;
 }
 
 std::vector<OwnerModel> ReadDemoOwners(const std::string& database) {
@@ -213,15 +359,29 @@ Report RunSoak(const Options& options) {
 
   std::atomic<bool> stop{false};
   std::atomic<bool> sampling{true};
+  CommitLog commits;
+  std::unique_ptr<StockReader> reader;
+  if (options.stock_reader) reader = std::make_unique<StockReader>(options.database);
   const Clock::time_point start = Clock::now();
   auto seconds_since_start = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-  report.rss.push_back(Sample(0));
+  report.rss.push_back(Sample(0, commits));
   std::thread sampler([&] {
     while (sampling.load()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      report.rss.push_back(Sample(seconds_since_start()));
+      report.rss.push_back(Sample(seconds_since_start(), commits));
     }
   });
+  // The backup in the middle of the run, while the workers write.
+  auto take_backup = [&] {
+    report.backup.taken = true;
+    report.backup.at_seconds = seconds_since_start();
+    report.backup.committed = commits.Snapshot();
+    try {
+      data::BackupSqliteDatabase(options.database, options.backup, /*replace=*/true);
+    } catch (const Error& error) {
+      report.backup.error = "error " + std::to_string(error.number()) + ": " + ToUtf8(error.description());
+    }
+  };
 
   report.ledgers.resize(static_cast<size_t>(options.threads));
   std::atomic<int> running{options.threads};
@@ -237,23 +397,51 @@ Report RunSoak(const Options& options) {
     }
     setup.reference = &reference;
     setup.stop = &stop;
+    setup.commits = &commits;
     workers.emplace_back([&report, &running, i, setup = std::move(setup)]() mutable {
       report.ledgers[static_cast<size_t>(i)] = RunWorker(std::move(setup));
       running.fetch_sub(1);
     });
   }
   while (running.load() > 0 && seconds_since_start() < options.seconds) {
+    if (!options.backup.empty() && !report.backup.taken && seconds_since_start() >= options.seconds / 2) take_backup();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   report.stop_seconds = seconds_since_start();
   stop.store(true);
   for (std::thread& t : workers) t.join();
+  if (!options.backup.empty() && !report.backup.taken) take_backup();  // the workers ended early
   report.elapsed_seconds = seconds_since_start();
   sampling.store(false);
   sampler.join();
-  report.rss.push_back(Sample(report.elapsed_seconds));
+  if (reader) report.stock_reader = reader->Stop();
+
+  // What the pool holds once every session is idle, and what is left when it is closed.
+  {
+    const RssSample open = Sample(seconds_since_start(), commits);
+    report.rss.push_back(open);
+    const std::u16string swapped = u"Data Source=" + path + timeout + u";Provider=SQLite";
+    report.pool.connections = static_cast<int64_t>(data::IdleSessionCount(cs) + data::IdleSessionCount(swapped));
+    sqlite3* db = OpenForCheck(options.database);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      const int64_t size = sqlite3_column_int64(stmt, 0);  // negative: KiB; positive: pages
+      report.pool.cache_kib = size < 0 ? -size : size * 4;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    report.pool.engine_kb = open.sqlite_kb;
+    report.pool.library_kb = open.LibraryKb();
+    data::ClearSessionPool();
+    const RssSample closed = Sample(seconds_since_start(), commits);
+    report.pool.engine_closed_kb = closed.sqlite_kb;
+    report.pool.library_closed_kb = closed.LibraryKb();
+  }
 
   report.check = CheckDatabase(options.database, report.baseline, report.ledgers);
+  if (report.backup.taken && report.backup.error.empty()) {
+    report.backup.check = CheckSnapshot(options.backup, report.baseline, report.backup.committed);
+  }
   return report;
 }
 
@@ -314,6 +502,26 @@ std::string Describe(const Report& report, const Options& options) {
   for (size_t i = 0; i < report.check.problems.size() && i < 20; ++i) {
     out << "    " << report.check.problems[i] << "\n";
   }
+  if (report.stock_reader.ran) {
+    out << "  stock reader (python3 sqlite3 and the sqlite3 shell, opening and closing the file): "
+        << report.stock_reader.reads << " reads, " << report.stock_reader.errors << " errors"
+        << (report.stock_reader.first_error.empty() ? "" : ", the first: " + report.stock_reader.first_error) << "\n";
+  }
+  if (report.backup.taken) {
+    char at[32];
+    std::snprintf(at, sizeof at, "%.1f", report.backup.at_seconds);
+    out << "  backup at " << at << " s (" << report.backup.committed.size() << " new members committed before it): ";
+    if (!report.backup.error.empty()) {
+      out << "FAILED, " << report.backup.error << "\n";
+    } else {
+      out << report.backup.check.rows_checked << " rows read, " << report.backup.check.problems.size()
+          << " problems\n";
+      for (size_t i = 0; i < report.backup.check.problems.size() && i < 20; ++i) {
+        out << "    " << report.backup.check.problems[i] << "\n";
+      }
+    }
+  }
+  out << "  memory: " << JudgeMemory(report, options.warmup_fraction, -1).text << "\n";
   return out.str();
 }
 
