@@ -13,7 +13,8 @@
 -- between "Eliot" and "Emma"), as the embedded engine's TB_NOCASE does. It holds for =, <>, IN,
 -- ORDER BY, GROUP BY, DISTINCT and the indexes, with literals and typed parameters alike. Where it
 -- orders differently from TB_NOCASE: punctuation and symbols sort before digits and letters (code
--- point order there), trailing spaces count, ß and æ sort as "ss" and "ae". PostgreSQL refuses LIKE
+-- point order there), trailing spaces count, ß and æ sort as "ss" and "ae" (there as s and a, each
+-- with an accent), two accents on one letter in ICU's order. PostgreSQL refuses LIKE
 -- and regular expressions on a nondeterministic collation: the library's LIKE reaches this engine as
 -- tb_like(text, pattern[, escape]) (below).
 -- Flag columns hold 'Y', 'N' or NULL.
@@ -34,6 +35,9 @@ DECLARE
   c text;
   close_at int;
 BEGIN
+  IF pattern IS NULL THEN
+    RETURN NULL;
+  END IF;
   IF escape IS NOT NULL AND length(escape) <> 1 THEN
     RAISE EXCEPTION 'The invalid escape character was specified in a LIKE predicate.';
   END IF;
