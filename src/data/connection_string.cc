@@ -125,8 +125,23 @@ ConnectionString ConnectionString::Parse(const std::u16string& text) {
     result.provider_ = ProviderKind::kOdbc;
   } else if (auto provider = result.Get(u"Provider"); provider && EqualsIgnoreAsciiCase(*provider, u"SQLite")) {
     result.provider_ = ProviderKind::kSqlite;
+  } else if (auto provider = result.Get(u"Provider")) {
+    RaiseData(dberr::kProviderNotFound, *provider);
   } else {
-    RaiseData(dberr::kProviderNotFound, result.Get(u"Provider").value_or(u""));
+    // No provider named: most often a misspelt key ("Provdier="), which the message names.
+    static constexpr std::u16string_view kEmbeddedKeys[] = {u"Data Source", u"DataSource", u"Busy Timeout", u"Pooling"};
+    std::u16string unknown;
+    int count = 0;
+    for (const auto& [key, value] : result.pairs_) {
+      if (std::none_of(std::begin(kEmbeddedKeys), std::end(kEmbeddedKeys),
+                       [&key](std::u16string_view known) { return EqualsIgnoreAsciiCase(key, known); })) {
+        unknown += (count++ == 0 ? u"" : u", ") + key;
+      }
+    }
+    RaiseData(dberr::kProviderNotFound,
+              count == 0 ? u""
+                         : (count == 1 ? u"no Provider, Driver or DSN key; unknown key: "
+                                       : u"no Provider, Driver or DSN key; unknown keys: ") + unknown);
   }
   return result;
 }

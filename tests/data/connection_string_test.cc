@@ -69,6 +69,14 @@ TEST(ConnectionStringTest, RefusedTexts) {
       {u"Driver=SQL Server;pwd={a}}", 3001, malformed + u"(unterminated quoted value in connection string)"},
       {u"Driver=SQL Server;pwd={a}b;uid=x", 3001, malformed + u"(text after a quoted value in connection string)"},
       {u"Provider=Other;Data Source=x", 3706, u"Provider cannot be found. It may not be properly installed. (Other)"},
+      // A misspelt key is named; the keys of the embedded engine are not.
+      {u"Provdier=SQLite;Data Source=x", 3706,
+       u"Provider cannot be found. It may not be properly installed. (no Provider, Driver or DSN key; unknown key: "
+       u"Provdier)"},
+      {u"data source=x;Provdier=SQLite;Busy Timeout=5;Drvier=SQL Server", 3706,
+       u"Provider cannot be found. It may not be properly installed. (no Provider, Driver or DSN key; unknown keys: "
+       u"Provdier, Drvier)"},
+      {u"Data Source=x;Pooling=False", 3706, u"Provider cannot be found. It may not be properly installed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.text));
