@@ -1,5 +1,6 @@
 #include "data/pool.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -62,7 +63,7 @@ class Pool {
   void Return(PoolEntry* entry, std::unique_ptr<Session> session) {
     std::unique_ptr<Session> discard;  // closed outside the lock
     std::lock_guard<std::mutex> lock(mutex_);
-    if (entry->idle.size() < kMaxIdlePerString) {
+    if (!shut_ && entry->idle.size() < kMaxIdlePerString) {
       entry->idle.push_back(std::move(session));
     } else {
       discard = std::move(session);
@@ -78,6 +79,14 @@ class Pool {
     }
   }
 
+  void Shutdown() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shut_ = true;
+    }
+    Clear();
+  }
+
   size_t IdleCount(const std::u16string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = entries_.find(key);
@@ -89,12 +98,18 @@ class Pool {
   static constexpr size_t kMaxStrings = 256;
 
   std::mutex mutex_;
+  bool shut_ = false;  // guarded by mutex_: sessions released from now on are closed
   std::unordered_map<std::u16string, std::shared_ptr<PoolEntry>> entries_;
 };
 
-// Never destroyed: leases released during static destruction still find it.
+// Never destroyed: leases released during static destruction still find it. The process's end
+// closes the idle sessions (and those released after), so that the engine checkpoints each file.
 Pool& ThePool() {
-  static Pool* pool = new Pool();
+  static Pool* pool = [] {
+    auto* made = new Pool();
+    std::atexit([] { ShutdownSessionPool(); });
+    return made;
+  }();
   return *pool;
 }
 
@@ -134,6 +149,8 @@ SessionLease AcquireSession(const std::u16string& connection_string) {
 }
 
 void ClearSessionPool() { ThePool().Clear(); }
+
+void ShutdownSessionPool() { ThePool().Shutdown(); }
 
 size_t IdleSessionCount(const std::u16string& connection_string) { return ThePool().IdleCount(connection_string); }
 

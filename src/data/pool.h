@@ -27,8 +27,15 @@ using SessionLease = std::shared_ptr<Session>;
 // the engine's failure to take the write lock (locked past the busy timeout).
 SessionLease AcquireSession(const std::u16string& connection_string);
 
-// Closes every idle session (all strings). Sessions in use are closed when released.
+// Closes every idle session (all strings); sessions in use go back to the pool when released.
+// Closing the last connection of the process to a database file checkpoints its write-ahead log into
+// it and removes the -wal: after this call, with no session in use, the file alone holds every
+// committed write (a copy of it is whole).
 void ClearSessionPool();
+
+// ClearSessionPool, and from now on every session is closed when released instead of pooled: for a
+// clean end of the process (the end of a command, a server's stop). Also run at exit.
+void ShutdownSessionPool();
 
 // The number of idle sessions for `connection_string` (tests).
 size_t IdleSessionCount(const std::u16string& connection_string);

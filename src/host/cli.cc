@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "data/pool.h"
 #include "host/db_command.h"
 #include "host/page_script.h"
 
@@ -208,7 +209,9 @@ int RunCli(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     args.emplace_back(argv[i]);
   }
-  return RunCli(args, std::cin, std::cout, std::cerr);
+  const int code = RunCli(args, std::cin, std::cout, std::cerr);
+  data::ShutdownSessionPool();  // a clean end: each database file alone holds every committed write
+  return code;
 }
 
 }  // namespace tarnbeck::host
