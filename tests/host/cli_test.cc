@@ -227,7 +227,7 @@ TEST(CliDbInitTest, CreatesRefusesAndReplaces) {
       {{"db", "init", path},
        1,
        "",
-       "tarnbeck db init: error 58: File already exists: " + path + " (use --force to replace it)\n"},
+       "tarnbeck db init: cannot create " + path + ": the file already exists (use --force to replace it) (error 58)\n"},
       {{"db", "init", path, "--force"}, 0, "created " + path + "\n", ""},
   };
   for (const Step& step : steps) {
@@ -260,8 +260,15 @@ TEST(CliDbCheckTest, ReportsASoundFileAndRefusesWhatIsNoDatabase) {
       {{"db", "check", missing},
        1,
        "",
-       "tarnbeck db check: error -2147467259: unable to open database file (" + missing + ")\n"},
-      {{"db", "check", place.path()}, 1, "", "tarnbeck db check: error -2147467259: file is not a database\n"},
+       "tarnbeck db check: cannot check " + missing +
+           ": there is no such file (give the path of an existing database, made by `tarnbeck db init`) (error "
+           "-2147467259: unable to open database file (" +
+           missing + "))\n"},
+      {{"db", "check", place.path()},
+       1,
+       "",
+       "tarnbeck db check: cannot check " + place.path() +
+           ": it is not a membership database, or it cannot be opened (error -2147467259: file is not a database)\n"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.args.back());
@@ -292,7 +299,8 @@ TEST(CliDbCheckTest, ListsWhatTheCheckFinds) {
   EXPECT_EQ(run.out,
             "row 1 missing from index ix_organisation_company_name\n"
             "row 3 missing from index ix_organisation_company_name\n");
-  EXPECT_EQ(run.err, "tarnbeck db check: " + path + ": 2 problems found\n");
+  EXPECT_EQ(run.err,
+            "tarnbeck db check: " + path + ": 2 problems found (restore it from a backup with `tarnbeck db restore`)\n");
 }
 
 }  // namespace
