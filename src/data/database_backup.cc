@@ -192,9 +192,12 @@ void CopyPages(sqlite3_backup* backup, Connection& reported, bool restartable, c
       std::this_thread::sleep_for(kLockedPause);
       continue;
     }
-    Fail(dberr::kCommandFailed, what + ": " + (sqlite3_errstr(rc) ? sqlite3_errstr(rc) : "") + " (" +
-                                    reported.Message() + ")",
-         kSqliteSource);
+    // The step's own code names the failure; the destination's message adds to it when it has one.
+    std::string message = what + ": " + sqlite3_errstr(rc);
+    if (sqlite3_errcode(reported.get()) != SQLITE_OK && reported.Message() != sqlite3_errstr(rc)) {
+      message += " (" + reported.Message() + ")";
+    }
+    Fail(dberr::kCommandFailed, message, kSqliteSource);
   }
 }
 

@@ -146,6 +146,7 @@ struct PoolMemory {
   int64_t engine_closed_kb = 0;   // ... after ClearSessionPool
   int64_t library_kb = 0;         // the library and engine heap with the pool open (RssSample::LibraryKb)
   int64_t library_closed_kb = 0;  // ... after ClearSessionPool
+  int64_t library_closed_start_kb = 0;  // ... with the pool closed before the workers started
 };
 
 struct Report {
@@ -179,7 +180,9 @@ struct Report {
 };
 
 // Whether the heap growth after the warm-up is bounded: the engine's share within its page caches'
-// bound (connections x cache), and the rest (library) within `limit_kb`; a sentence saying which.
+// bound (connections x cache) and given back when the pool closes, and what the process keeps with
+// the pool closed no more than `limit_kb` above what it kept before the run (a leak stays there);
+// a sentence saying which.
 struct MemoryVerdict {
   bool steady = true;
   std::string text;

@@ -259,7 +259,8 @@ MemoryVerdict JudgeMemory(const Report& report, double warmup_fraction, int64_t 
   const int64_t bound = report.pool.connections * report.pool.cache_kib;
   const bool engine_bounded = report.EngineKbEnd() <= bound + report.pool.connections * 512 &&
                               report.pool.engine_closed_kb * 4 <= report.pool.engine_kb;
-  const bool library_steady = limit_kb < 0 || library <= limit_kb;
+  const int64_t kept = report.pool.library_closed_kb - report.pool.library_closed_start_kb;
+  const bool library_steady = limit_kb < 0 || kept <= limit_kb;
   verdict.steady = engine_bounded && library_steady;
   std::ostringstream text;
   text << "engine heap " << (engine >= 0 ? "+" : "") << engine << " KiB after warm-up, " << report.EngineKbEnd()
@@ -268,10 +269,14 @@ MemoryVerdict JudgeMemory(const Report& report, double warmup_fraction, int64_t 
        << report.pool.engine_closed_kb << " KiB: "
        << (engine_bounded ? "the engine's page cache filling, bounded, not a leak"
                           : "MORE than its page caches can hold, or kept after the pool closed: a leak in the engine's use")
-       << ". Library heap outside the engine " << (library >= 0 ? "+" : "") << library << " KiB after warm-up";
-  if (limit_kb >= 0) text << " (limit " << limit_kb << "): " << (library_steady ? "steady" : "GROWING, a leak");
-  text << "; with the pool closed the library and engine hold " << report.pool.library_closed_kb << " KiB (pool open "
-       << report.pool.library_kb << " KiB)";
+       << ". Library heap outside the engine " << (library >= 0 ? "+" : "") << library
+       << " KiB after warm-up. With the pool closed the library and engine hold " << report.pool.library_closed_kb
+       << " KiB (pool open " << report.pool.library_kb << " KiB; closed before the run "
+       << report.pool.library_closed_start_kb << " KiB): " << (kept >= 0 ? "+" : "") << kept << " KiB kept by the run";
+  if (limit_kb >= 0) {
+    text << " (limit " << limit_kb << "): "
+         << (library_steady ? "what grew was held by the pooled connections, not a leak" : "KEPT after closing, a leak");
+  }
   verdict.text = text.str();
   return verdict;
 }
@@ -360,6 +365,8 @@ Report RunSoak(const Options& options) {
   std::atomic<bool> stop{false};
   std::atomic<bool> sampling{true};
   CommitLog commits;
+  data::ClearSessionPool();  // what the process keeps with no pooled connection, before the run
+  report.pool.library_closed_start_kb = Sample(0, commits).LibraryKb();
   std::unique_ptr<StockReader> reader;
   if (options.stock_reader) reader = std::make_unique<StockReader>(options.database);
   const Clock::time_point start = Clock::now();
