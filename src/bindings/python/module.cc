@@ -9,11 +9,13 @@
 //   default_member(h)  the name of the member an empty name reaches (Item of a collection), or None
 //   is_enumerator(h), next(h)
 //                      what a collection's NewEnum returns, and its next item (StopIteration when done)
+//   count(h)           the number of items a walk of the collection's NewEnum gives
 //   Ref, Value         a by-reference argument; a value of a stated kind
 //   kind_of(v)         the kind a Python value becomes
 //   time_calls(...)    the same call made from C++ in a loop, the reference of the benchmarks
 //
-// Errors of the library reach Python as the package's tarnbeck.Error (set by set_error_class).
+// Errors of the library reach Python as what the package's error factory (set by set_error_class) makes
+// of (number, source, description): a tarnbeck.Error, or one of its subclasses chosen by the number.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -49,7 +51,7 @@ void SetPythonError(const Error& error) {
     return;
   }
   py::object instance = (*error_class)(error.number(), StrFromText(error.source()), StrFromText(error.description()));
-  PyErr_SetObject(error_class->ptr(), instance.ptr());
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.ptr())), instance.ptr());
 }
 
 // "argument 1", ...: made once per position (under the interpreter lock), as most calls raise nothing.
@@ -131,6 +133,26 @@ py::object Members(const PyHandle& self) {
 py::object DefaultMember(const PyHandle& self) {
   const std::u16string name = bindings::DefaultMemberName(*self.Use());
   return name.empty() ? py::object(py::none()) : py::object(StrFromText(name));
+}
+
+int64_t CountItems(const PyHandle& self) {
+  std::shared_ptr<Object> collection = self.Use();
+  std::vector<Variant> none;
+  Variant walk;
+  {
+    py::gil_scoped_release release;
+    walk = collection->Invoke(u"NewEnum", CallKind::kPropertyGet, none);
+  }
+  if (!walk.IsObject() || walk.object() == nullptr || !bindings::IsEnumerator(*walk.object())) {
+    Raise(err::kTypeMismatch,
+          u"the NewEnum property of " + std::u16string(collection->ClassName()) + u" gives no enumerator");
+  }
+  int64_t count = 0;
+  Variant item;
+  while (bindings::NextItem(*walk.object(), item)) {
+    ++count;
+  }
+  return count;
 }
 
 py::object NextItem(const PyHandle& self) {
@@ -305,6 +327,8 @@ PYBIND11_MODULE(_tarnbeck, m) {
   m.def(
       "is_enumerator", [](const PyHandle& self) { return bindings::IsEnumerator(*self.Use()); }, py::arg("handle"),
       "Whether the object is an enumerator, what a collection's NewEnum returns.");
+  m.def("count", &CountItems, py::arg("handle"),
+        "The number of items a walk of the collection's NewEnum gives (error 13 when it gives no enumerator).");
   m.def("next", &NextItem, py::arg("handle"),
         "The next item of an enumerator; StopIteration once every item has been handed out.");
   m.def(
@@ -328,6 +352,8 @@ PYBIND11_MODULE(_tarnbeck, m) {
           *error_class = std::move(error);
         }
       },
-      py::arg("error"), "The exception class (number, source, description) of the library's errors.");
+      py::arg("error"),
+      "The factory (number, source, description) -> exception instance of the library's errors.");
+  m.attr("__version__") = TARNBECK_VERSION;
   m.attr("Missing") = py::cast(TypedValue{Variant::Missing()});
 }

@@ -50,6 +50,26 @@ def test_the_default_member_indexes_a_collection_by_position_and_key(demo_databa
     assert raised.value.number == 5
 
 
+def test_a_collection_has_a_length_and_a_position_outside_it_is_an_index_error(demo_database):
+    report = loaded_report(demo_database)
+    parameters = report[1].ParameterSet
+    assert (len(report), len(parameters)) == (2, 4)
+    assert len(report) == len(list(report)) == report.PageInstanceCount
+    for position in (0, 3, -1):
+        with pytest.raises(IndexError) as raised:
+            report[position]
+        # Still the library's error 9, subscript out of range.
+        assert type(raised.value) is tarnbeck.SubscriptError and raised.value.number == 9
+    # A length follows what the store holds; an empty collection is false, as Python's are.
+    report.CreateNewPageInstance(1, "Added", "demo", demo_database.connection_string)
+    assert len(report) == 3 and report[3].PageName == "Added"
+    assert demo_database.rows("SELECT COUNT(*) FROM report_page_instance WHERE report_ref = 1") == [(3,)]
+    empty = tarnbeck.create("tarnbeck.Report")
+    assert len(empty) == 0 and not empty and list(empty) == []
+    with pytest.raises(TypeError):
+        len(tarnbeck.create("tarnbeck.address"))
+
+
 def test_an_enumerator_is_a_python_iterator_that_stays_done_and_keeps_its_items(demo_database):
     report = loaded_report(demo_database)
     pages = report.NewEnum

@@ -20,8 +20,12 @@ tarnbeck.Object. A member that writes an argument back writes into a tarnbeck.Re
 its place. A failing call raises tarnbeck.Error with number, source and description.
 
 A collection (an object with a NewEnum property) is iterable: `for page in report:` walks what its
-NewEnum returns, a tarnbeck.Enumerator; tarnbeck.items(obj) does the same for any object. A
-collection with a default member (Item) is also indexed by it: `parameters["12"]`, `report[1]`.
+NewEnum returns, a tarnbeck.Enumerator; tarnbeck.items(obj) does the same for any object, and
+len(report) is the number of items that walk gives. A collection with a default member (Item) is
+also indexed by it, from 1: `parameters["12"]`, `report[1]`; a position outside it raises
+tarnbeck.SubscriptError, which is an IndexError too.
+
+tarnbeck.__version__ is the library's version.
 
 Threads: an object belongs to the thread that created it; a call from another thread raises
 tarnbeck.Error with number WRONG_THREAD. The per-thread context (connection string, switches,
@@ -32,8 +36,10 @@ import inspect as _inspect
 
 from . import _tarnbeck as _core
 
-__all__ = ["Error", "MemberError", "Object", "Enumerator", "Ref", "Value", "Missing", "create", "dictionary",
+__all__ = ["__version__", "Error", "MemberError", "SubscriptError", "Object", "Enumerator", "Ref", "Value", "Missing", "create", "dictionary",
            "identifiers", "items", "kind_of", "call", "get", "put", "WRONG_THREAD"]
+
+__version__ = _core.__version__
 
 Ref = _core.Ref
 Value = _core.Value
@@ -64,7 +70,20 @@ class MemberError(Error, AttributeError):
     """Error 438: the object has no member of that name (an AttributeError too, for hasattr())."""
 
 
-_core.set_error_class(Error)
+class SubscriptError(Error, IndexError):
+    """Error 9, subscript out of range: a position outside a collection (an IndexError too)."""
+
+
+_SUBSCRIPT_OUT_OF_RANGE = 9
+
+
+def _error(number, source, description):
+    # What a failing call of the library raises: the subclass its number has, else Error.
+    cls = SubscriptError if number == _SUBSCRIPT_OUT_OF_RANGE else Error
+    return cls(number, source, description)
+
+
+_core.set_error_class(_error)
 
 
 class Object(_core.Handle):
@@ -243,6 +262,11 @@ def _iterate(self):
     return items(self)
 
 
+def _length(self):
+    """len(self): the number of items `for item in self` gives."""
+    return _core.count(self)
+
+
 def _default_item(name):
     def item(self, key):
         return _invoke(self, name, _METHOD, (key,))
@@ -288,6 +312,7 @@ def _class_of(handle):
     # 1-based and keyed, not the sequence protocol that __getitem__ alone would suggest).
     if "newenum" in folded:
         namespace["__iter__"] = _iterate
+        namespace["__len__"] = _length
     elif default is not None:
         namespace["__iter__"] = None
     cls = type(class_name, (Object,), namespace)
