@@ -15,6 +15,19 @@
 namespace tarnbeck::docengine {
 namespace {
 
+// A part name that would leave the package when copied out: absolute, a drive, or a ".." step.
+bool LeavesPackage(std::string_view name) {
+  if (name.front() == '/' || name.front() == '\\' || (name.size() > 1 && name[1] == ':')) return true;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 // 2000-01-01 00:00 UTC: every entry gets it, so that the output does not depend on the clock.
 constexpr time_t kEntryTime = 946684800;
 // Deflate's fastest level: a document is written on every request, and the levels above cost several
@@ -98,6 +111,7 @@ Package Package::Read(const std::string& path) {
   zip_error_fini(&error);
 
   Package package;
+  size_t inflated = 0;
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t index = 0; index < count; ++index) {
     zip_stat_t stat;
@@ -110,9 +124,17 @@ Package Package::Read(const std::string& path) {
     if (name.empty() || name.back() == '/') {
       continue;  // a folder entry
     }
+    if (LeavesPackage(name)) {
+      RaiseNotDocument(path, FromUtf8("the part " + name + " is named outside the package"));
+    }
     if (stat.size > kMaxPartBytes) {
       RaiseNotDocument(path,
                        FromUtf8("the part " + name + " is larger than " + std::to_string(kMaxPartBytes >> 20) + " MB"));
+    }
+    inflated += static_cast<size_t>(stat.size);
+    if (inflated > kMaxInflatedBytes) {
+      RaiseNotDocument(path, FromUtf8("its parts are larger than " + std::to_string(kMaxInflatedBytes >> 20) +
+                                      " MB together"));
     }
     zip_file_t* file = zip_fopen_index(archive.get(), index, 0);
     if (file == nullptr) {

@@ -16,6 +16,8 @@ namespace tarnbeck::docengine {
 
 inline constexpr size_t kMaxPackageBytes = size_t{16} << 20;
 inline constexpr size_t kMaxPartBytes = size_t{64} << 20;
+// All parts together, once inflated.
+inline constexpr size_t kMaxInflatedBytes = size_t{128} << 20;
 
 // Raises 5: the template at `path` is not a word-processing document, because of `why`.
 [[noreturn]] void RaiseNotDocument(const std::string& path, std::u16string_view why);
@@ -24,7 +26,8 @@ class Package {
  public:
   // Reads every entry of the archive at `path`. Errors: 53 when there is no such file; 75 when it
   // cannot be read; 5 when it is larger than kMaxPackageBytes, is no zip archive, is damaged, or has
-  // a part larger than kMaxPartBytes.
+  // a part larger than kMaxPartBytes, parts larger than kMaxInflatedBytes together, or a part whose
+  // name leaves the package ("/..." or a ".." step).
   static Package Read(const std::string& path);
 
   // The bytes of the part `name`, or null when the package has none.

@@ -102,7 +102,11 @@ std::u16string Report::ReportRenderURL(const std::u16string& theGlobalHashKey, i
       url.Sum(u"", theGlobalHashKey);
       continue;
     }
-    const std::u16string& v = overridden ? *value : own_value;
+    const std::u16string& typed = overridden ? *value : own_value;
+    // A character outside code page 1252 travels as "?": the sums are of what is sent.
+    std::u16string sent;
+    if (!reports::SentUnchanged(typed)) sent = reports::SentValue(typed);
+    const std::u16string& v = sent.empty() ? typed : sent;
     url << pass << u'=';
     url.Encoded(v) << u"&PCheckSum" << position << u'=';
     url.Sum(v, theGlobalHashKey);

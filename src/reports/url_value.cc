@@ -44,6 +44,21 @@ void AppendUrlEncoded(std::u16string& encoded, std::u16string_view text) {
   }
 }
 
+bool SentUnchanged(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c >= 0x80 && platform::AnsiChar(platform::AnsiCode(c)) != c) return false;
+  }
+  return true;
+}
+
+std::u16string SentValue(std::u16string_view text) {
+  std::u16string sent(text);
+  for (char16_t& c : sent) {
+    if (c >= 0x80) c = platform::AnsiChar(platform::AnsiCode(c));
+  }
+  return sent;
+}
+
 std::optional<std::u16string> UrlDecodeValue(std::u16string_view text) {
   std::u16string decoded;
   decoded.reserve(text.size());

@@ -1,10 +1,13 @@
 #include "site/address_form.h"
 
+#include "site/submission.h"
+
 #include "frame/general_sql.h"
 #include "frame/web_text.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
+#include "site/submission.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
 
@@ -170,7 +173,7 @@ void ShowNewRecordForm(PageRequest& page, const std::string& title, const std::s
                        const std::vector<std::u16string>& messages, const std::string& duplicates) {
   std::string body = MessageList(messages) + duplicates;
   body += "<form method=\"post\" action=\"" + action + "\" id=\"" + form_id + "\" name=\"" + form_id + "\">\r\n" +
-          TokenField(page.session().token) + "\r\n<h2>" + details_heading + "</h2>\r\n<table>\r\n" + detail_rows +
+          TokenField(page.session().token) + "\r\n" + SubmissionField(page) + "\r\n<h2>" + details_heading + "</h2>\r\n<table>\r\n" + detail_rows +
           "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" + address_rows + "</table>\r\n";
   if (!duplicates.empty()) {
     body += "<input type=\"hidden\" name=\"confirm\" value=\"1\">\r\n";

@@ -58,6 +58,21 @@ std::string OwnerName(const Owner& owner, int32_t sys_ref) {
   return rows[0].Text(u"name");
 }
 
+// The link `link_ref` of the owner, when it is one of its addresses that is not closed. PageError 403
+// for another owner's link, one not on record, or a closed one (kept as history, never rewritten).
+void RequireOpenLink(const Owner& owner, int32_t sys_ref, int32_t link_ref) {
+  std::vector<Row> rows = QueryRows(u"SELECT CASE WHEN k.valid_to IS NULL OR k.valid_to > getdate() THEN 0 ELSE 1 END "
+                                    u"AS closed FROM " +
+                                    owner.link_table + u" k WHERE k." + owner.link_ref + u" = " + Decimal(link_ref) +
+                                    u" AND k." + owner.owner_ref + u" = " + Decimal(sys_ref));
+  if (rows.empty()) {
+    throw PageError(403, "That address is not on record for this owner.");
+  }
+  if (rows[0].Number(u"closed") != 0) {
+    throw PageError(403, "That address is closed: it is kept as the owner's history and cannot be edited.");
+  }
+}
+
 void ShowForm(PageRequest& page, const Owner& owner, int32_t sys_ref, int32_t link_ref, const AddressValues& values,
               const std::vector<std::u16string>& messages) {
   std::string name = OwnerName(owner, sys_ref);
@@ -85,6 +100,7 @@ void EditAddress(PageRequest& page) {
     if (rows.empty()) {
       throw PageError(404, "That address is not on record for this owner.");
     }
+    RequireOpenLink(owner, sys_ref, link_ref);
     const Row& row = rows[0];
     auto text = [&](std::u16string_view column) { return ToTextNullAsEmpty(row[column]); };
     values = AddressValues{text(u"display_name"),  text(u"differentiator"),    text(u"address1"),
@@ -101,6 +117,19 @@ void SaveAddressPage(PageRequest& page) {
   const int32_t sys_ref = page.Number("SysRef");
   int32_t link_ref = page.Number("LocRef");
   Owner owner = OwnerOf(page.Param("EntityType"), sys_ref);
+  // A post names its owner and link itself: both are checked before anything is written.
+  if (sys_ref <= 0) {
+    throw PageError(400, "The address's owner is missing.");
+  }
+  try {
+    OwnerName(owner, sys_ref);
+  } catch (const PageError&) {
+    throw PageError(400, "The address's owner is not on record.");
+  }
+  if (link_ref < 0) {
+    throw PageError(400, "The address to change is not one of the owner's.");
+  }
+  if (link_ref != 0) RequireOpenLink(owner, sys_ref, link_ref);
   AddressValues values = PostedAddress(page);
   std::vector<std::u16string> messages;
   const int32_t result = SaveAddress(page.address(), owner.entity, sys_ref, link_ref, values, false, messages);

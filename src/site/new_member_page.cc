@@ -1,6 +1,7 @@
 // A new member: the personal details, address, telephone and e-mail in one form; the mandatory
 // fields checked, then the duplicate searches (same surname and the same postcode or e-mail address),
-// then AddIndividual, AmmendLocation and the telephone and e-mail inserts.
+// then AddIndividual, AmmendLocation and the telephone and e-mail inserts, as one transaction with
+// the form's one-time submission id.
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
+#include "site/submission.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
 
@@ -182,39 +184,45 @@ void SaveNewMember(PageRequest& page) {
       return;
     }
   }
-  // The embedded engine keeps dates as ISO texts.
-  std::u16string date_of_birth =
-      person.date_of_birth.empty() ? std::u16string() : FromUtf8(data::FormatIsoTimestamp(date));
-  std::vector<Variant> args{Variant(person.title),     Variant(person.forenames), Variant(person.surname),
-                            Variant(person.gender),    Variant(date_of_birth),    Variant(person.honours),
-                            Variant(person.status),    Variant(std::u16string()), Variant(std::u16string()),
-                            Variant(std::u16string()), Variant(std::u16string()), Variant(int32_t{0}),
-                            Variant(std::u16string()), Variant(std::u16string()), Variant(std::u16string())};
-  const int32_t individual = ToInt32(Call(page.address(), u"AddIndividual", args));
-  if (individual <= 0) {
-    throw std::runtime_error("AddIndividual stored no row: " + ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
-  }
-  link_ref = 0;
-  if (SaveAddress(page.address(), u"INDIVIDUAL", individual, link_ref, address, false, messages) <= 0) {
-    throw std::runtime_error("AmmendLocation stored no address for the new member " + std::to_string(individual));
-  }
-  if (!person.number.empty()) {
-    std::u16string stored = ToText(Call(
-        page.address(), u"InsertTelephoneNumber",
-        {Variant(person.telephone_type), Variant(individual), Variant(int32_t{0}), Variant(person.std_code),
-         Variant(person.number), Variant(std::u16string()), Variant(std::u16string(u"Y")), Variant(std::u16string()),
-         Variant(std::u16string()), Variant(std::u16string()), Variant(std::u16string()), Variant(int32_t{0})}));
-    if (stored == u"False") {
-      throw std::runtime_error("the telephone number of the new member " + std::to_string(individual) +
-                               " was not stored");
+  const std::string submission = PostedSubmission(page);
+  // The person, the address, the telephone and the e-mail are one transaction with the submission
+  // id: all of them or nothing, and one member however often the form is sent.
+  const int32_t individual = SaveOnce(submission, u"member", [&] {
+    // The embedded engine keeps dates as ISO texts.
+    std::u16string date_of_birth =
+        person.date_of_birth.empty() ? std::u16string() : FromUtf8(data::FormatIsoTimestamp(date));
+    std::vector<Variant> args{Variant(person.title),     Variant(person.forenames), Variant(person.surname),
+                              Variant(person.gender),    Variant(date_of_birth),    Variant(person.honours),
+                              Variant(person.status),    Variant(std::u16string()), Variant(std::u16string()),
+                              Variant(std::u16string()), Variant(std::u16string()), Variant(int32_t{0}),
+                              Variant(std::u16string()), Variant(std::u16string()), Variant(std::u16string())};
+    const int32_t individual = ToInt32(Call(page.address(), u"AddIndividual", args));
+    if (individual <= 0) {
+      throw std::runtime_error("AddIndividual stored no row: " + ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
     }
-  }
-  if (!person.email.empty()) {
-    frame::ExecuteSql(u"INSERT INTO email (individual_ref, type, email_address, main_email) VALUES (" +
-                          Decimal(individual) + u", " + Decimal(person.email_type) + u", " + Quoted(person.email) +
-                          u", 'Y')",
-                      std::u16string());
-  }
+      int32_t link_ref = 0;
+    if (SaveAddress(page.address(), u"INDIVIDUAL", individual, link_ref, address, false, messages) <= 0) {
+      throw std::runtime_error("AmmendLocation stored no address for the new member " + std::to_string(individual));
+    }
+    if (!person.number.empty()) {
+      std::u16string stored = ToText(Call(
+          page.address(), u"InsertTelephoneNumber",
+          {Variant(person.telephone_type), Variant(individual), Variant(int32_t{0}), Variant(person.std_code),
+           Variant(person.number), Variant(std::u16string()), Variant(std::u16string(u"Y")), Variant(std::u16string()),
+           Variant(std::u16string()), Variant(std::u16string()), Variant(std::u16string()), Variant(int32_t{0})}));
+      if (stored == u"False") {
+        throw std::runtime_error("the telephone number of the new member " + std::to_string(individual) +
+                                 " was not stored");
+      }
+    }
+    if (!person.email.empty()) {
+      frame::ExecuteSql(u"INSERT INTO email (individual_ref, type, email_address, main_email) VALUES (" +
+                            Decimal(individual) + u", " + Decimal(person.email_type) + u", " + Quoted(person.email) +
+                            u", 'Y')",
+                        std::u16string());
+    }
+    return individual;
+  });
   page.Redirect("/members/view?id=" + std::to_string(individual) + "&saved=member");
 }
 

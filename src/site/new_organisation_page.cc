@@ -12,6 +12,7 @@
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
+#include "site/submission.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
 
@@ -185,28 +186,33 @@ void SaveNewOrganisation(PageRequest& page) {
       return;
     }
   }
-  std::vector<Variant> args{Variant(org.name),         Variant(org.trading_as),     Variant(std::u16string()),
-                            Variant(org.org_type),     Variant(org.org_status),     Variant(std::u16string()),
-                            Variant(std::u16string()), Variant(std::u16string()),   Variant(std::u16string()),
-                            Variant(std::u16string())};
-  const int32_t organisation = ToInt32(Call(page.address(), u"AddOrganisation", args));
-  if (organisation <= 0) {
-    throw std::runtime_error("AddOrganisation stored no row: " +
-                             ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
-  }
-  link_ref = 0;
-  if (SaveAddress(page.address(), u"ORGANISATION", organisation, link_ref, address, false, messages) <= 0) {
-    throw std::runtime_error("AmmendLocation stored no address for the new organisation " +
-                             std::to_string(organisation));
-  }
-  InsertNumber(page, organisation, org.telephone_type, org.tel_std, org.tel_no, org.tel_ext);
-  InsertNumber(page, organisation, org.fax_type, org.fax_std, org.fax_no, org.fax_ext);
-  if (!org.email.empty()) {
-    frame::ExecuteSql(u"INSERT INTO email (organisation_ref, type, email_address, main_email) VALUES (" +
-                          Decimal(organisation) + u", " + Decimal(org.email_type) + u", " + Quoted(org.email) +
-                          u", 'Y')",
-                      std::u16string());
-  }
+  const std::string submission = PostedSubmission(page);
+  // The organisation, its address, numbers and e-mail are one transaction with the submission id.
+  const int32_t organisation = SaveOnce(submission, u"organisation", [&] {
+    std::vector<Variant> args{Variant(org.name),         Variant(org.trading_as),     Variant(std::u16string()),
+                              Variant(org.org_type),     Variant(org.org_status),     Variant(std::u16string()),
+                              Variant(std::u16string()), Variant(std::u16string()),   Variant(std::u16string()),
+                              Variant(std::u16string())};
+    const int32_t organisation = ToInt32(Call(page.address(), u"AddOrganisation", args));
+    if (organisation <= 0) {
+      throw std::runtime_error("AddOrganisation stored no row: " +
+                               ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
+    }
+    int32_t link_ref = 0;
+    if (SaveAddress(page.address(), u"ORGANISATION", organisation, link_ref, address, false, messages) <= 0) {
+      throw std::runtime_error("AmmendLocation stored no address for the new organisation " +
+                               std::to_string(organisation));
+    }
+    InsertNumber(page, organisation, org.telephone_type, org.tel_std, org.tel_no, org.tel_ext);
+    InsertNumber(page, organisation, org.fax_type, org.fax_std, org.fax_no, org.fax_ext);
+    if (!org.email.empty()) {
+      frame::ExecuteSql(u"INSERT INTO email (organisation_ref, type, email_address, main_email) VALUES (" +
+                            Decimal(organisation) + u", " + Decimal(org.email_type) + u", " + Quoted(org.email) +
+                            u", 'Y')",
+                        std::u16string());
+    }
+    return organisation;
+  });
   page.Redirect("/organisations/view?id=" + std::to_string(organisation) + "&saved=organisation");
 }
 

@@ -35,16 +35,25 @@ class PageError : public std::runtime_error {
   int status_;
 };
 
+// A save that failed as a whole: nothing of it was stored. Logged as an incident; the visitor is told
+// that nothing was stored and may send the form again.
+class NothingStored : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class PageRequest {
  public:
   PageRequest(const httplib::Request& request, httplib::Response& response, Session session,
-              std::shared_ptr<Object> address, std::u16string_view render_key = {}, std::string_view template_path = {})
+              std::shared_ptr<Object> address, std::u16string_view render_key = {}, std::string_view template_path = {},
+              std::u16string_view render_signing_key = {})
       : request_(request),
         response_(response),
         session_(std::move(session)),
         address_(std::move(address)),
         render_key_(render_key),
-        template_path_(template_path) {}
+        template_path_(template_path),
+        render_signing_key_(render_signing_key) {}
 
   const httplib::Request& request() const { return request_; }
   httplib::Response& response() { return response_; }
@@ -53,6 +62,8 @@ class PageRequest {
   const std::shared_ptr<Object>& address() const { return address_; }
   // The key of the render URLs' check sums, shared by the pages that make them and the render page.
   std::u16string_view render_key() const { return render_key_; }
+  // The key this site signs its render URLs with; its render page refuses an unsigned URL.
+  std::u16string_view render_signing_key() const { return render_signing_key_; }
   // The CPD statement's template.
   std::string template_path() const { return std::string(template_path_); }
 
@@ -77,6 +88,7 @@ class PageRequest {
   std::shared_ptr<Object> address_;
   std::u16string_view render_key_;
   std::string_view template_path_;
+  std::u16string_view render_signing_key_;
 };
 
 using PageHandler = std::function<void(PageRequest&)>;

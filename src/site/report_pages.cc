@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/url_signature.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
@@ -44,6 +45,8 @@ std::shared_ptr<Object> PageOf(const std::shared_ptr<Object>& report, int16_t pa
   }
 }
 
+constexpr size_t kMaxPageName = 255;
+
 int16_t RefParam(const PageRequest& page, std::string_view name) {
   int32_t ref = page.Number(name);
   if (ref < 1 || ref > 32767)
@@ -81,6 +84,10 @@ void NewPage(PageRequest& page) {
   const int16_t report_ref = RefParam(page, "report");
   const std::u16string name = page.Text("name");
   if (name.empty()) throw PageError(400, "A new page needs a name.");
+  // The page table's column holds 255 characters.
+  if (name.size() > kMaxPageName) {
+    throw PageError(400, "A page name is at most " + std::to_string(kMaxPageName) + " characters long.");
+  }
   std::shared_ptr<Object> report = LoadReport(report_ref);
   Call(report, u"CreateNewPageInstance",
        {Variant(report_ref), Variant(name), Variant(std::u16string(kUserContext)), Variant(std::u16string())});
@@ -151,6 +158,11 @@ void ShowPage(PageRequest& page, int16_t report_ref, int16_t page_ref, const std
   body += "</table>\r\n<p><button type=\"submit\" id=\"save\">Save the parameters</button></p>\r\n</form>\r\n";
   std::u16string url =
       ToText(Call(report, u"ReportRenderURL", {Variant(std::u16string(page.render_key())), Variant(page_ref)}));
+  // This site signs its render links (the library signs them itself when RenderUrlSigningKey is set,
+  // which is then the site's key too): the check sums alone do not bind which entries a URL holds.
+  if (url.find(u"&Signature=") == std::u16string::npos) {
+    url = reports::SignUrl(url, page.render_signing_key(), reports::UnixNow() + reports::RenderUrlLifetime());
+  }
   body += "<p><a id=\"render\" href=\"" + Escape(url) + "\">Render the report with these values</a></p>\r\n";
   page.Html(ToUtf8(ToText(GetProperty(instance, u"PageName"))), body);
 }
@@ -213,7 +225,10 @@ void SaveParameters(PageRequest& page) {
 // The demo render page: what a report renderer does with the URL before it trusts a value.
 void RenderPage(PageRequest& page) {
   const std::string& target = page.request().target;
-  const RenderUrlVerdict verdict = CheckRenderUrl(FromUtf8(target), page.render_key());
+  // An unsigned URL is refused: the signing key is in force.
+  RenderUrlCheckOptions options;
+  options.signing_key = std::u16string(page.render_signing_key());
+  const RenderUrlVerdict verdict = CheckRenderUrl(FromUtf8(target), page.render_key(), options);
   std::string body;
   if (verdict.valid) {
     body += "<p class=\"note\" id=\"verdict\">Every check sum verifies (" + std::to_string(verdict.parameter_count) +

@@ -1,8 +1,11 @@
 // tarnbeck serve --db PATH [--host 127.0.0.1] [--port 8080] [--threads N] [--text-id N]
+//                [--public-name NAME]... [--tls-cert FILE --tls-key FILE | --behind-proxy] [--log-format text|json]
 // tarnbeck serve --hash-password   (reads a password from standard input, prints its hash line)
 #include <sqlite3.h>
 
 #include <CLI/CLI.hpp>
+#include <pthread.h>
+
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +14,7 @@
 #include <thread>
 
 #include "host/cli.h"
+#include "host/db_command.h"
 #include "site/site.h"
 #include "site/staff_password.h"
 #include "tarnbeck/settings.h"
@@ -22,13 +26,8 @@ namespace {
 struct ServeOptions {
   SiteOptions site;
   bool hash_password = false;
+  std::string log_format = "text";
 };
-
-Site* running_site = nullptr;
-
-void StopOnSignal(int) {
-  if (running_site != nullptr) running_site->Stop();
-}
 
 int Serve(ServeOptions& options, host::CommandStreams& io) {
   // Every page allocates through SQLite; its memory statistics take one process-wide lock per
@@ -47,6 +46,16 @@ int Serve(ServeOptions& options, host::CommandStreams& io) {
   }
   if (options.site.db_path.empty()) {
     io.err << "tarnbeck serve: --db PATH is required\n";
+    return host::kExitUsage;
+  }
+  if (options.site.port < 0 || options.site.port > 65535) {
+    io.err << "tarnbeck serve: --port " << options.site.port << " is not one of 0 to 65535 (0: any free port)\n";
+    return host::kExitUsage;
+  }
+  if (options.log_format == "json") {
+    options.site.log_format = SiteOptions::LogFormat::kJson;
+  } else if (options.log_format != "text") {
+    io.err << "tarnbeck serve: --log-format is text or json\n";
     return host::kExitUsage;
   }
   if (std::optional<std::u16string> hash = GetSetting("SitePasswordHash"); hash && !hash->empty()) {
@@ -68,20 +77,36 @@ int Serve(ServeOptions& options, host::CommandStreams& io) {
     site = std::make_unique<Site>(options.site, io.err);
     port = site->Bind();
   } catch (const std::invalid_argument& error) {
-    io.err << "tarnbeck serve: " << error.what() << '\n';
+    // The --db value may be a connection string: its password never reaches the terminal or a log.
+    io.err << "tarnbeck serve: " << host::MaskPasswords(error.what()) << '\n';
     return host::kExitUsage;
   } catch (const std::exception& error) {
-    io.err << "tarnbeck serve: " << error.what() << '\n';
+    io.err << "tarnbeck serve: " << host::MaskPasswords(error.what()) << '\n';
     return host::kExitFailure;
   }
   std::string shown =
       options.site.host.find(':') != std::string::npos ? "[" + options.site.host + "]" : options.site.host;
-  io.out << "tarnbeck serve: http://" << shown << ":" << port << "/ (" << options.site.db_path << ")" << std::endl;
-  running_site = site.get();
-  std::signal(SIGINT, StopOnSignal);
-  std::signal(SIGTERM, StopOnSignal);
+  io.out << "tarnbeck serve: " << (options.site.tls_cert.empty() ? "http" : "https") << "://" << shown << ":" << port
+         << "/ (" << host::MaskPasswords(options.site.db_path) << ")" << std::endl;
+  // SIGINT and SIGTERM are taken by a thread of their own (blocked in every other thread, which the
+  // server starts after this): the server stops, finishes the requests in flight, and Run returns
+  // after closing the idle database sessions.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  std::thread stopper([&site, stop_signals] {
+    int signal = 0;
+    sigwait(&stop_signals, &signal);
+    site->Stop();
+  });
   bool served = site->Run();
-  running_site = nullptr;
+  site->Stop();
+  pthread_kill(stopper.native_handle(), SIGUSR1);  // ends the waiting thread when Run ended on its own
+  stopper.join();
+  pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
   return served ? host::kExitOk : host::kExitFailure;
 }
 
@@ -91,7 +116,15 @@ host::CommandAction SetupServe(CLI::App& command) {
   command
       .add_option("--host", options->site.host, "the address to listen on (loopback unless a staff password is set)")
       ->capture_default_str();
-  command.add_option("--port", options->site.port, "the port (0: any free port)")->capture_default_str();
+  command.add_option("--port", options->site.port, "the port, 0 to 65535 (0: any free port)")->capture_default_str();
+  command.add_option("--public-name", options->site.public_names,
+                     "a further Host name the site answers to (repeatable; other names get 421)");
+  command.add_option("--tls-cert", options->site.tls_cert, "the TLS certificate chain (PEM): serve HTTPS");
+  command.add_option("--tls-key", options->site.tls_key, "the TLS private key (PEM)");
+  command.add_flag("--behind-proxy", options->site.behind_proxy,
+                   "a proxy in front terminates TLS (the session cookie is marked Secure)");
+  command.add_option("--log-format", options->log_format, "the access log's form: text or json")
+      ->capture_default_str();
   command.add_option("--threads", options->site.threads,
                      "worker threads, one per open connection (0: two per processor, at least 32)");
   command.add_option("--text-id", options->site.text_id, "the text set of the page texts")->capture_default_str();

@@ -1,6 +1,11 @@
 // SessionStore: the site's sessions, one per browser (cookie "tb_session"), each with its own form
-// token that every post must carry back. A session ends after `idle` without a request; the store
-// keeps at most `capacity` sessions, dropping the least recently used.
+// token that every post must carry back.
+//
+// Anonymous visitors cost the store nothing: their session is the cookie's random id alone, and its
+// form token is derived from the id with the store's secret key (HMAC), so it needs no memory and
+// cannot be guessed without the key. Only signed-in sessions are kept; they end after `idle` without
+// a request, and beyond `capacity` the least recently used signed-in one is dropped (only a sign-in,
+// which needs the password, can make one).
 //
 // Thread rules: every member may be called from any thread; the store locks itself.
 #ifndef TARNBECK_SITE_SESSIONS_H_
@@ -26,14 +31,15 @@ struct Session {
 
 class SessionStore {
  public:
-  explicit SessionStore(std::chrono::seconds idle = std::chrono::hours(8), size_t capacity = 10000)
-      : idle_(idle), capacity_(capacity) {}
+  explicit SessionStore(std::chrono::seconds idle = std::chrono::hours(8), size_t capacity = 10000);
 
-  // The live session `id`, or a new one (`created` true) when `id` names none.
+  // The live signed-in session `id`; else the anonymous session of `id` when it is a well-formed id
+  // (32 lower-case hexadecimal digits); else a new anonymous one (`created` true).
   Session Find(std::string_view id, bool& created);
-  // Replaces the session `id` by a new signed-in one (new id and token, so that an id known before
-  // the sign-in is worth nothing after it). Returns the new session.
+  // Ends the session `id` (if kept) and makes a new signed-in one (new id and token, so that an id
+  // known before the sign-in is worth nothing after it). Returns the new session.
   Session SignIn(std::string_view id);
+  // Signed-in sessions kept.
   size_t size() const;
 
  private:
@@ -42,10 +48,11 @@ class SessionStore {
     std::chrono::steady_clock::time_point seen;
     std::list<std::string>::iterator order;
   };
-  Session CreateLocked(bool signed_in);
+  std::string AnonymousToken(std::string_view id) const;
 
   const std::chrono::seconds idle_;
   const size_t capacity_;
+  const std::string key_;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Entry> sessions_;
   std::list<std::string> order_;  // most recently used first

@@ -3,11 +3,16 @@
 // library's per-thread state never carries one request's values into another.
 //
 // Safe by default: it binds to loopback; any other address is refused unless a staff password is
-// configured, which then guards every page. Every post must carry its session's form token; request
-// bodies are limited; failures are logged to standard error and shown to the visitor only as an
-// incident number.
+// configured, which then guards every page and file but the sign-in page's style, and the site either
+// speaks TLS itself or is told it sits behind a proxy that does. The listening socket is never shared
+// with another process. Requests are answered only for the Host names the site is reached by (421
+// otherwise), within the bounds of ConnectionLimits; Range headers are ignored. Every post must carry
+// its session's form token in its body; failed sign-ins are throttled. Failures are logged and shown
+// to the visitor only as an incident number; every request gets an access log line.
 //
-// Thread rules: Bind, Run and Stop may be called from different threads (Run blocks until Stop).
+// Thread rules: Bind, Run and Stop may be called from different threads (Run blocks until Stop, lets
+// the requests in flight finish, then closes the idle database sessions so that the engine
+// checkpoints). Stop may be called from any thread but not from a signal handler.
 #ifndef TARNBECK_SITE_SITE_H_
 #define TARNBECK_SITE_SITE_H_
 
@@ -18,7 +23,12 @@
 #include <optional>
 #include <string>
 
+#include <chrono>
+#include <vector>
+
+#include "site/connection.h"
 #include "site/host_cache.h"
+#include "site/login_throttle.h"
 #include "site/sessions.h"
 #include "site/staff_password.h"
 
@@ -31,8 +41,21 @@ namespace tarnbeck::site {
 struct SiteOptions {
   std::string db_path;
   std::string host = "127.0.0.1";
-  // 0: any free port (Bind returns it).
+  // 0: any free port (Bind returns it); 0 to 65535.
   int port = 8080;
+  // Further Host names the site answers to (a name in DNS, the proxy's public name); the listening
+  // address, and "localhost" on loopback, are always accepted.
+  std::vector<std::string> public_names;
+  // PEM files: with both, the site speaks only TLS.
+  std::string tls_cert;
+  std::string tls_key;
+  // A proxy in front terminates TLS: the session cookie is marked Secure.
+  bool behind_proxy = false;
+  // The access log's form: one text line or one JSON object per request.
+  enum class LogFormat { kText, kJson } log_format = LogFormat::kText;
+  ConnectionLimits limits;
+  // A signed-in session ends after this long without a request.
+  std::chrono::seconds session_idle = std::chrono::hours(8);
   // Worker threads, each serving one connection at a time; 0: two per processor, at least 32.
   int threads = 0;
   // The text set of the page texts.
@@ -42,6 +65,9 @@ struct SiteOptions {
   // The key of the render URLs' check sums; empty: the setting SiteRenderHashKey, else a random key
   // made at start (the render page is this site's own, so no other party needs it).
   std::u16string render_key;
+  // The key the site signs its render URLs with; empty: the setting RenderUrlSigningKey, else a
+  // random key made at start. The render page refuses an unsigned URL.
+  std::u16string render_signing_key;
   // The Word template of the CPD statement (.dotx or .docx).
   std::string cpd_template;
   // Largest request body accepted (bytes); larger ones get 413.
@@ -57,17 +83,21 @@ std::u16string SqliteConnectionString(const std::string& path);
 
 class Site {
  public:
-  // Throws std::invalid_argument when the options are refused (a non-loopback host without a
-  // password, a database file that does not exist), and the database's errors when the page texts
-  // and settings cannot be read.
+  // Throws std::invalid_argument when the options are refused (a port outside 0 to 65535, a
+  // non-loopback host without a password or without TLS or --behind-proxy, unusable TLS files, a
+  // database file that does not exist), and the database's errors when the page texts and settings
+  // cannot be read.
   Site(SiteOptions options, std::ostream& log);
   ~Site();
 
-  // Binds the listening socket; returns the port. Throws std::runtime_error when it cannot.
+  // Binds the listening socket (no address or port sharing); returns the port really bound. Throws
+  // std::runtime_error "cannot listen on HOST port N" when it cannot.
   int Bind();
   // Serves until Stop; false when the server failed.
   bool Run();
   void Stop();
+  // Whether the session cookie carries Secure (TLS, or behind a proxy).
+  bool Secure() const;
 
   HostCache& cache() { return cache_; }
   SessionStore& sessions() { return sessions_; }
@@ -77,6 +107,7 @@ class Site {
   SiteOptions options_;
   std::u16string connection_string_;
   std::u16string render_key_;
+  std::u16string render_signing_key_;
   HostCache cache_;
   SessionStore sessions_;
   std::unique_ptr<Impl> impl_;

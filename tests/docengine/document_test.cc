@@ -122,6 +122,19 @@ TEST_F(DocumentTest, TemplatesThatAreNoDocumentAreRefusedWithTheReason) {
       {"duplicate bookmarks", [](const std::string& p) {
          WriteTemplate(p, DocumentXml(Paragraph("a", "Name", 1) + Paragraph("b", "name", 2)));
        }, err::kInvalidArgument, "two bookmarks are named 'name'"},
+      {"a part named with ../", [](const std::string& p) {
+         WriteZip(p, {{"[Content_Types].xml", Types(kDocumentType)}, {"_rels/.rels", kRels},
+                      {"word/document.xml", DocumentXml("")}, {"word/../../evil.xml", "<x/>"}});
+       }, err::kInvalidArgument, "the part word/../../evil.xml is named outside the package"},
+      {"a part named from the root", [](const std::string& p) {
+         WriteZip(p, {{"[Content_Types].xml", Types(kDocumentType)}, {"_rels/.rels", kRels},
+                      {"word/document.xml", DocumentXml("")}, {"/etc/evil.xml", "<x/>"}});
+       }, err::kInvalidArgument, "the part /etc/evil.xml is named outside the package"},
+      {"3 parts of 50 MB inflated", [](const std::string& p) {
+         const std::string big(size_t{50} << 20, ' ');
+         WriteZip(p, {{"[Content_Types].xml", Types(kDocumentType)}, {"_rels/.rels", kRels},
+                      {"word/a.xml", big}, {"word/b.xml", big}, {"word/c.xml", big}});
+       }, err::kInvalidArgument, "its parts are larger than 128 MB together"},
       {"50 MB", [](const std::string& p) {
          WriteFile(p, "PK");
          std::filesystem::resize_file(p, size_t{50} << 20);

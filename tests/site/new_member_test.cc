@@ -14,8 +14,9 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class NewMemberTest : public SiteTest {
  protected:
-  static httplib::Params Form(const std::string& surname, const std::string& postcode, const std::string& email) {
-    return {{"Title", "Ms"},           {"Forename", "Ada Mary"}, {"Surname", surname},    {"Gender", "F"},
+  httplib::Params Form(const std::string& surname, const std::string& postcode, const std::string& email) {
+    return {{"_submission", Submission("/members/new")},
+            {"Title", "Ms"},           {"Forename", "Ada Mary"}, {"Surname", surname},    {"Gender", "F"},
             {"DOB", "02-Mar-1990"},    {"Status", "51"},         {"Email", email},        {"EmailType", "21"},
             {"TelephoneStd", "01632"}, {"Telephone", "960777"},  {"TelephoneType", "11"}, {"Add1", "7 Heron Way"},
             {"Town", "Fellgate"},      {"County", "Fellshire"},  {"Postcode", postcode},  {"Cref", "44"},

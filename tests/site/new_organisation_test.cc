@@ -14,8 +14,9 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class NewOrganisationTest : public SiteTest {
  protected:
-  static httplib::Params Form(const std::string& name, const std::string& email) {
-    return {{"CompanyName", name},      {"TradingAs", ""},          {"Email", email},
+  httplib::Params Form(const std::string& name, const std::string& email) {
+    return {{"_submission", Submission("/organisations/new")},
+            {"CompanyName", name},      {"TradingAs", ""},          {"Email", email},
             {"EmailType", "22"},        {"TelephoneStd", "01632"},  {"Telephone", "960500"},
             {"TelephoneExt", "12"},     {"TelephoneType", "15"},    {"FaxStd", "01632"},
             {"Fax", "960501"},          {"FaxExt", ""},             {"FaxType", "14"},

@@ -57,7 +57,8 @@ TEST_F(ReportPagesTest, SavedParametersGoIntoTheStoreAndTheRenderLinkVerifies) {
   ASSERT_TRUE(render);
   EXPECT_EQ(render->status, 400);
   EXPECT_EQ(Between(render->body, "<ul class=\"messages\" id=\"verdict\">\r\n", "</ul>"),
-            "<li>pTown: PCheckSum1 does not match the value of pTown</li>\r\n");
+            "<li>pTown: PCheckSum1 does not match the value of pTown</li>\r\n<li>the signature does not match the "
+            "URL</li>\r\n");
 }
 
 TEST_F(ReportPagesTest, ValuesOfTheWrongTypeAreRefusedAndNothingIsSaved) {

@@ -77,6 +77,15 @@ TEST_F(SafetyTest, NonLoopbackBindNeedsAPassword) {
   options.host = "0.0.0.0";
   EXPECT_THROW(Site(options, log_), std::invalid_argument);
   options.password = StaffPassword::Parse(HashStaffPassword("pw", 1000));
+  // A password alone is not enough: it would travel over plain HTTP.
+  try {
+    Site site(options, log_);
+    ADD_FAILURE() << "a plain-HTTP non-loopback bind was accepted";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_NE(std::string(error.what()).find("--tls-cert FILE --tls-key FILE, or --behind-proxy"), std::string::npos)
+        << error.what();
+  }
+  options.behind_proxy = true;
   EXPECT_NO_THROW(Site(options, log_));
 }
 

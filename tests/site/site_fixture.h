@@ -17,6 +17,15 @@
 
 namespace tarnbeck::site {
 
+// The text between `begin` and the first `end` after it ("" when either is missing).
+inline std::string Between(const std::string& text, const std::string& begin, const std::string& end) {
+  size_t start = text.find(begin);
+  if (start == std::string::npos) return {};
+  start += begin.size();
+  size_t stop = text.find(end, start);
+  return stop == std::string::npos ? std::string() : text.substr(start, stop - start);
+}
+
 class SiteTest : public ::testing::Test {
  protected:
   SiteTest() : db_(testing::WithDemo::kYes) {}
@@ -81,6 +90,11 @@ class SiteTest : public ::testing::Test {
     }
     return token_;
   }
+  // A fresh one-time submission id from the form page at `path` (its hidden field "_submission").
+  std::string Submission(const std::string& path) {
+    auto page = Get(path);
+    return page ? Between(page->body, "name=\"_submission\" value=\"", "\"") : std::string();
+  }
   void Remember(const httplib::Result& result) {
     if (!result || !result->has_header("Set-Cookie")) return;
     std::string header = result->get_header_value("Set-Cookie");
@@ -97,14 +111,6 @@ class SiteTest : public ::testing::Test {
   std::string token_;
 };
 
-// The text between `begin` and the first `end` after it ("" when either is missing).
-inline std::string Between(const std::string& text, const std::string& begin, const std::string& end) {
-  size_t start = text.find(begin);
-  if (start == std::string::npos) return {};
-  start += begin.size();
-  size_t stop = text.find(end, start);
-  return stop == std::string::npos ? std::string() : text.substr(start, stop - start);
-}
 
 }  // namespace tarnbeck::site
 

@@ -1,0 +1,86 @@
+#include "site/submission.h"
+
+#include "data/iso_timestamp.h"
+#include "data/write_lock.h"
+#include "frame/general_sql.h"
+#include "site/html.h"
+#include "site/rows.h"
+#include "site/staff_password.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::site {
+namespace {
+
+constexpr std::string_view kField = "_submission";
+
+bool IsSubmissionId(std::string_view id) {
+  if (id.size() != 32) return false;
+  for (char c : id) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+void Exec(const std::u16string& sql) { frame::ExecuteSql(sql, std::u16string()); }
+
+}  // namespace
+
+void EnsureSubmissionTable() {
+  Exec(
+      u"CREATE TABLE IF NOT EXISTS site_submission (submission_id TEXT NOT NULL, kind TEXT NOT NULL, record_ref "
+      u"INTEGER NOT NULL, PRIMARY KEY (submission_id, kind))");
+}
+
+std::string SubmissionField(const PageRequest& page) {
+  std::string id = page.Param(kField);
+  if (!IsSubmissionId(id)) id = RandomHex(16);
+  return "<input type=\"hidden\" name=\"" + std::string(kField) + "\" value=\"" + id + "\">";
+}
+
+std::string PostedSubmission(const PageRequest& page) {
+  std::string id = page.Param(kField);
+  if (!IsSubmissionId(id)) {
+    throw PageError(400, "This form carries no submission id of this site's form page. Open the page again and "
+                         "send the form from there.");
+  }
+  return id;
+}
+
+int32_t SaveOnce(const std::string& submission, std::u16string_view kind, const std::function<int32_t()>& save) {
+  const std::u16string id = u"'" + FromUtf8(submission) + u"'";
+  const std::u16string kind_text = u"'" + std::u16string(kind) + u"'";
+  int32_t record = 0;
+  try {
+    data::WriteLockScope write_lock;
+    // The savepoint undoes a part-made record: without it, the statements that ran before a failing
+    // one would be committed with the scope.
+    Exec(u"SAVEPOINT site_save");
+    try {
+      std::vector<Row> spent = QueryRows(u"SELECT record_ref FROM site_submission WHERE submission_id = " + id +
+                                         u" AND kind = " + kind_text);
+      if (!spent.empty()) {
+        record = spent[0].Number(u"record_ref");
+      } else {
+        record = save();
+        Exec(u"INSERT INTO site_submission (submission_id, kind, record_ref) VALUES (" + id + u", " + kind_text +
+             u", " + FromUtf8(std::to_string(record)) + u")");
+      }
+      Exec(u"RELEASE site_save");
+    } catch (...) {
+      try {
+        Exec(u"ROLLBACK TO site_save");
+        Exec(u"RELEASE site_save");
+      } catch (const std::exception&) {
+        // The engine has ended the transaction itself (the scope reports it lost): nothing stays.
+      }
+      throw;
+    }
+  } catch (const PageError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw NothingStored(error.what());
+  }
+  return record;
+}
+
+}  // namespace tarnbeck::site
