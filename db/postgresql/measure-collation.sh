@@ -7,7 +7,7 @@
 #   lower   varchar COLLATE "C", btree index on lower(column), each comparison written with lower()
 # For each: an equality look-up through the index, a prefix LIKE, and the first 50 rows in order
 # (pgbench, 4 s each, one client). LIKE on the ICU column needs a deterministic collation: ILIKE
-# under C.utf8, or lower() under it (like-lower). Usage: db/postgresql/measure-collation.sh  (prints a table)
+# under C.utf8, or lower() under it (like-lower), or tb_like as the schema defines it. Usage: db/postgresql/measure-collation.sh  (prints a table)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export TARNBECK_PG_DIR=${TMPDIR:-/tmp}/tarnbeck-pg-measure-$$
@@ -17,6 +17,12 @@ fi
 psql -X -q -h "$TARNBECK_PG_SOCKET" -U postgres -d tarnbeck -c "CREATE EXTENSION citext"
 psql -X -q -v ON_ERROR_STOP=1 <<'SQL'
 CREATE COLLATION tb_nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+CREATE COLLATION tb_fold (provider = icu, locale = 'und');
+SQL
+# tb_like and tb_like_regex, as schema.sql makes them.
+sed -n '/^CREATE FUNCTION tb_like_regex/,/^\$\$;/p; /^CREATE FUNCTION tb_like(/,/^\$\$;/p' "$root/db/postgresql/schema.sql" |
+  psql -X -q -v ON_ERROR_STOP=1
+psql -X -q -v ON_ERROR_STOP=1 <<'SQL'
 CREATE TABLE names AS
   SELECT g AS id, initcap(substr(md5(g::text), 1, 3)) || (ARRAY['son','ley','ton','ford','er'])[1 + g % 5] || g AS s
   FROM generate_series(1, 100000) g;
@@ -50,6 +56,8 @@ bench citext "SELECT id FROM t_citext WHERE s = $key::citext;" equal-cast
 bench lower "SELECT id FROM t_lower WHERE lower(s) = lower($key);" equal
 bench icu "SELECT count(*) FROM t_icu WHERE s COLLATE \"C.utf8\" ILIKE 'ab%';" like
 bench icu "SELECT count(*) FROM t_icu WHERE lower(s COLLATE \"C.utf8\") LIKE lower('ab%');" like-lower
+bench icu "SELECT count(*) FROM t_icu WHERE tb_like(s, 'ab%');" tb_like
+bench icu "SELECT count(*) FROM t_icu WHERE tb_like(s, '%b[a-c]_n%');" tb_like-set
 bench citext "SELECT count(*) FROM t_citext WHERE s LIKE 'ab%';" like
 bench lower "SELECT count(*) FROM t_lower WHERE lower(s) LIKE lower('ab%');" like
 for kind in icu citext; do

@@ -29,31 +29,35 @@ CREATE COLLATION tb_fold (provider = icu, locale = 'und');
 CREATE FUNCTION tb_like_regex(pattern text, escape text DEFAULT NULL) RETURNS text
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
-  out text := '^';
+  -- Under "C": an argument may come with tb_nocase (a column's), on which PostgreSQL refuses the
+  -- substring searches and regular expressions below.
+  p text COLLATE "C" := pattern;
+  e text COLLATE "C" := escape;
+  out text COLLATE "C" := '^';
   i int := 1;
   n int := length(pattern);
-  c text;
+  c text COLLATE "C";
   close_at int;
 BEGIN
-  IF pattern IS NULL THEN
+  IF p IS NULL THEN
     RETURN NULL;
   END IF;
-  IF escape IS NOT NULL AND length(escape) <> 1 THEN
+  IF e IS NOT NULL AND length(e) <> 1 THEN
     RAISE EXCEPTION 'The invalid escape character was specified in a LIKE predicate.';
   END IF;
   WHILE i <= n LOOP
-    c := substr(pattern, i, 1);
-    IF escape IS NOT NULL AND c = escape AND i < n THEN
+    c := substr(p, i, 1);
+    IF e IS NOT NULL AND c = e AND i < n THEN
       i := i + 1;
-      out := out || regexp_replace(substr(pattern, i, 1), '([^[:alnum:]])', '\\\1', 'g');
+      out := out || regexp_replace(substr(p, i, 1), '([^[:alnum:]])', '\\\1', 'g');
     ELSIF c = '%' THEN
       out := out || '.*';
     ELSIF c = '_' THEN
       out := out || '.';
-    ELSIF c = '[' AND strpos(substr(pattern, i + 1), ']') > 0 THEN
-      close_at := i + strpos(substr(pattern, i + 1), ']');
+    ELSIF c = '[' AND strpos(substr(p, i + 1), ']') > 0 THEN
+      close_at := i + strpos(substr(p, i + 1), ']');
       -- Inside a bracket expression only \ ] [ need escaping; ^ first and a-z keep their meaning.
-      out := out || '[' || regexp_replace(substr(pattern, i + 1, close_at - i - 1), '([\\\[\]])', '\\\1', 'g') || ']';
+      out := out || '[' || regexp_replace(substr(p, i + 1, close_at - i - 1), '([\\\[\]])', '\\\1', 'g') || ']';
       i := close_at;
     ELSE
       out := out || regexp_replace(c, '([^[:alnum:][:space:]])', '\\\1', 'g');
@@ -66,7 +70,7 @@ $$;
 
 CREATE FUNCTION tb_like(value text, pattern text, escape text DEFAULT NULL) RETURNS boolean
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-  SELECT (value COLLATE tb_fold) ~* tb_like_regex(pattern, escape)
+  SELECT (value COLLATE tb_fold) ~* tb_like_regex(pattern COLLATE tb_fold, escape COLLATE tb_fold)
 $$;
 -- People, organisations and the contacts that join them ----------------------------------------
 

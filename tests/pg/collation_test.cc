@@ -88,7 +88,8 @@ TEST_F(PgCollationTest, OrderAndEqualityBesideTheEmbeddedCollation) {
 
 // tb_like(text, pattern[, escape]) is what the library's LIKE becomes on this engine: it gives what
 // the embedded engine's LIKE gives, on texts and patterns that carry the regular expressions'
-// special characters too.
+// special characters too, with its arguments taken from the case-blind text columns (PostgreSQL
+// refuses regular expressions under their collation) or given as plain texts.
 TEST_F(PgCollationTest, TbLikeMatchesAsTheEmbeddedLike) {
   struct Case {
     const char* text;
@@ -139,12 +140,17 @@ TEST_F(PgCollationTest, TbLikeMatchesAsTheEmbeddedLike) {
       {"xx", "x*{2}?", nullptr, false},
   };
   TestDatabase sqlite;
+  // Each case as a row of web_text: text, pattern and escape in text columns (under tb_nocase), and
+  // the pattern also as a literal.
   std::string sql;
   for (const Case& c : cases) {
-    sql += std::string(sql.empty() ? "" : " UNION ALL ") + "SELECT " + std::to_string(&c - cases) + ", tb_like(" +
-           Quoted(c.text) + ", " + Quoted(c.pattern) + (c.escape ? ", " + Quoted(c.escape) : "") + ")";
+    sql += "INSERT INTO web_text (text_id, web_text, web_text_label, web_text_area) VALUES (" +
+           std::to_string(&c - cases) + ", " + Quoted(c.text) + ", " + Quoted(c.pattern) + ", " +
+           (c.escape ? Quoted(c.escape) : "NULL") + ");\n";
   }
-  PgRows rows = pg_.Rows(sql + " ORDER BY 1");
+  PgRows rows = pg_.Rows(sql +
+                         "SELECT text_id, tb_like(web_text, web_text_label, web_text_area), "
+                         "tb_like(web_text, web_text_label::text, web_text_area::text) FROM web_text ORDER BY 1");
   ASSERT_EQ(rows.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -153,6 +159,7 @@ TEST_F(PgCollationTest, TbLikeMatchesAsTheEmbeddedLike) {
                                           (c.escape ? " ESCAPE " + Quoted(c.escape) : ""));
     EXPECT_EQ(embedded, c.matches ? "1" : "0");
     EXPECT_EQ(rows[i][1], c.matches ? "t" : "f");
+    EXPECT_EQ(rows[i][2], c.matches ? "t" : "f");
   }
   // A NULL on either side gives NULL, as LIKE does; an escape of two characters is refused.
   EXPECT_EQ(pg_.Rows("SELECT tb_like(NULL, 'a') IS NULL, tb_like('a', NULL) IS NULL"), (PgRows{{"t", "t"}}));
