@@ -187,39 +187,49 @@ class DbBackupTest : public ::testing::Test {
 };
 
 // A writer process commits row after row while the copy is taken: the copy holds every row committed
-// before it began and is one snapshot (1..M with no gap), and passes `db check`.
+// before it began and is one snapshot (1..M with no gap), and passes `db check`. On a write-ahead log
+// the copy reads one snapshot beside the writer; on a rollback journal the writer's commits restart
+// the copy until it is taken in one step.
 TEST_F(DbBackupTest, ABackupTakenWhileAnotherProcessWritesHoldsEveryEarlierCommit) {
   // Some 24 MiB of other rows, so the copy takes several steps while the writer commits.
   Exec(live_, "CREATE TABLE ballast(b); WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 3000) "
               "INSERT INTO ballast SELECT randomblob(8000) FROM i");
-  Child writer({"python3", "-c", kWriter, live_, "4000"});
-  long long committed = 0;
-  while (committed < 300) committed = std::stoll(writer.ReadLine());
-  const std::string copy = dir_.File("copy.db");
-  std::ostringstream out, err;
-  ASSERT_EQ(RunDbBackup(live_, copy, false, out, err), 0) << err.str();
-  EXPECT_EQ(err.str(), "");
-  // Only the copy is new: no temporary file, log or index is left beside it.
-  std::set<std::string> names = Names();
-  names.erase("members.db-wal");
-  names.erase("members.db-shm");
-  EXPECT_EQ(names, (std::set<std::string>{"members.db", "copy.db"}));
-  std::string line;
-  long long last = committed;
-  while (!(line = writer.ReadLine()).empty()) last = std::stoll(line);
-  EXPECT_EQ(writer.Wait(), 0);
-  EXPECT_EQ(last, 4000);
+  for (const char* mode : {"wal", "delete"}) {
+    SCOPED_TRACE(mode);
+    Exec(live_, std::string("DELETE FROM probe; PRAGMA journal_mode=") + mode);
+    const std::string copy = dir_.File(std::string("copy-") + mode + ".db");
+    Child writer({"python3", "-c", kWriter, live_, "1500"});
+    long long committed = 0;
+    while (committed < 300) committed = std::stoll(writer.ReadLine());
+    std::set<std::string> before = Names();
+    std::ostringstream out, err;
+    ASSERT_EQ(RunDbBackup(live_, copy, false, out, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    // Only the copy is new: no temporary file, log or index is left beside it.
+    std::set<std::string> names = Names();
+    for (const char* sidecar : {"members.db-wal", "members.db-shm", "members.db-journal"}) {
+      names.erase(sidecar);
+      before.erase(sidecar);
+    }
+    before.insert(copy.substr(copy.rfind('/') + 1));
+    EXPECT_EQ(names, before);
+    std::string line;
+    long long last = committed;
+    while (!(line = writer.ReadLine()).empty()) last = std::stoll(line);
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(last, 1500);
 
-  const long long rows = Count(copy, "probe");
-  EXPECT_GE(rows, committed);
-  EXPECT_EQ(Column(copy, "SELECT ifnull(max(n), 0) FROM probe"), std::vector<std::string>{std::to_string(rows)})
-      << "the copy is not one snapshot";
-  EXPECT_EQ(Count(copy, "ballast"), 3000);
-  EXPECT_EQ(Count(copy, "individual"), Count(live_, "individual"));
-  EXPECT_EQ(Check(copy), copy + ": ok\n");
-  EXPECT_EQ(Check(live_), live_ + ": ok\n");
-  const std::string pages = Column(copy, "PRAGMA page_count").at(0);
-  EXPECT_EQ(out.str(), "backed up " + live_ + " to " + copy + " (" + pages + " pages, checked)\n");
+    const long long rows = Count(copy, "probe");
+    EXPECT_GE(rows, committed);
+    EXPECT_EQ(Column(copy, "SELECT ifnull(max(n), 0) FROM probe"), std::vector<std::string>{std::to_string(rows)})
+        << "the copy is not one snapshot";
+    EXPECT_EQ(Count(copy, "ballast"), 3000);
+    EXPECT_EQ(Count(copy, "individual"), Count(live_, "individual"));
+    EXPECT_EQ(Check(copy), copy + ": ok\n");
+    EXPECT_EQ(Check(live_), live_ + ": ok\n");
+    const std::string pages = Column(copy, "PRAGMA page_count").at(0);
+    EXPECT_EQ(out.str(), "backed up " + live_ + " to " + copy + " (" + pages + " pages, checked)\n");
+  }
 }
 
 // A process holds the target open (and writes to it) while a backup is restored into it: its next read
