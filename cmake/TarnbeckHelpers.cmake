@@ -20,12 +20,20 @@ function(tarnbeck_apply_flags target)
   endif()
 endfunction()
 
-# tarnbeck_layer(NAME DEPS layer...)
-# An object library of every src/NAME/*.cc, built into libtarnbeck. Each layer names the layers below it
-# that it uses; a test of a layer links only that layer and its dependencies.
+# tarnbeck_layer(NAME [CLASSES] [DIRS sub...] DEPS layer... [LIBS ...])
+# An object library of every src/NAME/*.cc (and src/NAME/SUB/*.cc for each of DIRS), built into
+# libtarnbeck. Each layer names the layers below it that it uses; a test of a layer links only that
+# layer and its dependencies. CLASSES marks a layer of public classes: the programs that need every
+# class (the catalogue, the hosts, the hostile and fault sweeps) take TARNBECK_CLASS_LAYERS.
+# The build links each layer, with only the layers it declares, into a shared object with
+# --no-undefined (target tb_linkcheck_NAME): a use of an undeclared or higher layer fails the build.
 function(tarnbeck_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cc)
+  cmake_parse_arguments(ARG "CLASSES" "" "DIRS;DEPS;LIBS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cc)
+  foreach(dir IN LISTS ARG_DIRS)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${name}/${dir}/*.cc)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   if(NOT sources)
     set(sources ${PROJECT_SOURCE_DIR}/src/empty_layer.cc)
   endif()
@@ -41,6 +49,22 @@ function(tarnbeck_layer name)
   endif()
   set_property(GLOBAL APPEND PROPERTY TARNBECK_LAYERS tb_${name})
   set_property(GLOBAL PROPERTY TARNBECK_DEPS_${name} ${ARG_DEPS})
+  if(ARG_CLASSES)
+    set_property(GLOBAL APPEND PROPERTY TARNBECK_CLASS_LAYERS ${name})
+  endif()
+  tarnbeck_link_check(${name})
+endfunction()
+
+# tarnbeck_link_check(NAME): a shared object of the layer and its declared closure, every symbol
+# resolved at link time. Hidden visibility rules out one shared object per layer, so each check holds
+# the objects of all it may use and nothing more.
+function(tarnbeck_link_check name)
+  tarnbeck_closure(objects ${name})
+  add_library(tb_linkcheck_${name} SHARED ${PROJECT_SOURCE_DIR}/src/empty_layer.cc)
+  target_link_libraries(tb_linkcheck_${name} PRIVATE ${objects})
+  target_link_options(tb_linkcheck_${name} PRIVATE -Wl,--no-undefined)
+  set_target_properties(tb_linkcheck_${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/linkcheck)
+  tarnbeck_apply_flags(tb_linkcheck_${name})
 endfunction()
 
 # tarnbeck_closure(OUT layer...): the object-library targets of the layers and of all they use.

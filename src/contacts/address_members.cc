@@ -1,4 +1,4 @@
-// The late-bound interface of address, in slot order. The form builders are defined in the form layer.
+// The late-bound interface of address, in slot order. The form builders are in contacts/forms/.
 #include "frame/binder.h"
 #include "frame/catalogue_registry.h"
 #include "tarnbeck/address.h"

@@ -12,8 +12,8 @@
 // and in the lined shape every cell opener, marker and label stands on its own line. Lines end in
 // CR LF. Values are HTML-encoded by the input helpers; labels are the site's texts, written as they
 // are (they may carry markup).
-#ifndef TARNBECK_FORMS_FORM_ROWS_H_
-#define TARNBECK_FORMS_FORM_ROWS_H_
+#ifndef TARNBECK_CONTACTS_FORMS_FORM_ROWS_H_
+#define TARNBECK_CONTACTS_FORMS_FORM_ROWS_H_
 
 #include <cstdint>
 #include <string>
@@ -170,4 +170,4 @@ inline bool Bit(int16_t mask, int bit) { return frame::BitIsSet(mask, static_cas
 
 }  // namespace tarnbeck::forms
 
-#endif  // TARNBECK_FORMS_FORM_ROWS_H_
+#endif  // TARNBECK_CONTACTS_FORMS_FORM_ROWS_H_

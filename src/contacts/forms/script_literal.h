@@ -1,6 +1,6 @@
 // Values written into the script blocks of the forms.
-#ifndef TARNBECK_FORMS_SCRIPT_LITERAL_H_
-#define TARNBECK_FORMS_SCRIPT_LITERAL_H_
+#ifndef TARNBECK_CONTACTS_FORMS_SCRIPT_LITERAL_H_
+#define TARNBECK_CONTACTS_FORMS_SCRIPT_LITERAL_H_
 
 #include <string>
 #include <string_view>
@@ -15,4 +15,4 @@ std::u16string ScriptStringLiteral(std::u16string_view text);
 
 }  // namespace tarnbeck::forms
 
-#endif  // TARNBECK_FORMS_SCRIPT_LITERAL_H_
+#endif  // TARNBECK_CONTACTS_FORMS_SCRIPT_LITERAL_H_

@@ -1,6 +1,6 @@
-#include "forms/person_fields.h"
+#include "contacts/forms/person_fields.h"
 
-#include "forms/form_rows.h"
+#include "contacts/forms/form_rows.h"
 
 namespace tarnbeck::forms {
 

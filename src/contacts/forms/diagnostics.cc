@@ -1,4 +1,4 @@
-#include "forms/diagnostics.h"
+#include "contacts/forms/diagnostics.h"
 
 #include <algorithm>
 

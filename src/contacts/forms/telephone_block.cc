@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "contacts/text_ops.h"
-#include "forms/form_rows.h"
+#include "contacts/forms/form_rows.h"
 #include "frame/general_sql.h"
 #include "frame/general_text.h"
 #include "frame/module_state.h"

@@ -1,4 +1,4 @@
-#include "forms/script_literal.h"
+#include "contacts/forms/script_literal.h"
 
 namespace tarnbeck::forms {
 namespace {

@@ -1,6 +1,6 @@
 // The fields that the personal details form and the quick details form share.
-#ifndef TARNBECK_FORMS_PERSON_FIELDS_H_
-#define TARNBECK_FORMS_PERSON_FIELDS_H_
+#ifndef TARNBECK_CONTACTS_FORMS_PERSON_FIELDS_H_
+#define TARNBECK_CONTACTS_FORMS_PERSON_FIELDS_H_
 
 #include <cstdint>
 #include <string>
@@ -37,4 +37,4 @@ std::u16string DateOfBirthInput(std::u16string_view prefix, const std::u16string
 
 }  // namespace tarnbeck::forms
 
-#endif  // TARNBECK_FORMS_PERSON_FIELDS_H_
+#endif  // TARNBECK_CONTACTS_FORMS_PERSON_FIELDS_H_

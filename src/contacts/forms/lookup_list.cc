@@ -3,8 +3,8 @@
 
 #include "data/connection.h"
 #include "data/recordset.h"
-#include "forms/diagnostics.h"
-#include "forms/form_rows.h"
+#include "contacts/forms/diagnostics.h"
+#include "contacts/forms/form_rows.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
 #include "frame/general_text.h"

@@ -1,4 +1,4 @@
-#include "forms/form_rows.h"
+#include "contacts/forms/form_rows.h"
 
 #include "contacts/text_ops.h"
 #include "frame/general_sql.h"

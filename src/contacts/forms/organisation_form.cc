@@ -1,8 +1,8 @@
 // BuildCompany: the rows of an organisation's details, for a new record or an update form.
 #include <string>
 
-#include "forms/form_rows.h"
-#include "forms/person_fields.h"
+#include "contacts/forms/form_rows.h"
+#include "contacts/forms/person_fields.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/convert.h"

@@ -1,9 +1,9 @@
 // BuildEmail: the rows of one e-mail address, its type and its default-address tick box.
 #include <string>
 
-#include "forms/diagnostics.h"
-#include "forms/form_rows.h"
-#include "forms/person_fields.h"
+#include "contacts/forms/diagnostics.h"
+#include "contacts/forms/form_rows.h"
+#include "contacts/forms/person_fields.h"
 #include "frame/error_trap.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"

@@ -1,8 +1,8 @@
 // The LastError diagnostics of BuildEmail and AddressDropDownList. They are HTML-ready texts that
 // the host writes into a page, so every value they carry (posted arguments, a query holding a posted
 // prefix, an error's description) is HTML-encoded; values without markup characters read as they are.
-#ifndef TARNBECK_FORMS_DIAGNOSTICS_H_
-#define TARNBECK_FORMS_DIAGNOSTICS_H_
+#ifndef TARNBECK_CONTACTS_FORMS_DIAGNOSTICS_H_
+#define TARNBECK_CONTACTS_FORMS_DIAGNOSTICS_H_
 
 #include <string>
 #include <string_view>
@@ -22,4 +22,4 @@ std::u16string_view TrueFalse(bool value);
 
 }  // namespace tarnbeck::forms
 
-#endif  // TARNBECK_FORMS_DIAGNOSTICS_H_
+#endif  // TARNBECK_CONTACTS_FORMS_DIAGNOSTICS_H_

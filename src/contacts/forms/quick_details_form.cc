@@ -2,8 +2,8 @@
 #include <string>
 
 #include "contacts/text_ops.h"
-#include "forms/form_rows.h"
-#include "forms/person_fields.h"
+#include "contacts/forms/form_rows.h"
+#include "contacts/forms/person_fields.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"
 
