@@ -5,8 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "data/connection.h"
 #include "data/pool.h"
 #include "data/recordset.h"
+#include "data/sqlite_procedures.h"
 #include "pg/pg_cluster.h"
 #include "support/test_database.h"
 #include "tarnbeck/convert.h"
@@ -34,6 +40,11 @@ struct Arg {
   Kind kind;
   std::optional<std::string> value;  // nullopt: NULL; a bit's value is "1" or "0"
 };
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
 
 Arg Int(int v) { return {Kind::kInt, std::to_string(v)}; }
 Arg Text(std::string v) { return {Kind::kVarChar, std::move(v)}; }
@@ -278,6 +289,52 @@ TEST_F(PgProceduresTest, WritingProceduresLeaveTheSameRowsAndReturnTheSameIdenti
   EXPECT_EQ(pg_.Rows("SELECT page_name, page_report_status, updated IS NOT NULL FROM report_page_instance "
                      "ORDER BY report_page_instance_ref DESC LIMIT 1"),
             (PgRows{{"Autumn renewals", "0", "t"}}));
+}
+
+// Each procedure of db/sqlserver/procedures.sql, as "name(Param type, ...)" with PostgreSQL's type
+// names: the T-SQL declarations read from the file.
+std::vector<std::string> TsqlSignatures() {
+  std::ifstream in(std::string(TARNBECK_SOURCE_DIR) + "/db/sqlserver/procedures.sql");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string script = text.str();
+  static const std::regex procedure(R"(CREATE PROCEDURE dbo\.(\w+)\s+([\s\S]*?)\bAS\s*\n)");
+  static const std::regex parameter(R"(@(\w+) (\w+))");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(script.begin(), script.end(), procedure); it != std::sregex_iterator(); ++it) {
+    std::string signature = Lower((*it)[1]) + "(";
+    std::string params = (*it)[2];
+    bool first = true;
+    for (auto p = std::sregex_iterator(params.begin(), params.end(), parameter); p != std::sregex_iterator(); ++p) {
+      std::string type = Lower((*p)[2]);
+      type = type == "int" ? "integer" : type == "bit" ? "boolean" : type == "varchar" ? "character varying" : type;
+      signature += (first ? "" : ", ") + (*p)[1].str() + " " + type;
+      first = false;
+    }
+    out.push_back(signature + ")");
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The functions have the T-SQL procedures' names, and their parameters' names, types and order; the
+// embedded engine has the same names.
+TEST_F(PgProceduresTest, SameNamesAndParametersAsTheTsqlProcedures) {
+  std::vector<std::string> pg;
+  for (const auto& row : pg_.Rows("SELECT proname || '(' || replace(pg_get_function_identity_arguments(oid), '\"', '') "
+                                  "|| ')' FROM pg_proc WHERE proname LIKE 'usp\\_%' "
+                                  "AND pronamespace = 'public'::regnamespace ORDER BY 1")) {
+    pg.push_back(row[0]);
+  }
+  std::vector<std::string> tsql = TsqlSignatures();
+  EXPECT_EQ(tsql.size(), 14u);
+  EXPECT_EQ(pg, tsql);
+  std::vector<std::string> embedded;
+  for (const std::u16string& name : data::SqliteProcedureNames()) embedded.push_back(Lower(ToUtf8(name)));
+  std::sort(embedded.begin(), embedded.end());
+  std::vector<std::string> pg_names;
+  for (const std::string& signature : pg) pg_names.push_back(signature.substr(0, signature.find('(')));
+  EXPECT_EQ(pg_names, embedded);
 }
 
 }  // namespace
