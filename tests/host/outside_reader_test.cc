@@ -1,15 +1,21 @@
 // The built program beside other programs on one database file: a clean end of `tarnbeck run`
-// leaves the file alone holding every committed write (no -wal behind, a copy of the .db is whole),
-// and a `tarnbeck run` whose connection string says Pooling=False, writing beside this process's
-// pooled writes, takes nothing away from them.
+// leaves the file alone holding every committed write (no -wal behind, a copy of the .db is whole);
+// a `tarnbeck run` whose connection string says Pooling=False, writing beside this process's pooled
+// writes, takes nothing away from them; and `tarnbeck serve` keeps every address it answered 303 for
+// while the stock shell, Python and a Pooling=False run open the file between the posts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -117,6 +123,111 @@ TEST(OutsideReaderTest, APrivateConnectionRunBesideAPooledWriterLosesNothing) {
   EXPECT_EQ(Shell(path, "SELECT count(*) FROM web_config NOT INDEXED WHERE setting COLLATE BINARY = 'probe'"),
             std::to_string(kRounds));
   EXPECT_EQ(Shell(path, kCountPeople), std::to_string(kRounds));
+  EXPECT_EQ(data::CheckSqliteDatabase(path), std::vector<std::string>{"ok"});
+}
+
+// `tarnbeck serve` as its own process on a free loopback port; Stop() sends SIGTERM and waits.
+class Server {
+ public:
+  explicit Server(const std::string& db) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      const int log = ::open((db + ".serve.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (log >= 0) ::dup2(log, 2);  // the request log, kept beside the database for a failing run
+      ::execl(Program().c_str(), "tarnbeck", "serve", "--db", db.c_str(), "--port", "0", "--threads", "4",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // "tarnbeck serve: http://127.0.0.1:PORT/ (PATH)"
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
+    output_ = out[0];
+    std::smatch match;
+    if (std::regex_search(line, match, std::regex(":([0-9]+)/"))) port_ = std::stoi(match[1]);
+  }
+  ~Server() { Stop(); }
+
+  int port() const { return port_; }
+
+  // The exit status, or -1 when it had already been stopped.
+  int Stop() {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+    ::close(output_);
+    return status;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int output_ = -1;
+  int port_ = 0;
+};
+
+TEST(OutsideReaderTest, TheSiteKeepsEveryPostItAnsweredWhileOtherProgramsOpenTheFile) {
+  testing::TempDir dir;
+  const std::string path = dir.File("members.db");
+  data::CreateSqliteDatabase(path, true, false);
+  Server server(path);
+  ASSERT_GT(server.port(), 0);
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(30);
+  auto form = client.Get("/address/edit?entity=INDIVIDUAL&sys=1&link=0");
+  ASSERT_TRUE(form);
+  const std::string set_cookie = form->get_header_value("Set-Cookie");
+  const httplib::Headers cookie{{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
+  std::smatch token;
+  ASSERT_TRUE(std::regex_search(form->body, token, std::regex("name=\"_token\" value=\"([0-9a-f]+)\"")));
+  const std::string count_addresses =
+      "SELECT count(*) FROM location NOT INDEXED WHERE address1 COLLATE BINARY LIKE '% Probe Street'";
+  const std::string python = "python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
+                             "print(c.execute(sys.argv[2]).fetchone()[0]); c.close()' '" + path + "' \"" +
+                             count_addresses + "\"";
+  constexpr int kPosts = 8;
+  int answered = 0;
+  for (int n = 1; n <= kPosts; ++n) {
+    SCOPED_TRACE(n);
+    httplib::Params post{{"EntityType", "INDIVIDUAL"}, {"SysRef", "1"},        {"LocRef", "0"},
+                         {"Add1", std::to_string(n) + " Probe Street"},       {"Town", "Kirkhallow"},
+                         {"County", "Fellshire"},      {"Postcode", "ZZ2 1HX"}, {"Cref", "44"},
+                         {"LocType", "2"},             {"_token", token[1]}};
+    auto result = client.Post("/address/save", cookie, post);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 303) << result->body;
+    if (result->status == 303) ++answered;
+    // Pages read while the post's sessions are pooled, so that the site holds more than one.
+    EXPECT_TRUE(client.Get("/members/view?id=1", cookie));
+    switch (n % 3) {
+      case 0:
+        EXPECT_EQ(Shell(path, count_addresses), std::to_string(answered));
+        break;
+      case 1:
+        EXPECT_EQ(Output(python), std::to_string(answered));
+        break;
+      default: {
+        const std::string script = Write(
+            dir.File("add.json"),
+            AddPersonScript("Provider=SQLite;Data Source=" + path + ";Pooling=False", "Probe" + std::to_string(n)));
+        const std::string printed = Output("'" + Program() + "' run '" + script + "'");
+        EXPECT_NE(printed.find("\"error\": null}"), std::string::npos) << printed;
+        EXPECT_EQ(Shell(path, count_addresses), std::to_string(answered));
+      }
+    }
+  }
+  EXPECT_EQ(answered, kPosts);
+  server.Stop();
+  EXPECT_EQ(Shell(path, count_addresses), std::to_string(answered));
+  EXPECT_EQ(Shell(path, kCountPeople), std::to_string(kPosts / 3 + (kPosts % 3 == 2 ? 1 : 0)));
   EXPECT_EQ(data::CheckSqliteDatabase(path), std::vector<std::string>{"ok"});
 }
 
