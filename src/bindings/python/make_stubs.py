@@ -1,6 +1,7 @@
 """Writes the type stubs of the package tarnbeck (tarnbeck/__init__.pyi) from the built package:
 one class per library class with its members, as the member tables declare them (names, parameters,
-which are optional, which properties can be set), so that editors complete members and arguments.
+which are optional, which properties can be set), and the builders' mask flags, so that editors
+complete members, arguments and flags.
 
     python3 make_stubs.py OUTPUT.pyi      (with the built package importable: PYTHONPATH=<build>/python)
 
@@ -115,6 +116,9 @@ def main(output):
         except tarnbeck.Error:
             continue
     parts = [HEADER]
+    for family, _builder, _masks, flags in tarnbeck._core.form_masks():
+        parts.append("class %s(enum.IntFlag):\n%s" % (family, "\n".join(
+            "    %s = %d" % (name, bit) for name, bit, _field in flags)))
     for cls in sorted({cls for cls in classes.values() if cls not in (tarnbeck.Object, tarnbeck.Enumerator)},
                       key=lambda cls: cls.__name__):
         parts.append(class_stub(cls))

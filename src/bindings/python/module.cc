@@ -10,6 +10,7 @@
 //   is_enumerator(h), next(h)
 //                      what a collection's NewEnum returns, and its next item (StopIteration when done)
 //   count(h)           the number of items a walk of the collection's NewEnum gives
+//   form_masks()       the builders' bit masks, named (bindings/form_masks.h)
 //   Ref, Value         a by-reference argument; a value of a stated kind
 //   kind_of(v)         the kind a Python value becomes
 //   time_calls(...)    the same call made from C++ in a loop, the reference of the benchmarks
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "bindings/enumeration.h"
+#include "bindings/form_masks.h"
 #include "bindings/host_objects.h"
 #include "bindings/python/py_handle.h"
 #include "bindings/python/py_variant.h"
@@ -329,6 +331,21 @@ PYBIND11_MODULE(_tarnbeck, m) {
       "Whether the object is an enumerator, what a collection's NewEnum returns.");
   m.def("count", &CountItems, py::arg("handle"),
         "The number of items a walk of the collection's NewEnum gives (error 13 when it gives no enumerator).");
+  m.def(
+      "form_masks",
+      [] {
+        py::list families;
+        for (const bindings::MaskFamily& family : bindings::FormMaskFamilies()) {
+          py::list flags;
+          for (const bindings::MaskFlag& flag : family.flags) {
+            flags.append(py::make_tuple(std::string(flag.name), flag.bit, std::string(flag.field)));
+          }
+          families.append(py::make_tuple(std::string(family.name), std::string(family.builder),
+                                         std::string(family.masks), flags));
+        }
+        return families;
+      },
+      "The builders' bit masks: (family, builder, mask arguments, [(flag, bit, field)]) per family.");
   m.def("next", &NextItem, py::arg("handle"),
         "The next item of an enumerator; StopIteration once every item has been handed out.");
   m.def(

@@ -25,6 +25,12 @@ len(report) is the number of items that walk gives. A collection with a default 
 also indexed by it, from 1: `parameters["12"]`, `report[1]`; a position outside it raises
 tarnbeck.SubscriptError, which is an IndexError too.
 
+The form builders' bit masks have named flags, an enum.IntFlag per family of masks in which a bit
+means the same row (tarnbeck.AddressRows, UserRows, UserAlternateRows, GrabDetailsRows,
+GrabDetailsRows1, CompanyRows, CompanyMandatory, CompanyReadOnly), from the library's table:
+
+    a.BuildAddress(AddressRows.TOWN | AddressRows.POSTCODE, AddressRows.POSTCODE, ...)
+
 tarnbeck.__version__ is the library's version.
 
 Threads: an object belongs to the thread that created it; a call from another thread raises
@@ -32,6 +38,7 @@ tarnbeck.Error with number WRONG_THREAD. The per-thread context (connection stri
 dictionaries) is that of the calling thread.
 """
 
+import enum as _enum
 import inspect as _inspect
 
 from . import _tarnbeck as _core
@@ -349,6 +356,18 @@ def dictionary(entries=None):
 def identifiers():
     """Every identifier create() accepts."""
     return list(_core.identifiers())
+
+
+def _load_masks():
+    # One IntFlag per family of the library's table (bindings/form_masks.h).
+    for family, builder, masks, flags in _core.form_masks():
+        cls = _enum.IntFlag(family, [(name, bit) for name, bit, _field in flags], module=__name__)
+        cls.__doc__ = "The rows of %s's masks %s, as flags to combine with |." % (builder, masks)
+        globals()[family] = cls
+        __all__.append(family)
+
+
+_load_masks()
 
 
 def _load_classes():
