@@ -6,8 +6,8 @@
 // What the provider sends unchanged today and this engine refuses (the PostgreSQL writer's work):
 // isNull(), getdate(), '+' on texts, SET NOCOUNT ON, SCOPE_IDENTITY(), [bracketed] names, TOP n,
 // convert(varchar, x, style), batches cut by CR LF alone, LIKE on the text columns (the collation
-// refuses it: tb_like), information_schema.columns' type names (character varying, timestamp without
-// time zone, boolean for varchar, datetime, bit), and `{? = call ...}` for a procedure that selects
+// refuses it: tb_like), information_schema.columns (PostgreSQL's type names: tb_columns gives SQL
+// Server's), and `{? = call ...}` for a procedure that selects
 // rows: the driver puts the first column of the first row into the return value and gives no rows,
 // so such a call must go without the return marker.
 #include <gmock/gmock.h>
@@ -79,7 +79,8 @@ TEST_F(PgOdbcTest, PlainStatementsGiveTheValuesTheOtherEnginesGive) {
         u"INSERT INTO web_config (global_config, setting) VALUES ('C', NULL)"},
        u"SELECT web_config_ref, global_config, setting FROM web_config ORDER BY global_config DESC",
        {{"L:3", "S:C", "NULL"}, {"L:1", "S:b", "S:two"}, {"L:2", "S:a", "S:one"}}},
-      // tinyint is smallint on this engine: an Integer where the other engines give a Byte.
+      // tinyint is a domain over smallint on this engine, read as its base type: an Integer where the
+      // other engines give a Byte.
       {"typed columns: int, smallint, tinyint, bit, datetime",
        {u"INSERT INTO report_parameter (parameter_name, parameter_user_defined, parameter_value_type, "
         u"parameter_public) VALUES ('p', true, 7, false)",

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "data/pool.h"
 #include "pg/pg_cluster.h"
+#include "support/query_rows.h"
 #include "support/test_database.h"
+#include "tarnbeck/text.h"
 
 namespace tarnbeck::testing {
 namespace {
@@ -54,8 +57,8 @@ std::string PgType(const std::string& declared) {
     return (m[1] == "varchar" ? "character varying(" : "character(") + m[2].str() + ")";
   }
   static const std::map<std::string, std::string> kTypes = {
-      {"integer", "integer"},  {"int", "integer"},  {"smallint", "smallint"},
-      {"tinyint", "smallint"}, {"bit", "boolean"}, {"datetime", "timestamp(3) without time zone"}};
+      {"integer", "integer"}, {"int", "integer"}, {"smallint", "smallint"},
+      {"tinyint", "tinyint"}, {"bit", "boolean"}, {"datetime", "datetime"}};
   auto it = kTypes.find(type);
   return it == kTypes.end() ? "unmapped " + type : it->second;
 }
@@ -211,6 +214,56 @@ TEST_F(PgLoadedTest, IdentitiesContinueAfterTheDemoKeys) {
   std::string last = db_.Rows("SELECT max(individual_ref) FROM individual")[0][0];
   EXPECT_EQ(db_.Rows("INSERT INTO individual (surname) VALUES ('Next') RETURNING individual_ref"),
             (PgRows{{std::to_string(std::stoi(last) + 2)}}));
+}
+
+// tb_columns, the catalogue a PostgreSQL statement reads where the library reads
+// information_schema.columns, gives what the embedded engine's catalogue gives: SQL Server's type
+// names and lengths, nullability, positions, for every column; and finds a table by its name in any
+// letter case. Column names are in lower case here, as PostgreSQL keeps every unquoted name.
+TEST_F(PgLoadedTest, TbColumnsIsTheEmbeddedColumnCatalogue) {
+  db_.Load(false);
+  const std::string query =
+      "SELECT table_schema, table_name, column_name, ordinal_position, column_default, is_nullable, data_type, "
+      "character_maximum_length FROM %s ORDER BY table_name, ordinal_position";
+  auto with = [&](const std::string& catalogue) {
+    std::string q = query;
+    return q.replace(q.find("%s"), 2, catalogue);
+  };
+  TestDatabase sqlite;
+  PgRows embedded;
+  for (const auto& row : QueryRows(FromUtf8(with("information_schema.columns")), sqlite.ConnectionString())) {
+    std::vector<std::string> values;
+    for (const std::string& tagged : row) values.push_back(tagged == "NULL" ? tagged : tagged.substr(2));
+    values[2] = Lower(values[2]);  // PostgreSQL folds unquoted names: telephone.Contact_Ref is contact_ref
+    embedded.push_back(values);
+  }
+  data::ClearSessionPool();
+  EXPECT_GT(embedded.size(), 200u);
+  PgRows pg = db_.Rows(with("tb_columns"));
+  ASSERT_EQ(pg.size(), embedded.size());
+  for (size_t i = 0; i < pg.size(); ++i) EXPECT_EQ(pg[i], embedded[i]) << "row " << i;
+  EXPECT_EQ(db_.Rows("SELECT count(*), min(data_type) FROM tb_columns WHERE table_name = 'INDIVIDUAL_LOC' "
+                     "AND column_name = 'EDIT_LINK'"),
+            (PgRows{{"1", "tinyint"}}));
+}
+
+// tinyint holds 0 to 255 and refuses the rest, as on SQL Server; datetime keeps milliseconds.
+TEST_F(PgLoadedTest, TinyintAndDatetimeHoldWhatSqlServerHolds) {
+  db_.Load(false);
+  db_.Exec("INSERT INTO individual_loc (edit_link, valid_from) VALUES (0, '2024-02-29 13:45:10.1234'), "
+           "(255, '1753-01-01')");
+  EXPECT_EQ(db_.Rows("SELECT edit_link, valid_from FROM individual_loc ORDER BY 1"),
+            (PgRows{{"0", "2024-02-29 13:45:10.123"}, {"255", "1753-01-01 00:00:00"}}));
+  for (const char* value : {"256", "-1"}) {
+    SCOPED_TRACE(value);
+    try {
+      db_.Exec(std::string("INSERT INTO individual_loc (edit_link) VALUES (") + value + ")");
+      ADD_FAILURE() << "tinyint took " << value;
+    } catch (const PsqlError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("value for domain tinyint violates check constraint \"tinyint_check\""));
+    }
+  }
+  EXPECT_EQ(db_.Rows("SELECT count(*) FROM individual_loc"), (PgRows{{"2"}}));
 }
 
 }  // namespace
