@@ -127,27 +127,37 @@ struct Unread {
 };
 
 Unread FirstUnread(const CLI::App& app, std::string command) {
-  for (const CLI::App* sub : app.get_subcommands()) {
-    return FirstUnread(*sub, command + " " + sub->get_name());
-  }
   std::vector<std::string> rest = app.remaining();
+  if (rest.empty()) {
+    for (const CLI::App* sub : app.get_subcommands()) {
+      return FirstUnread(*sub, command + " " + sub->get_name());
+    }
+  }
   return Unread{std::move(command), rest.empty() ? std::string() : rest.front(), &app};
 }
 
-// The usage error for an argument no command knows, naming it (and, for a command, the ones there
-// are), instead of the parser's "A subcommand is required" that hides it.
-bool ReportUnread(const CLI::App& app, std::ostream& err) {
-  const Unread unread = FirstUnread(app, "tarnbeck");
-  if (unread.argument.empty()) {
-    return false;
+std::string CommandNames(const CLI::App& app) {
+  std::string names;
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    names += (names.empty() ? "" : ", ") + sub->get_name();
   }
-  if (unread.argument.front() == '-') {
+  return names;
+}
+
+// The usage error for an argument no command knows, naming it (and, for a command, the ones there
+// are), and for a missing command, naming those there are: the parser's "A subcommand is required"
+// says neither.
+bool ReportUnread(const CLI::App& app, const CLI::ParseError& error, std::ostream& err) {
+  const Unread unread = FirstUnread(app, "tarnbeck");
+  const std::string names = CommandNames(*unread.app);
+  if (unread.argument.empty()) {
+    if (error.get_name() != "RequiredError" || names.empty()) {
+      return false;
+    }
+    err << unread.command << ": a command is required (the commands are " << names << ")\n";
+  } else if (unread.argument.front() == '-') {
     err << unread.command << ": unknown option " << unread.argument << '\n';
   } else {
-    std::string names;
-    for (const CLI::App* sub : unread.app->get_subcommands({})) {
-      names += (names.empty() ? "" : ", ") + sub->get_name();
-    }
     if (names.empty()) {
       err << unread.command << ": unexpected argument " << unread.argument << '\n';
     } else {
@@ -182,7 +192,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() != 0 && ReportUnread(app, err)) {
+    if (error.get_exit_code() != 0 && ReportUnread(app, error, err)) {
       return kExitUsage;
     }
     int code = app.exit(error, out, err);
