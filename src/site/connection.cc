@@ -108,7 +108,10 @@ SiteConnection::~SiteConnection() {
 bool SiteConnection::WaitFor(short events, Clock::time_point deadline) const {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) {
+      timed_out_ = true;
+      return false;
+    }
     pollfd entry{socket_, events, 0};
     const int ready = ::poll(&entry, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000 * 1000)));
     if (ready > 0) return true;
@@ -213,9 +216,9 @@ bool SiteConnection::is_writable() const {
 ssize_t SiteConnection::read(char* ptr, size_t size) {
   if (finished_ || size == 0) return finished_ ? -1 : 0;
   if (begin_ == end_) {
-    const Clock::time_point deadline = Deadline();
-    if (!Fill(deadline)) {
-      if (Clock::now() >= deadline) Refuse(408, "");
+    timed_out_ = false;
+    if (!Fill(Deadline())) {
+      if (timed_out_) Refuse(408, "");
       finished_ = true;
       return -1;
     }

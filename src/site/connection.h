@@ -110,7 +110,7 @@ class SiteConnection : public httplib::Stream {
   int newline_run_ = 0;  // "\n" or "\r\n" seen in a row at the head's end
   std::chrono::steady_clock::time_point head_started_{};
   std::chrono::steady_clock::time_point body_started_{};
-  bool head_clock_running_ = false;
+  mutable bool timed_out_ = false;  // the last wait ended at its deadline
 };
 
 }  // namespace tarnbeck::site
