@@ -59,7 +59,8 @@ std::map<Key, Entry>& Registry() {
 
 // Whether `a` was made before `b`; false where the file system does not record birth times.
 bool BornBefore(const std::string& a, const std::string& b) {
-  struct statx first {}, second {};
+  struct statx first = {};
+  struct statx second = {};
   if (::statx(AT_FDCWD, a.c_str(), 0, STATX_BTIME, &first) != 0 ||
       ::statx(AT_FDCWD, b.c_str(), 0, STATX_BTIME, &second) != 0) {
     return false;
@@ -79,9 +80,10 @@ void RequireFilesOf(const Key& key, const LogFiles& now, const std::u16string& s
     if (other == key || !entry.watched) continue;
     if ((now.has_wal && entry.files.has_wal && now.wal == entry.files.wal) ||
         (now.has_shm && entry.files.has_shm && now.shm == entry.files.shm)) {
-      Refuse(u"the write-ahead log at the path belongs to the file this one replaced, which this process still "
-             u"has open (" +
-             source + u"-wal, -shm): the file was not opened; moving a file over a live database is not a restore");
+      Refuse(
+          u"the write-ahead log at the path belongs to the file this one replaced, which this process still "
+          u"has open (" +
+          source + u"-wal, -shm): the file was not opened; moving a file over a live database is not a restore");
     }
   }
 }

@@ -431,7 +431,8 @@ class SqliteSession final : public Session, public SqliteStatements {
 
   void EndWriteLock() override {
     write_locked_ = false;
-    if (db_ == nullptr || sqlite3_get_autocommit(db_)) return;  // the engine ended it itself (a failure that undoes all)
+    // Ended by the engine itself (a failure that undoes all), or the connection was lost.
+    if (db_ == nullptr || sqlite3_get_autocommit(db_)) return;
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
       Error error = Failure(sqlite3_errcode(db_));
       if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -541,6 +542,14 @@ class SqliteSession final : public Session, public SqliteStatements {
     return IdentityOf(path_, now) && now == identity_;
   }
 
+  // Errors: -2147467259 when the log at the path is not the one the connection writes into (the
+  // session is then closed, not pooled: the process's connections to the file must end).
+  void RequireCurrentLog() {
+    if (log_.Current()) return;
+    broken_ = true;
+    log_.Check();
+  }
+
   // A session opened for reading while its file could not be written, whose file can be now.
   bool WritableAgain() const {
     return !read_only_reason_.empty() && ::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) == 0;
@@ -557,14 +566,18 @@ class SqliteSession final : public Session, public SqliteStatements {
   // on it. Errors: -2147467259 when the file is gone or cannot be opened, when its write-ahead log was
   // removed or replaced (sqlite_log.h), or when the step still has a statement or a transaction on
   // the replaced file (the session is then closed, not pooled).
+  //
+  // The log is looked at before every statement that writes, also on a connection held open across
+  // steps (two stat calls): a write into a removed log would be acknowledged and lost.
   void EnsureCurrentFile(std::unique_ptr<CachedStatement>& cached) {
-    if (verified_ || !cached->writes) return;
+    if (!cached->writes) return;
+    if (verified_) {
+      RequireCurrentLog();
+      return;
+    }
     uint64_t seen = replacements.load(std::memory_order_acquire);
     const bool current = IsCurrentFile();
-    if (current && !log_.Current()) {
-      broken_ = true;  // closed, not pooled: the process's connections to the file must end
-      log_.Check();
-    }
+    if (current) RequireCurrentLog();
     if (current && !WritableAgain()) {
       seen_replacements_ = seen;
       verified_ = true;

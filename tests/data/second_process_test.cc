@@ -31,7 +31,11 @@ namespace {
 
 // Rows this test adds to web_config, counted by a stock reader without the library's collation
 // (NOT INDEXED: the table's index is in TB_NOCASE order, which a stock reader refuses to use).
-constexpr const char* kCountProbes = "SELECT count(*) FROM web_config NOT INDEXED WHERE setting COLLATE BINARY = 'probe'";
+constexpr const char* kCountProbes =
+    "SELECT count(*) FROM web_config NOT INDEXED WHERE setting COLLATE BINARY = 'probe'";
+
+// The system's Python (Debian's python3, whose sqlite3 module is a stock reader), else the one on PATH.
+const char* Python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
 // The standard output of `command` (run by the shell), its last newline dropped, or "exit N: OUTPUT"
 // when it fails.
@@ -59,7 +63,8 @@ const Reader kShell{"sqlite3 shell", [](const std::string& path, const char* sql
                       return Output("sqlite3 '" + path + "' \"" + sql + "\"");
                     }};
 const Reader kPython{"python3 sqlite3", [](const std::string& path, const char* sql) {
-                       return Output(std::string("python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
+                       return Output(std::string(Python()) +
+                                     std::string(" -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
                                                  "print(c.execute(sys.argv[2]).fetchone()[0]); c.close()' '") +
                                      path + "' \"" + sql + "\"");
                      }};
@@ -148,9 +153,9 @@ TEST_F(SecondProcessTest, StockReadersBetweenPooledWritesSeeEveryWrite) {
       held.push_back(std::make_unique<Connection>());
       held.back()->Open(pooled);
       if (c.private_reader) {
-        EXPECT_EQ(testing::QueryRows(u"SELECT count(*) FROM web_config WHERE setting = 'probe'",
-                                     pooled + u";Pooling=False"),
-                  (testing::Rows{{"L:" + std::to_string(n)}}));
+        EXPECT_EQ(
+            testing::QueryRows(u"SELECT count(*) FROM web_config WHERE setting = 'probe'", pooled + u";Pooling=False"),
+            (testing::Rows{{"L:" + std::to_string(n)}}));
       }
       const int locks = LocksHeldOn(db.path());
       if (locks >= 0) {
@@ -169,10 +174,10 @@ TEST_F(SecondProcessTest, StockReadersBetweenPooledWritesSeeEveryWrite) {
 }
 
 // An operator removes the log and its index while the process has the file open (here with a stock
-// reader making new ones in between): the next write is refused with a clear error instead of being
-// acknowledged into the unlinked log. Once the process's connections have closed, the last one
-// checkpoints the log it held, so the writes acknowledged before the removal are in the file, and the
-// file takes writes again.
+// reader making new ones in between): the next write, on a connection held open or a new one, is
+// refused with a clear error instead of being acknowledged into the unlinked log. Once the process's connections have
+// closed, the last one checkpoints the log it held, so the writes acknowledged before the removal are in the file, and
+// the file takes writes again.
 TEST_F(SecondProcessTest, ARemovedLogRefusesWritesUntilTheConnectionsClose) {
   for (const bool reader_between : {false, true}) {
     SCOPED_TRACE(reader_between ? "a stock reader opens the file after the removal" : "no reader");
@@ -186,8 +191,12 @@ TEST_F(SecondProcessTest, ARemovedLogRefusesWritesUntilTheConnectionsClose) {
     if (reader_between) {
       EXPECT_EQ(kShell.run(db.path(), kCountProbes), "0");  // the checkpointed file alone
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      const Error error = Raised([&] { AddProbe(pooled, 2); });
+    // The connection held open since before the removal, then new ones.
+    const std::function<void()> writes[] = {
+        [&] { held->Execute(u"INSERT INTO web_config (global_config, setting) VALUES ('probe-2', 'probe')"); },
+        [&] { AddProbe(pooled, 2); }, [&] { AddProbe(pooled, 2); }};
+    for (const std::function<void()>& write : writes) {
+      const Error error = Raised(write);
       EXPECT_EQ(error.number(), -2147467259);
       EXPECT_EQ(ToUtf8(error.description()),
                 "the write-ahead log of the database was removed or replaced while the file was open (" + db.path() +
@@ -199,8 +208,9 @@ TEST_F(SecondProcessTest, ARemovedLogRefusesWritesUntilTheConnectionsClose) {
     EXPECT_EQ(kShell.run(db.path(), kCountProbes), "1");
     AddProbe(pooled, 3);
     ClearSessionPool();
-    EXPECT_EQ(kShell.run(db.path(), "SELECT group_concat(global_config, ' ') FROM web_config NOT INDEXED WHERE "
-                                    "setting COLLATE BINARY = 'probe'"),
+    EXPECT_EQ(kShell.run(db.path(),
+                         "SELECT group_concat(global_config, ' ') FROM web_config NOT INDEXED WHERE "
+                         "setting COLLATE BINARY = 'probe'"),
               "probe-1 probe-3");
     EXPECT_EQ(CheckSqliteDatabase(db.path()), std::vector<std::string>{"ok"});
   }
@@ -224,8 +234,10 @@ TEST_F(SecondProcessTest, ANewFileMovedOverAnOpenOneIsNotOpenedWithTheOldLog) {
   EXPECT_EQ(error.number(), -2147467259);
   EXPECT_EQ(ToUtf8(error.description()),
             "the write-ahead log at the path belongs to the file this one replaced, which this process still has open "
-            "(" + db.path() + "-wal, -shm): the file was not opened; moving a file over a live database is not a "
-            "restore");
+            "(" +
+                db.path() +
+                "-wal, -shm): the file was not opened; moving a file over a live database is not a "
+                "restore");
   EXPECT_TRUE(Contents(db.path()) == before) << "the new file was changed";
   // The engine does not checkpoint a file that was moved away when its last connection closes, so
   // the old log stays at the path: a stale log, refused as such, until the operator removes it.
@@ -240,8 +252,9 @@ TEST_F(SecondProcessTest, ANewFileMovedOverAnOpenOneIsNotOpenedWithTheOldLog) {
   ASSERT_EQ(::unlink((db.path() + "-shm").c_str()), 0);
   AddProbe(pooled, 4);
   ClearSessionPool();
-  EXPECT_EQ(kShell.run(db.path(), "SELECT group_concat(global_config, ' ') FROM web_config NOT INDEXED WHERE "
-                                  "setting COLLATE BINARY = 'probe'"),
+  EXPECT_EQ(kShell.run(db.path(),
+                       "SELECT group_concat(global_config, ' ') FROM web_config NOT INDEXED WHERE "
+                       "setting COLLATE BINARY = 'probe'"),
             "probe-4");
   EXPECT_EQ(CheckSqliteDatabase(db.path()), std::vector<std::string>{"ok"});
 }
@@ -251,7 +264,8 @@ TEST_F(SecondProcessTest, ANewFileMovedOverAnOpenOneIsNotOpenedWithTheOldLog) {
 // older than the file's, and refuses to open the new file with it.
 TEST_F(SecondProcessTest, ALogOlderThanTheFileIsRefused) {
   testing::TestDatabase db;
-  EXPECT_EQ(Output("python3 -c 'import sqlite3, sys, os; c = sqlite3.connect(sys.argv[1]); "
+  EXPECT_EQ(Output(std::string(Python()) +
+                   " -c 'import sqlite3, sys, os; c = sqlite3.connect(sys.argv[1]); "
                    "c.execute(\"CREATE TABLE scratch (x)\"); c.commit(); os._exit(0)' '" +
                    db.path() + "'"),
             "");
@@ -307,7 +321,8 @@ TEST_F(SecondProcessTest, ASessionOpenedReadOnlyIsReplacedOnceTheFileCanBeWritte
     const Error refused = Raised([&] { AddProbe(pooled, 1); });
     check(ToUtf8(refused.description()) ==
               "attempt to write a readonly database (the file could not be written when the connection opened: "
-              "Permission denied: " + path + ")",
+              "Permission denied: " +
+                  path + ")",
           "the refusal: " + ToUtf8(refused.description()));
     // A read through the pooled read-only session still works.
     check(testing::QueryRows(u"SELECT count(*) FROM web_config WHERE setting = 'probe'", pooled) ==
@@ -320,8 +335,11 @@ TEST_F(SecondProcessTest, ASessionOpenedReadOnlyIsReplacedOnceTheFileCanBeWritte
     return held;
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(kShell.run(path, "SELECT group_concat(global_config) FROM web_config NOT INDEXED WHERE setting COLLATE BINARY = 'probe'"),
-            "probe-2");
+  EXPECT_EQ(
+      kShell.run(
+          path,
+          "SELECT group_concat(global_config) FROM web_config NOT INDEXED WHERE setting COLLATE BINARY = 'probe'"),
+      "probe-2");
 }
 
 }  // namespace

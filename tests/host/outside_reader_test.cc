@@ -31,6 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The system's Python (Debian's python3, whose sqlite3 module is a stock reader), else the one on PATH.
+const char* Python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
 // The output of `command` run by the shell (its last newline dropped), or "exit N: OUTPUT".
 std::string Output(const std::string& command) {
   std::fflush(nullptr);
@@ -58,8 +61,8 @@ std::string AddPersonScript(const std::string& connection_string, const std::str
   return R"([{"new": "a", "progid": "tarnbeck.address"},
   {"call": "a.Connection", "args": [")" +
          connection_string + R"("]},
-  {"call": "a.AddIndividual", "args": ["Mrs", "Rowena", ")" + surname +
-         R"(", "", "1983-06-14", "", 51, "", "", "", "", 0, "", "", ""]}])";
+  {"call": "a.AddIndividual", "args": ["Mrs", "Rowena", ")" +
+         surname + R"(", "", "1983-06-14", "", 51, "", "", "", "", 0, "", "", ""]}])";
 }
 
 std::string Write(const std::string& path, const std::string& text) {
@@ -108,9 +111,9 @@ TEST(OutsideReaderTest, APrivateConnectionRunBesideAPooledWriterLosesNothing) {
     }
     held.push_back(std::make_unique<data::Connection>());
     held.back()->Open(pooled);
-    const std::string script = Write(
-        dir.File("add.json"),
-        AddPersonScript("Provider=SQLite;Data Source=" + path + ";Pooling=False", "Probe" + std::to_string(n)));
+    const std::string script =
+        Write(dir.File("add.json"),
+              AddPersonScript("Provider=SQLite;Data Source=" + path + ";Pooling=False", "Probe" + std::to_string(n)));
     const std::string printed = Output("'" + Program() + "' run '" + script + "'");
     EXPECT_NE(printed.find("\"error\": null}"), std::string::npos) << printed;
     EXPECT_EQ(Shell(path, "SELECT count(*) FROM web_config NOT INDEXED WHERE setting COLLATE BINARY = 'probe'"),
@@ -190,17 +193,24 @@ TEST(OutsideReaderTest, TheSiteKeepsEveryPostItAnsweredWhileOtherProgramsOpenThe
   ASSERT_TRUE(std::regex_search(form->body, token, std::regex("name=\"_token\" value=\"([0-9a-f]+)\"")));
   const std::string count_addresses =
       "SELECT count(*) FROM location NOT INDEXED WHERE address1 COLLATE BINARY LIKE '% Probe Street'";
-  const std::string python = "python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
-                             "print(c.execute(sys.argv[2]).fetchone()[0]); c.close()' '" + path + "' \"" +
-                             count_addresses + "\"";
+  const std::string python = std::string(Python()) +
+                             " -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
+                             "print(c.execute(sys.argv[2]).fetchone()[0]); c.close()' '" +
+                             path + "' \"" + count_addresses + "\"";
   constexpr int kPosts = 8;
   int answered = 0;
   for (int n = 1; n <= kPosts; ++n) {
     SCOPED_TRACE(n);
-    httplib::Params post{{"EntityType", "INDIVIDUAL"}, {"SysRef", "1"},        {"LocRef", "0"},
-                         {"Add1", std::to_string(n) + " Probe Street"},       {"Town", "Kirkhallow"},
-                         {"County", "Fellshire"},      {"Postcode", "ZZ2 1HX"}, {"Cref", "44"},
-                         {"LocType", "2"},             {"_token", token[1]}};
+    httplib::Params post{{"EntityType", "INDIVIDUAL"},
+                         {"SysRef", "1"},
+                         {"LocRef", "0"},
+                         {"Add1", std::to_string(n) + " Probe Street"},
+                         {"Town", "Kirkhallow"},
+                         {"County", "Fellshire"},
+                         {"Postcode", "ZZ2 1HX"},
+                         {"Cref", "44"},
+                         {"LocType", "2"},
+                         {"_token", token[1]}};
     auto result = client.Post("/address/save", cookie, post);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 303) << result->body;
