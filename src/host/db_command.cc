@@ -128,8 +128,9 @@ class ProgressLine {
     pages_ = total;
     if (!shown_ || total <= kLargeCopyPages) return;
     const int64_t percent = total > 0 ? copied * 100 / total : 100;
+    // The check of the whole file follows the last page.
     Write(title_ + ": " + std::to_string(percent) + "% (" + std::to_string(copied) + " of " + std::to_string(total) +
-          " pages)");
+          " pages)" + (copied == total ? ", checking" : ""));
   }
 
   // The seconds so far, each second from the first, until Stop().

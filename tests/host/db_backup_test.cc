@@ -431,7 +431,7 @@ TEST_F(DbBackupTest, ProgressShowsOnATerminalOnly) {
                               "'\" '" + log + "' > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string shown = Contents(log);
-  EXPECT_NE(shown.find("backing up " + live_ + ": 100% (" + pages + " of " + pages + " pages)"), std::string::npos)
+  EXPECT_NE(shown.find("backing up " + live_ + ": 100% (" + pages + " of " + pages + " pages), checking"), std::string::npos)
       << shown;
   EXPECT_NE(shown.find("\r\033[Kbacked up " + live_), std::string::npos) << "the progress line is not cleared";
 

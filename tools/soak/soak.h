@@ -147,6 +147,13 @@ struct PoolMemory {
   int64_t library_kb = 0;         // the library and engine heap with the pool open (RssSample::LibraryKb)
   int64_t library_closed_kb = 0;  // ... after ClearSessionPool
   int64_t library_closed_start_kb = 0;  // ... with the pool closed before the workers started
+  // The heap in use with the pool closed, and of it the soak's records measured (what a copy of them
+  // takes; the samples' ledger_kb is an estimate without malloc's own overhead).
+  int64_t heap_closed_kb = 0;
+  int64_t records_kb = 0;
+  int64_t records_estimated_kb = 0;
+  // What the run left in the heap that is neither the pool's nor the soak's records.
+  int64_t KeptKb() const { return heap_closed_kb - records_kb - library_closed_start_kb; }
 };
 
 struct Report {

@@ -38,6 +38,9 @@ int64_t ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The bytes of the copy of the commit log that the mid-run backup keeps, counted as the soak's records.
+std::atomic<int64_t> snapshot_bytes{0};
+
 RssSample Sample(double at, const CommitLog& commits) {
   RssSample sample;
   sample.at_seconds = at;
@@ -45,7 +48,7 @@ RssSample Sample(double at, const CommitLog& commits) {
   sample.sqlite_kb = sqlite3_memory_used() / 1024;
   struct mallinfo2 info = mallinfo2();
   sample.heap_kb = static_cast<int64_t>((info.uordblks + info.hblkhd) / 1024);
-  sample.ledger_kb = (LedgerBytes() + commits.Bytes()) / 1024;
+  sample.ledger_kb = (LedgerBytes() + commits.Bytes() + snapshot_bytes.load()) / 1024;
   return sample;
 }
 
@@ -259,7 +262,7 @@ MemoryVerdict JudgeMemory(const Report& report, double warmup_fraction, int64_t 
   const int64_t bound = report.pool.connections * report.pool.cache_kib;
   const bool engine_bounded = report.EngineKbEnd() <= bound + report.pool.connections * 512 &&
                               report.pool.engine_closed_kb * 4 <= report.pool.engine_kb;
-  const int64_t kept = report.pool.library_closed_kb - report.pool.library_closed_start_kb;
+  const int64_t kept = report.pool.KeptKb();
   const bool library_steady = limit_kb < 0 || kept <= limit_kb;
   verdict.steady = engine_bounded && library_steady;
   std::ostringstream text;
@@ -270,9 +273,11 @@ MemoryVerdict JudgeMemory(const Report& report, double warmup_fraction, int64_t 
        << (engine_bounded ? "the engine's page cache filling, bounded, not a leak"
                           : "MORE than its page caches can hold, or kept after the pool closed: a leak in the engine's use")
        << ". Library heap outside the engine " << (library >= 0 ? "+" : "") << library
-       << " KiB after warm-up. With the pool closed the library and engine hold " << report.pool.library_closed_kb
-       << " KiB (pool open " << report.pool.library_kb << " KiB; closed before the run "
-       << report.pool.library_closed_start_kb << " KiB): " << (kept >= 0 ? "+" : "") << kept << " KiB kept by the run";
+       << " KiB after warm-up (the pool's statement caches and the soak's records, estimated). With the pool closed "
+          "the heap holds "
+       << report.pool.heap_closed_kb << " KiB, of it the soak's records " << report.pool.records_kb
+       << " KiB measured (estimated " << report.pool.records_estimated_kb << "); before the run "
+       << report.pool.library_closed_start_kb << " KiB: " << (kept >= 0 ? "+" : "") << kept << " KiB kept by the run";
   if (limit_kb >= 0) {
     text << " (limit " << limit_kb << "): "
          << (library_steady ? "what grew was held by the pooled connections, not a leak" : "KEPT after closing, a leak");
@@ -366,6 +371,7 @@ Report RunSoak(const Options& options) {
   std::atomic<bool> sampling{true};
   CommitLog commits;
   data::ClearSessionPool();  // what the process keeps with no pooled connection, before the run
+  snapshot_bytes.store(0);
   report.pool.library_closed_start_kb = Sample(0, commits).LibraryKb();
   std::unique_ptr<StockReader> reader;
   if (options.stock_reader) reader = std::make_unique<StockReader>(options.database);
@@ -383,6 +389,7 @@ Report RunSoak(const Options& options) {
     report.backup.taken = true;
     report.backup.at_seconds = seconds_since_start();
     report.backup.committed = commits.Snapshot();
+    snapshot_bytes.store(commits.Bytes());
     try {
       data::BackupSqliteDatabase(options.database, options.backup, /*replace=*/true);
     } catch (const Error& error) {
@@ -443,6 +450,17 @@ Report RunSoak(const Options& options) {
     const RssSample closed = Sample(seconds_since_start(), commits);
     report.pool.engine_closed_kb = closed.sqlite_kb;
     report.pool.library_closed_kb = closed.LibraryKb();
+    report.pool.heap_closed_kb = closed.heap_kb;
+    report.pool.records_estimated_kb = closed.ledger_kb;
+    // The records measured: the heap a copy of them takes.
+    {
+      std::vector<Ledger> ledgers = report.ledgers;
+      std::vector<CommittedMember> log = commits.Snapshot();
+      std::vector<CommittedMember> snapshot = report.backup.committed;
+      report.pool.records_kb = Sample(0, commits).heap_kb - closed.heap_kb;
+      volatile size_t used = ledgers.size() + log.size() + snapshot.size();  // the copies are made
+      (void)used;
+    }
   }
 
   report.check = CheckDatabase(options.database, report.baseline, report.ledgers);
