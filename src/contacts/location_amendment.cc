@@ -8,10 +8,10 @@
 #include "data/connection.h"
 #include "data/data_errors.h"
 #include "data/recordset.h"
-#include "data/write_lock.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
+#include "frame/writing_member.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
@@ -85,6 +85,353 @@ std::u16string StoredAddressSql(const OwnerKind& kind, int32_t link_ref) {
          u"WHERE ll." + std::u16string(kind.link_key) + u" = " + Decimal(link_ref);
 }
 
+// One AmmendLocation call: its arguments and its progress counter, so that each step is a function.
+// The counter (the report's "Step: n") goes 1 (validate), 2 (the result of the validation), 3 (the
+// owner's kind), and past 3 for individuals only: 4 (main mark), 5 (a new link), 6 (count the
+// changes of a link), 7 (choose the action), 8 (take it), 9 (link the further owners).
+struct Amendment {
+  address& self;
+  int& step;
+  const std::u16string& entity_type;
+  int32_t sys_ref;
+  int32_t& ent_loc_ref;
+  std::u16string& display_name;
+  const std::u16string& differentiator;
+  const std::u16string& address1;
+  const std::u16string& address2;
+  const std::u16string& address3;
+  const std::u16string& town;
+  const std::u16string& county;
+  const std::u16string& postcode;
+  std::u16string& country;
+  int32_t country_ref;
+  std::u16string& main;
+  int32_t type;
+  const std::u16string& validator;
+  bool check_only;
+  bool& invoice_address;
+  int32_t link_to_ind_ref;
+  int32_t link_to_org_ref;
+  int32_t link_to_cont_ref;
+  int32_t override_action;
+  const std::u16string& comments;
+  const std::u16string& connection_string;
+
+  const OwnerKind* kind = nullptr;
+  bool individual = false;
+  bool organisation = false;
+  // Set when InsertIndividualAddress trapped its own failure (its report is in LastError).
+  bool insert_trapped = false;
+
+  // The counter goes on past 3 for individuals only.
+  void Advance(int to) {
+    if (individual) {
+      step = to;
+    }
+  }
+
+  // "|{label} is a mandatory field." for each field the validator names and the posted form lacks.
+  std::u16string MissingFields() const {
+    std::u16string messages;
+    std::u16string_view rest = validator;
+    while (!rest.empty()) {
+      const size_t bar = rest.find(u'|');
+      const std::u16string_view item = rest.substr(0, bar);
+      rest = bar == std::u16string_view::npos ? std::u16string_view() : rest.substr(bar + 1);
+      const size_t comma = item.find(u',');
+      const std::u16string name = contacts::UpperCase(item.substr(0, comma));
+      const std::u16string_view label = comma == std::u16string_view::npos ? item : item.substr(comma + 1);
+      bool missing = false;
+      if (name == u"DISPLAYNAME") {
+        missing = SettingEquals(frame::GetWebConfig(u"globalDisplayAsReadOnly", 0), 1) && display_name.empty();
+      } else if (name == u"DIFFERENTIATOR") {
+        missing = differentiator.empty();
+      } else if (name == u"ADD1") {
+        missing = address1.empty();
+      } else if (name == u"ADD2") {
+        missing = address2.empty();
+      } else if (name == u"ADD3") {
+        missing = address3.empty();
+      } else if (name == u"TOWN") {
+        missing = town.empty();
+      } else if (name == u"COUNTY") {
+        missing = county.empty();
+      } else if (name == u"POSTCODE") {
+        missing = postcode.empty();
+      } else if (name == u"COUNTRY") {
+        missing = country.empty();
+      } else if (name == u"CREF") {
+        missing = country_ref == 0;
+      } else if (name == u"COMM") {
+        missing = comments.empty();
+      }
+      if (missing) {
+        messages += u"|";
+        messages += label;
+        messages += u" is a mandatory field.";
+      }
+    }
+    return messages;
+  }
+
+  // The owner's new link to a new location: its location_ref, 0 when the insert failed.
+  // InsertIndividualAddress traps its own errors while SysDebug is on, and returns the new location
+  // when its failure came after the link row and did not undo its writes. It writes LastError only
+  // then, so an emptied LastError that is no longer empty tells a trapped failure, which stops the
+  // amendment (result 0, the insert's report kept); otherwise LastError gets back what it held.
+  int32_t InsertAddress() {
+    uint8_t edit_link = 1;
+    if (individual) {
+      std::u16string kept = self.GetLastError();
+      self.PutLastError(std::u16string());
+      int32_t location = 0;
+      try {
+        location = self.InsertIndividualAddress(sys_ref, display_name, differentiator, address1, address2, address3,
+                                                town, county, postcode, country, country_ref, type, 0, 0, main,
+                                                edit_link, invoice_address, comments, kNoConnection);
+      } catch (...) {
+        self.PutLastError(kept);
+        throw;
+      }
+      if (self.GetLastError().empty()) {
+        self.PutLastError(kept);
+      } else {
+        insert_trapped = true;
+      }
+      return location;
+    }
+    if (organisation) {
+      return self.InsertOrganisationAddress(sys_ref, display_name, differentiator, address1, address2, address3, town,
+                                            county, postcode, country, country_ref, type, 0, 0, main, edit_link,
+                                            invoice_address, comments, kNoConnection);
+    }
+    return self.InsertContactAddress(sys_ref, display_name, differentiator, address1, address2, address3, town, county,
+                                     postcode, country, country_ref, type, 0, 0, main, edit_link, comments,
+                                     kNoConnection);
+  }
+
+  // The number of posted values that differ from the link's stored address (`stored`).
+  int16_t CountChanges(data::Recordset& stored) const {
+    const auto text = [&](std::u16string_view column) { return ToText(stored.Value(column)); };
+    int16_t changes = 0;
+    const auto count = [&](bool differs) {
+      if (differs) {
+        ++changes;
+      }
+    };
+    if (SettingEquals(frame::GetWebConfig(u"globalDisplayAsReadOnly", 1), 1)) {
+      count(text(u"display_name") != display_name);
+    }
+    count(text(u"main_location") != main);
+    count(text(u"differentiator") != differentiator);
+    count(StoredNumber(stored.Value(u"type")) != type);
+    count(text(u"address1") != address1);
+    count(text(u"address2") != address2);
+    count(text(u"address3") != address3);
+    count(text(u"town") != town);
+    count(text(u"county") != county);
+    count(text(u"postcode") != postcode);
+    const std::u16string stored_country = text(u"country");
+    if (stored_country != country) {
+      const Variant named = frame::LookupValue(
+          u"SELECT lookup_full_desc FROM lookup WHERE lookup_ref = " + Decimal(country_ref), kNoConnection);
+      count(named.IsBoolean() || ToText(named) != stored_country);
+    }
+    count(StoredNumber(stored.Value(u"country_ref")) != country_ref);
+    count(text(u"comments") != comments);
+    return changes;
+  }
+
+  // The stored location of the posted link (which must be this owner's) and its count of changes.
+  int32_t ReadLink(data::Connection& reading, int16_t& changes) {
+    // The link must be this owner's: a posted link reference of another owner changes nothing.
+    const std::u16string link = Decimal(ent_loc_ref);
+    const int32_t link_owner = contacts::LookupNumber(u"SELECT " + std::u16string(kind->owner_column) + u" FROM " +
+                                                      std::u16string(kind->link_table) + u" WHERE " +
+                                                      std::u16string(kind->link_key) + u" = " + link);
+    if (link_owner == 0) {
+      contacts::RaiseNoRow(kind->link_table, kind->link_key, ent_loc_ref);
+    }
+    if (link_owner != sys_ref) {
+      Raise(err::kInvalidArgument, std::u16string(kind->link_key) + u" " + link + u" is not a link of " +
+                                       std::u16string(kind->owner_column) + u" " + Decimal(sys_ref));
+    }
+    self.PutLastSql(StoredAddressSql(*kind, ent_loc_ref));
+    data::Recordset stored;
+    stored.Open(self.GetLastSql(), reading, -1, -1, -1);
+    if (stored.Eof()) {
+      contacts::RaiseNoRow(kind->link_table, kind->link_key, ent_loc_ref);
+    }
+    changes = CountChanges(stored);
+    const int32_t location_ref = ToInt32(stored.Value(u"location_ref"));
+    stored.Close();
+    return location_ref;
+  }
+
+  // Update in place (1) or replace (2): the member's setting for the address type, a link that may
+  // not edit the shared location, the caller's override, else the number of changes decides.
+  int32_t ChooseAction(int16_t changes) {
+    int32_t action = 0;  // none yet
+    if (kind->has_member) {
+      action = ToInt32(frame::GetWebConfig(u"globalLocationUpdate_" + Decimal(type), 1));
+    }
+    if (ent_loc_ref > 0 && contacts::LookupNumber(u"SELECT count(*) FROM " + std::u16string(kind->link_table) +
+                                                  u" WHERE " + std::u16string(kind->link_key) + u" = " +
+                                                  Decimal(ent_loc_ref) + u" AND edit_link = 0") > 0) {
+      action = kReplace;  // this link may not edit the shared location
+    }
+    if (override_action > 0) {
+      action = override_action;
+    }
+
+    Advance(8);
+    if (action != kUpdateInPlace && action != kReplace) {
+      action = changes >= ToInt32(frame::GetWebConfig(u"globalNewUpdate", 1)) ? kReplace : kUpdateInPlace;
+    }
+    return action;
+  }
+
+  // The update in place of the link's location; false when the contact's update trapped its own
+  // error (LastError holds its report).
+  bool UpdateInPlace(int32_t location_ref) {
+    if (individual) {
+      self.UpdateIndividualAddress(location_ref, ent_loc_ref, display_name, differentiator, address1, address2,
+                                   address3, town, county, postcode, country, country_ref, type, 0, 0, main,
+                                   kNoValidity, kNoValidity, invoice_address, comments, kNoConnection);
+    } else if (organisation) {
+      self.UpdateOrganisationAddress(location_ref, ent_loc_ref, display_name, differentiator, address1, address2,
+                                     address3, town, county, postcode, country, country_ref, type, 0, 0, main,
+                                     kNoValidity, kNoValidity, invoice_address, comments, kNoConnection);
+    } else if (self.UpdateContactAddress(ent_loc_ref, display_name, differentiator, address1, address2, address3, town,
+                                         county, postcode, country, country_ref, type, 0, 0, main, kNoValidity,
+                                         kNoValidity, comments, kNoConnection) == 0) {
+      return false;
+    }
+    return true;
+  }
+
+  // The new location linked to each further owner the form names.
+  void LinkFurtherOwners(int32_t new_location) {
+    if (link_to_ind_ref > 0) {
+      std::u16string further_main = u"N";
+      bool invoice = false;
+      RequireFurtherLink(self.CreateIndividualLinkAddress(link_to_ind_ref, new_location, type, further_main, 0, invoice,
+                                                          differentiator, kNoConnection),
+                         u"individual_ref", link_to_ind_ref);
+    }
+    if (link_to_org_ref > 0) {
+      std::u16string further_main = u"N";
+      bool invoice = false;
+      RequireFurtherLink(self.CreateOrganisationLinkAddress(link_to_org_ref, new_location, type, further_main, 0,
+                                                            invoice, differentiator, kNoConnection),
+                         u"organisation_ref", link_to_org_ref);
+    }
+    if (link_to_cont_ref > 0) {
+      std::u16string further_main = u"Y";
+      RequireFurtherLink(self.CreateContactLinkAddress(link_to_cont_ref, new_location, type, further_main, 0,
+                                                       differentiator, kNoConnection),
+                         u"contact_ref", link_to_cont_ref);
+    }
+  }
+
+  // The amendment: the link's reference, -1 for missing fields, 0 for a check only, no change, or a
+  // nested member's trapped failure.
+  int32_t Run() {
+    // Refused before the first statement: a NUL would cut short a statement of the nested members,
+    // after others (an old link closed, main marks moved) had run.
+    frame::WritingMember member({{display_name, u"sfDisplayName"},
+                                 {differentiator, u"sfDifferentiator"},
+                                 {address1, u"sfAddress1"},
+                                 {address2, u"sfAddress2"},
+                                 {address3, u"sfAddress3"},
+                                 {town, u"sfTown"},
+                                 {county, u"sfCounty"},
+                                 {postcode, u"sfPostcode"},
+                                 {country, u"sfCountry"},
+                                 {comments, u"sfComments"}},
+                                connection_string);
+    if (SettingEquals(frame::GetWebConfig(u"globalDisplayAsReadOnly", 0), 0)) {
+      display_name.clear();  // the insert or update builds it
+    }
+
+    step = 1;
+    const std::u16string messages = MissingFields();
+
+    step = 2;
+    if (!messages.empty()) {
+      self.PutLastError(messages);
+      return -1;
+    }
+    if (check_only) {
+      return 0;
+    }
+
+    step = 3;
+    data::Connection reading;  // closed when the amendment ends, however it ends
+    reading.Open(member.connection_string(), u"", u"", -1);
+    kind = KindOfEntity(entity_type);
+    if (kind == nullptr) {
+      return ent_loc_ref;
+    }
+    individual = kind == &contacts::kIndividual;
+    organisation = kind == &contacts::kOrganisation;
+
+    Advance(4);
+    if (contacts::LookupNumber(u"SELECT count(*) FROM " + std::u16string(kind->link_table) +
+                               u" WHERE main_location = 'Y' AND " + std::u16string(kind->owner_column) + u" = " +
+                               Decimal(sys_ref)) == 0) {
+      main = u"Y";
+    }
+
+    int32_t new_location = 0;
+    int32_t action = 0;  // none yet
+    if (ent_loc_ref == 0) {
+      Advance(5);
+      new_location = InsertAddress();
+      if (new_location == 0 || insert_trapped) {
+        member.LossReported();
+        return 0;  // the insert trapped its own error (LastError holds its report)
+      }
+      action = kReplace;
+    } else {
+      Advance(6);
+      int16_t changes = 0;
+      const int32_t location_ref = ReadLink(reading, changes);
+
+      Advance(7);
+      if (changes == 0) {
+        return 0;
+      }
+      action = ChooseAction(changes);
+      if (action == kUpdateInPlace) {
+        if (!UpdateInPlace(location_ref)) {
+          member.LossReported();
+          return 0;  // the update trapped its own error (LastError holds its report)
+        }
+      } else {
+        self.InvalidateLocation(individual ? ent_loc_ref : 0, organisation ? ent_loc_ref : 0,
+                                individual || organisation ? 0 : ent_loc_ref);
+        new_location = InsertAddress();
+        if (new_location == 0 || insert_trapped) {
+          member.LossReported();
+          return 0;  // the insert trapped its own error (LastError holds its report)
+        }
+      }
+    }
+
+    Advance(9);
+    if (ent_loc_ref == 0) {
+      ent_loc_ref =
+          contacts::LookupNumber(u"SELECT " + std::u16string(kind->link_key) + u" FROM " +
+                                 std::u16string(kind->link_table) + u" WHERE location_ref = " + Decimal(new_location));
+    }
+    if (new_location > 0 && action == kReplace) {
+      LinkFurtherOwners(new_location);
+    }
+    return ent_loc_ref;
+  }
+};
+
 }  // namespace
 
 int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_t& sfSysRef, int32_t& sfEntLocRef,
@@ -100,273 +447,34 @@ int32_t address::AmmendLocation(const std::u16string& sfEntityType, const int32_
   int step = 0;  // the progress counter of the report; 0 stands for "not yet set"
   int32_t result = 0;
   frame::ErrorTrap trap;
-  const auto body = [&]() -> int32_t {
-    // Refused before the first statement: a NUL would cut short a statement of the nested members,
-    // after others (an old link closed, main marks moved) had run.
-    contacts::RequireNoNul({{sfDisplayName, u"sfDisplayName"},
-                         {sfDifferentiator, u"sfDifferentiator"},
-                         {sfAddress1, u"sfAddress1"},
-                         {sfAddress2, u"sfAddress2"},
-                         {sfAddress3, u"sfAddress3"},
-                         {sfTown, u"sfTown"},
-                         {sfCounty, u"sfCounty"},
-                         {sfPostcode, u"sfPostcode"},
-                         {sfCountry, u"sfCountry"},
-                         {sfComments, u"sfComments"}});
-    data::WriteLockScope write_lock;  // one write lock for the member's statements
-    const std::u16string& connection = frame::ApplyConnectionString(connectionString);
-    if (SettingEquals(frame::GetWebConfig(u"globalDisplayAsReadOnly", 0), 0)) {
-      sfDisplayName.clear();  // the insert or update builds it
-    }
-
-    step = 1;
-    std::u16string messages;
-    std::u16string_view rest = sfValidator;
-    while (!rest.empty()) {
-      const size_t bar = rest.find(u'|');
-      const std::u16string_view item = rest.substr(0, bar);
-      rest = bar == std::u16string_view::npos ? std::u16string_view() : rest.substr(bar + 1);
-      const size_t comma = item.find(u',');
-      const std::u16string name = contacts::UpperCase(item.substr(0, comma));
-      const std::u16string_view label = comma == std::u16string_view::npos ? item : item.substr(comma + 1);
-      bool missing = false;
-      if (name == u"DISPLAYNAME") {
-        missing = SettingEquals(frame::GetWebConfig(u"globalDisplayAsReadOnly", 0), 1) && sfDisplayName.empty();
-      } else if (name == u"DIFFERENTIATOR") {
-        missing = sfDifferentiator.empty();
-      } else if (name == u"ADD1") {
-        missing = sfAddress1.empty();
-      } else if (name == u"ADD2") {
-        missing = sfAddress2.empty();
-      } else if (name == u"ADD3") {
-        missing = sfAddress3.empty();
-      } else if (name == u"TOWN") {
-        missing = sfTown.empty();
-      } else if (name == u"COUNTY") {
-        missing = sfCounty.empty();
-      } else if (name == u"POSTCODE") {
-        missing = sfPostcode.empty();
-      } else if (name == u"COUNTRY") {
-        missing = sfCountry.empty();
-      } else if (name == u"CREF") {
-        missing = sfCRef == 0;
-      } else if (name == u"COMM") {
-        missing = sfComments.empty();
-      }
-      if (missing) {
-        messages += u"|";
-        messages += label;
-        messages += u" is a mandatory field.";
-      }
-    }
-
-    step = 2;
-    if (!messages.empty()) {
-      last_error_ = messages;
-      return -1;
-    }
-    if (sfCheckOnly) {
-      return 0;
-    }
-
-    step = 3;
-    data::Connection reading;  // closed when the body ends, however it ends
-    reading.Open(connection, u"", u"", -1);
-    const OwnerKind* kind = KindOfEntity(sfEntityType);
-    if (kind == nullptr) {
-      return sfEntLocRef;
-    }
-    const bool individual = kind == &contacts::kIndividual;
-    const bool organisation = kind == &contacts::kOrganisation;
-    // The counter goes on past 3 for individuals only.
-    const auto advance = [&](int to) {
-      if (individual) {
-        step = to;
-      }
-    };
-    const std::u16string owner = Decimal(sfSysRef);
-
-    advance(4);
-    if (contacts::LookupNumber(u"SELECT count(*) FROM " + std::u16string(kind->link_table) +
-                               u" WHERE main_location = 'Y' AND " + std::u16string(kind->owner_column) + u" = " +
-                               owner) == 0) {
-      sfMain = u"Y";
-    }
-
-    // InsertIndividualAddress traps its own errors while SysDebug is on, and returns the new location
-    // when its failure came after the link row and did not undo its writes. It writes LastError only
-    // then, so an emptied LastError that is no longer empty tells a trapped failure, which stops the
-    // amendment (result 0, the insert's report kept); otherwise LastError gets back what it held.
-    bool insert_trapped = false;
-    const auto insert_address = [&]() -> int32_t {
-      uint8_t edit_link = 1;
-      if (individual) {
-        std::u16string kept = std::move(last_error_);
-        last_error_.clear();
-        int32_t location = 0;
-        try {
-          location = InsertIndividualAddress(sfSysRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
-                                             sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0,
-                                             sfMain, edit_link, sfInvoiceAddress, sfComments, kNoConnection);
-        } catch (...) {
-          last_error_ = std::move(kept);
-          throw;
-        }
-        if (last_error_.empty()) {
-          last_error_ = std::move(kept);
-        } else {
-          insert_trapped = true;
-        }
-        return location;
-      }
-      if (organisation) {
-        return InsertOrganisationAddress(sfSysRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2, sfAddress3,
-                                         sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain,
-                                         edit_link, sfInvoiceAddress, sfComments, kNoConnection);
-      }
-      return InsertContactAddress(sfSysRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2, sfAddress3, sfTown,
-                                  sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain, edit_link, sfComments,
-                                  kNoConnection);
-    };
-
-    int32_t new_location = 0;
-    int32_t action = 0;  // none yet
-    if (sfEntLocRef == 0) {
-      advance(5);
-      new_location = insert_address();
-      if (new_location == 0 || insert_trapped) {
-        write_lock.LossReported();
-        return 0;  // the insert trapped its own error (LastError holds its report)
-      }
-      action = kReplace;
-    } else {
-      advance(6);
-      // The link must be this owner's: a posted link reference of another owner changes nothing.
-      const std::u16string link = Decimal(sfEntLocRef);
-      const int32_t link_owner = contacts::LookupNumber(u"SELECT " + std::u16string(kind->owner_column) + u" FROM " +
-                                                        std::u16string(kind->link_table) + u" WHERE " +
-                                                        std::u16string(kind->link_key) + u" = " + link);
-      if (link_owner == 0) {
-        contacts::RaiseNoRow(kind->link_table, kind->link_key, sfEntLocRef);
-      }
-      if (link_owner != sfSysRef) {
-        Raise(err::kInvalidArgument, std::u16string(kind->link_key) + u" " + link + u" is not a link of " +
-                                         std::u16string(kind->owner_column) + u" " + owner);
-      }
-      last_sql_ = StoredAddressSql(*kind, sfEntLocRef);
-      data::Recordset stored;
-      stored.Open(last_sql_, reading, -1, -1, -1);
-      if (stored.Eof()) {
-        contacts::RaiseNoRow(kind->link_table, kind->link_key, sfEntLocRef);
-      }
-      const auto text = [&](std::u16string_view column) { return ToText(stored.Value(column)); };
-      int16_t changes = 0;
-      const auto count = [&](bool differs) {
-        if (differs) {
-          ++changes;
-        }
-      };
-      if (SettingEquals(frame::GetWebConfig(u"globalDisplayAsReadOnly", 1), 1)) {
-        count(text(u"display_name") != sfDisplayName);
-      }
-      count(text(u"main_location") != sfMain);
-      count(text(u"differentiator") != sfDifferentiator);
-      count(StoredNumber(stored.Value(u"type")) != sfType);
-      count(text(u"address1") != sfAddress1);
-      count(text(u"address2") != sfAddress2);
-      count(text(u"address3") != sfAddress3);
-      count(text(u"town") != sfTown);
-      count(text(u"county") != sfCounty);
-      count(text(u"postcode") != sfPostcode);
-      const std::u16string stored_country = text(u"country");
-      if (stored_country != sfCountry) {
-        const Variant named = frame::LookupValue(
-            u"SELECT lookup_full_desc FROM lookup WHERE lookup_ref = " + Decimal(sfCRef), kNoConnection);
-        count(named.IsBoolean() || ToText(named) != stored_country);
-      }
-      count(StoredNumber(stored.Value(u"country_ref")) != sfCRef);
-      count(text(u"comments") != sfComments);
-      const int32_t location_ref = ToInt32(stored.Value(u"location_ref"));
-      stored.Close();
-
-      advance(7);
-      if (changes == 0) {
-        return 0;
-      }
-      if (kind->has_member) {
-        action = ToInt32(frame::GetWebConfig(u"globalLocationUpdate_" + Decimal(sfType), 1));
-      }
-      if (sfEntLocRef > 0 &&
-          contacts::LookupNumber(u"SELECT count(*) FROM " + std::u16string(kind->link_table) + u" WHERE " +
-                                 std::u16string(kind->link_key) + u" = " + link + u" AND edit_link = 0") > 0) {
-        action = kReplace;  // this link may not edit the shared location
-      }
-      if (OverrideAction > 0) {
-        action = OverrideAction;
-      }
-
-      advance(8);
-      if (action != kUpdateInPlace && action != kReplace) {
-        action = changes >= ToInt32(frame::GetWebConfig(u"globalNewUpdate", 1)) ? kReplace : kUpdateInPlace;
-      }
-      if (action == kUpdateInPlace) {
-        if (individual) {
-          UpdateIndividualAddress(location_ref, sfEntLocRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
-                                  sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain,
-                                  kNoValidity, kNoValidity, sfInvoiceAddress, sfComments, kNoConnection);
-        } else if (organisation) {
-          UpdateOrganisationAddress(location_ref, sfEntLocRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
-                                    sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0, sfMain,
-                                    kNoValidity, kNoValidity, sfInvoiceAddress, sfComments, kNoConnection);
-        } else if (UpdateContactAddress(sfEntLocRef, sfDisplayName, sfDifferentiator, sfAddress1, sfAddress2,
-                                        sfAddress3, sfTown, sfCounty, sfPostcode, sfCountry, sfCRef, sfType, 0, 0,
-                                        sfMain, kNoValidity, kNoValidity, sfComments, kNoConnection) == 0) {
-          write_lock.LossReported();
-          return 0;  // the update trapped its own error (LastError holds its report)
-        }
-      } else {
-        InvalidateLocation(individual ? sfEntLocRef : 0, organisation ? sfEntLocRef : 0,
-                           individual || organisation ? 0 : sfEntLocRef);
-        new_location = insert_address();
-        if (new_location == 0 || insert_trapped) {
-          write_lock.LossReported();
-          return 0;  // the insert trapped its own error (LastError holds its report)
-        }
-      }
-    }
-
-    advance(9);
-    if (sfEntLocRef == 0) {
-      sfEntLocRef =
-          contacts::LookupNumber(u"SELECT " + std::u16string(kind->link_key) + u" FROM " +
-                                 std::u16string(kind->link_table) + u" WHERE location_ref = " + Decimal(new_location));
-    }
-    if (new_location > 0 && action == kReplace) {
-      if (sfLinkToIndRef > 0) {
-        std::u16string main = u"N";
-        bool invoice = false;
-        RequireFurtherLink(CreateIndividualLinkAddress(sfLinkToIndRef, new_location, sfType, main, 0, invoice,
-                                                       sfDifferentiator, kNoConnection),
-                           u"individual_ref", sfLinkToIndRef);
-      }
-      if (sfLinkToOrgRef > 0) {
-        std::u16string main = u"N";
-        bool invoice = false;
-        RequireFurtherLink(CreateOrganisationLinkAddress(sfLinkToOrgRef, new_location, sfType, main, 0, invoice,
-                                                         sfDifferentiator, kNoConnection),
-                           u"organisation_ref", sfLinkToOrgRef);
-      }
-      if (sfLinkToContRef > 0) {
-        std::u16string main = u"Y";
-        RequireFurtherLink(
-            CreateContactLinkAddress(sfLinkToContRef, new_location, sfType, main, 0, sfDifferentiator, kNoConnection),
-            u"contact_ref", sfLinkToContRef);
-      }
-    }
-    return sfEntLocRef;
-  };
+  Amendment amendment{*this,
+                      step,
+                      sfEntityType,
+                      sfSysRef,
+                      sfEntLocRef,
+                      sfDisplayName,
+                      sfDifferentiator,
+                      sfAddress1,
+                      sfAddress2,
+                      sfAddress3,
+                      sfTown,
+                      sfCounty,
+                      sfPostcode,
+                      sfCountry,
+                      sfCRef,
+                      sfMain,
+                      sfType,
+                      sfValidator,
+                      sfCheckOnly,
+                      sfInvoiceAddress,
+                      sfLinkToIndRef,
+                      sfLinkToOrgRef,
+                      sfLinkToContRef,
+                      OverrideAction,
+                      sfComments,
+                      connectionString};
   trap.Run(
-      last_error_, [&] { result = body(); }, [&](const Error& error) { return AmendmentReport(error, step); });
+      last_error_, [&] { result = amendment.Run(); }, [&](const Error& error) { return AmendmentReport(error, step); });
   return result;
 }
 

@@ -7,15 +7,12 @@
 
 namespace tarnbeck::contacts {
 
-void RequireNoNul(const LocationFields& fields) {
-  contacts::RequireNoNul({{fields.display, u"Display"},
-                       {fields.address1, u"Address1"},
-                       {fields.address2, u"Address2"},
-                       {fields.address3, u"Address3"},
-                       {fields.town, u"Town"},
-                       {fields.county, u"County"},
-                       {fields.postcode, u"Postcode"},
-                       {fields.country, u"Country"}});
+std::vector<frame::NamedText> LocationTexts(const LocationFields& fields, std::u16string_view differentiator,
+                                            std::u16string_view comments) {
+  return {{fields.display, u"Display"},   {fields.address1, u"Address1"}, {fields.address2, u"Address2"},
+          {fields.address3, u"Address3"}, {fields.town, u"Town"},         {fields.county, u"County"},
+          {fields.postcode, u"Postcode"}, {fields.country, u"Country"},   {differentiator, u"Differentiator"},
+          {comments, u"Comments"}};
 }
 
 void CompleteLocation(address& self, const LocationFields& fields) {

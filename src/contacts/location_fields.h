@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/writing_member.h"
 
 namespace tarnbeck {
 class address;
@@ -28,9 +32,10 @@ struct LocationFields {
   int16_t region2;
 };
 
-// Raises 5 when one of the texts holds U+0000, naming it as the address members do (Display,
-// Address1, ..., Country).
-void RequireNoNul(const LocationFields& fields);
+// The texts of an address member to check for U+0000 (frame::WritingMember), named as the members
+// name them: Display, Address1, ..., Country, then Differentiator and Comments.
+std::vector<frame::NamedText> LocationTexts(const LocationFields& fields, std::u16string_view differentiator,
+                                            std::u16string_view comments);
 
 // Builds `display` from the first address line, the town and the county when it is empty, and sets
 // `country` to the country's name when `country_ref` > 0.

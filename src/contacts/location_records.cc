@@ -8,10 +8,10 @@
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
 #include "data/data_errors.h"
-#include "data/write_lock.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
+#include "frame/writing_member.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
@@ -79,10 +79,7 @@ void InsertAddress(address& self, const OwnerKind& kind, int& step, int32_t& res
                    const std::u16string& Differentiator, const LocationFields& values, int32_t AddressType,
                    std::u16string& Main, uint8_t& EditLink, bool* IsInvoiceAddress, const std::u16string& Comments,
                    const std::u16string& connectionString) {
-  contacts::RequireNoNul(values);
-  contacts::RequireNoNul({{Differentiator, u"Differentiator"}, {Comments, u"Comments"}});
-  data::WriteLockScope write_lock;  // one write lock for the member's statements
-  frame::ApplyConnectionString(connectionString);
+  const frame::WritingMember member(contacts::LocationTexts(values, Differentiator, Comments), connectionString);
   step = 1;
   contacts::RequireRow(kind.owner_table, kind.owner_column, owner_ref);
   contacts::CompleteLocation(self, values);
@@ -118,9 +115,7 @@ void InsertAddress(address& self, const OwnerKind& kind, int& step, int32_t& res
 int32_t CreateLink(address& self, const OwnerKind& kind, int32_t owner_ref, int32_t LocationRef, int32_t AddressType,
                    std::u16string& Main, uint8_t EditLink, bool* IsInvoiceAddress, const std::u16string& Differentiator,
                    const std::u16string& connectionString) {
-  frame::RequireNoNul(Differentiator, u"Differentiator");
-  data::WriteLockScope write_lock;  // one write lock for the member's statements
-  frame::ApplyConnectionString(connectionString);
+  const frame::WritingMember member({{Differentiator, u"Differentiator"}}, connectionString);
   contacts::RequireRow(kind.owner_table, kind.owner_column, owner_ref);
   contacts::RequireRow(u"location", u"location_ref", LocationRef);
   ApplyMainLocationRule(kind, owner_ref, Main);

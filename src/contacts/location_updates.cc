@@ -6,10 +6,10 @@
 #include "contacts/owner_kind.h"
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
-#include "data/write_lock.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
+#include "frame/writing_member.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
@@ -112,13 +112,11 @@ void ApplyMainMark(const OwnerKind& kind, int32_t owner_ref, std::u16string& mai
   }
 }
 
-// Raises 5 when a text of `d` holds U+0000.
-void RequireNoNul(const AddressDetails& d) {
-  contacts::RequireNoNul(d.location);
-  contacts::RequireNoNul({{d.differentiator, u"Differentiator"},
-                       {d.valid_from, u"ValidFrom"},
-                       {d.valid_to, u"ValidTo"},
-                       {d.comments, u"Comments"}});
+// The texts of `d` to check for U+0000, in the order the members name them.
+std::vector<frame::NamedText> Texts(const AddressDetails& d) {
+  std::vector<frame::NamedText> texts = contacts::LocationTexts(d.location, d.differentiator, d.comments);
+  texts.insert(texts.end() - 1, {{d.valid_from, u"ValidFrom"}, {d.valid_to, u"ValidTo"}});
+  return texts;
 }
 
 // The update of an individual's or organisation's address. LastSql receives the batch with or
@@ -126,9 +124,7 @@ void RequireNoNul(const AddressDetails& d) {
 int32_t UpdateOwnedAddress(address& self, const OwnerKind& kind, bool last_sql_has_member, int32_t location_ref,
                            int32_t link_ref, AddressDetails& d, bool is_invoice_address,
                            const std::u16string& connectionString) {
-  RequireNoNul(d);
-  data::WriteLockScope write_lock;  // one write lock for the member's statements
-  frame::ApplyConnectionString(connectionString);
+  const frame::WritingMember member(Texts(d), connectionString);
   int32_t owner_ref = 0;
   if (link_ref > 0) {
     owner_ref = contacts::LookupNumber(u"SELECT " + std::u16string(kind.owner_column) + u" FROM " +
@@ -224,9 +220,7 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
             ValidFrom,
             ValidTo,
             Comments};
-        RequireNoNul(d);
-        data::WriteLockScope write_lock;  // one write lock for the member's statements
-        frame::ApplyConnectionString(connectionString);
+        const frame::WritingMember member(Texts(d), connectionString);
         const std::u16string link = Decimal(ContLocRef);
         last_sql_ = u"SELECT contact_ref FROM contact_loc WHERE cont_loc_ref = " + link;
         const int32_t contact_ref = contacts::LookupNumber(last_sql_);
@@ -266,7 +260,7 @@ bool address::ChangeLocationOwner(const int32_t& LocationRef, const int32_t& New
   const bool ran = trap.Run(
       last_error_,
       [&] {
-        data::WriteLockScope write_lock;  // one write lock for the member's statements
+        const frame::WritingMember member({});
         const char16_t kind = EntityType.empty() ? u'\0' : contacts::UpperChar(EntityType[0]);
         const contacts::OwnerKind* owner = kind == u'O'   ? &contacts::kOrganisation
                                            : kind == u'I' ? &contacts::kIndividual
@@ -305,7 +299,7 @@ bool address::ChangeLocationOwner(const int32_t& LocationRef, const int32_t& New
 
 Variant address::InvalidateLocation(const int32_t& sfIndLocRef, const int32_t& sfOrgLocRef,
                                     const int32_t& sfContLocRef) {
-  data::WriteLockScope write_lock;  // one write lock for the member's statements
+  const frame::WritingMember member({});
   const std::pair<const contacts::OwnerKind*, int32_t> links[] = {{&contacts::kIndividual, sfIndLocRef},
                                                                   {&contacts::kOrganisation, sfOrgLocRef},
                                                                   {&contacts::kContact, sfContLocRef}};

@@ -7,9 +7,9 @@
 #include "contacts/owner_kind.h"
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
-#include "data/write_lock.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
+#include "frame/writing_member.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/convert.h"
 
@@ -66,20 +66,19 @@ int32_t address::AddIndividual(const std::u16string& Title, std::u16string& Fore
                                const std::u16string& ExlcudeDirectMailing, const int32_t& IndividualType,
                                const std::u16string& NINumber, const std::u16string& ConectionString,
                                const std::u16string& Salutation) {
-  contacts::RequireNoNul({{Title, u"Title"},
-                       {Forenames, u"Forenames"},
-                       {Surname, u"Surname"},
-                       {Gender, u"Gender"},
-                       {DateOfBirth, u"DateOfBirth"},
-                       {Honours, u"Honours"},
-                       {Comments, u"Comments"},
-                       {PreviousSurname, u"PreviousSurname"},
-                       {Overseas, u"Overseas"},
-                       {ExlcudeDirectMailing, u"ExlcudeDirectMailing"},
-                       {NINumber, u"NINumber"},
-                       {Salutation, u"Salutation"}});
-  data::WriteLockScope write_lock;  // one write lock for the member's statements
-  frame::ApplyConnectionString(ConectionString);
+  const frame::WritingMember member({{Title, u"Title"},
+                                     {Forenames, u"Forenames"},
+                                     {Surname, u"Surname"},
+                                     {Gender, u"Gender"},
+                                     {DateOfBirth, u"DateOfBirth"},
+                                     {Honours, u"Honours"},
+                                     {Comments, u"Comments"},
+                                     {PreviousSurname, u"PreviousSurname"},
+                                     {Overseas, u"Overseas"},
+                                     {ExlcudeDirectMailing, u"ExlcudeDirectMailing"},
+                                     {NINumber, u"NINumber"},
+                                     {Salutation, u"Salutation"}},
+                                    ConectionString);
   if (Gender.empty() && !Title.empty()) {
     std::u16string_view gender = GenderOfTitle(Title);
     if (!gender.empty()) {
@@ -146,12 +145,11 @@ int32_t address::AddOrganisation(const std::u16string& CompanyName, const std::u
                                  const int32_t& OrganisationStatus, const std::u16string& Comments,
                                  const std::u16string& Overseas, const std::u16string& HeadOffice,
                                  const std::u16string& ExcludeDirectM, const std::u16string& connectionString) {
-  contacts::RequireNoNul({{CompanyName, u"CompanyName"},
-                          {TradingName, u"TradingName"},
-                          {labelname, u"labelname"},
-                          {Comments, u"Comments"}});
-  data::WriteLockScope write_lock;  // one write lock for the member's statements
-  frame::ApplyConnectionString(connectionString);
+  const frame::WritingMember member({{CompanyName, u"CompanyName"},
+                                     {TradingName, u"TradingName"},
+                                     {labelname, u"labelname"},
+                                     {Comments, u"Comments"}},
+                                    connectionString);
   std::u16string sql =
       u"INSERT INTO organisation (type, company_name, trading_as, label_name, overseas, head_office, comments, "
       u"status, exclude_direct_m) VALUES (" +
@@ -177,12 +175,9 @@ int32_t address::AddContact(const int32_t& organisationRef, const int32_t& indiv
                             const std::u16string& ValidFrom, const std::u16string& ValidTo, std::u16string& MainContact,
                             std::u16string& MainOrganisation, const std::u16string& ExcludeDirectM, const int16_t& Rank,
                             const std::u16string& connectionString) {
-  contacts::RequireNoNul({{DisplayName, u"DisplayName"},
-                       {JobTitle, u"JobTitle"},
-                       {ValidFrom, u"ValidFrom"},
-                       {ValidTo, u"ValidTo"}});
-  data::WriteLockScope write_lock;  // one write lock for the member's statements
-  frame::ApplyConnectionString(connectionString);
+  const frame::WritingMember member(
+      {{DisplayName, u"DisplayName"}, {JobTitle, u"JobTitle"}, {ValidFrom, u"ValidFrom"}, {ValidTo, u"ValidTo"}},
+      connectionString);
   contacts::RequireRow(u"organisation", u"organisation_ref", organisationRef);
   contacts::RequireRow(u"individual", u"individual_ref", individualRef);
   const std::u16string organisation = Decimal(organisationRef);

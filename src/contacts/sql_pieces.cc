@@ -13,10 +13,6 @@ std::u16string Decimal(int64_t value) {
   return std::u16string(digits.begin(), digits.end());
 }
 
-void RequireNoNul(std::initializer_list<NamedText> texts) {
-  for (const NamedText& named : texts) frame::RequireNoNul(named.text, named.argument);
-}
-
 std::u16string Quoted(const std::u16string& text) {
   std::u16string out;
   out.reserve(text.size() + 2);

@@ -5,7 +5,6 @@
 #define TARNBECK_CONTACTS_SQL_PIECES_H_
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,16 +20,6 @@ std::u16string Quoted(const std::u16string& text);
 
 // True for "getdate()" in any letter case: the value asks for the database's current date.
 bool IsGetDate(std::u16string_view value);
-
-// A text argument with its name, for checking a member's texts in one call.
-struct NamedText {
-  std::u16string_view text;
-  std::u16string_view argument;
-};
-
-// frame::RequireNoNul of each of `texts` in order (error 5 naming the first that holds U+0000). A
-// writing member checks all its texts before its first statement, so a refused text changes nothing.
-void RequireNoNul(std::initializer_list<NamedText> texts);
 
 // The number a LookupValue of a count or a reference gives: its text as a 32-bit integer, 0 when
 // nothing was found (false). Errors: 13 when the text is not a number, 6 when out of range.

@@ -5,9 +5,9 @@
 #include "contacts/owner_kind.h"
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
-#include "data/write_lock.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
+#include "frame/writing_member.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
@@ -59,14 +59,13 @@ std::u16string address::InsertTelephoneNumber(const int32_t& TeleType, const int
   if (!Number) {
     return u"-1";
   }
-  contacts::RequireNoNul({{STD, u"STD"},
-                       {*Number, u"Number"},
-                       {Extension, u"Extension"},
-                       {ValidFrom, u"ValidFrom"},
-                       {ValidTo, u"ValidTo"},
-                       {Comments, u"Comments"}});
-  data::WriteLockScope write_lock;  // one write lock for the member's statements
-  frame::ApplyConnectionString(connectionString);
+  const frame::WritingMember member({{STD, u"STD"},
+                                     {*Number, u"Number"},
+                                     {Extension, u"Extension"},
+                                     {ValidFrom, u"ValidFrom"},
+                                     {ValidTo, u"ValidTo"},
+                                     {Comments, u"Comments"}},
+                                    connectionString);
   RequireOwner(u"individual", u"individual_ref", individualRef);
   RequireOwner(u"organisation", u"organisation_ref", organisationRef);
   RequireOwner(u"contact", u"contact_ref", contactRef);
@@ -108,14 +107,13 @@ void address::UpdateTelephoneNumber(const int32_t& TelephoneRef, const int32_t& 
                                     const std::u16string& Main, const std::u16string& ValidFrom,
                                     const std::u16string& ValidTo, const std::u16string& Comments,
                                     const std::u16string& connectionString) {
-  contacts::RequireNoNul({{STD, u"STD"},
-                       {Number, u"Number"},
-                       {Extension, u"Extension"},
-                       {ValidFrom, u"ValidFrom"},
-                       {ValidTo, u"ValidTo"},
-                       {Comments, u"Comments"}});
-  data::WriteLockScope write_lock;  // one write lock for the member's statements
-  frame::ApplyConnectionString(connectionString);
+  const frame::WritingMember member({{STD, u"STD"},
+                                     {Number, u"Number"},
+                                     {Extension, u"Extension"},
+                                     {ValidFrom, u"ValidFrom"},
+                                     {ValidTo, u"ValidTo"},
+                                     {Comments, u"Comments"}},
+                                    connectionString);
   contacts::RequireRow(u"telephone", u"telephone_ref", TelephoneRef);
   RequireOwner(u"individual", u"individual_ref", individualRef);
   RequireOwner(u"organisation", u"organisation_ref", organisationRef);

@@ -1,11 +1,11 @@
 // BuildAddress: the rows of the postal address form, its validator field and the postcode look-up.
 #include <string>
 
+#include "contacts/forms/form_rows.h"
+#include "contacts/forms/script_literal.h"
 #include "contacts/text_ops.h"
 #include "data/connection.h"
 #include "data/recordset.h"
-#include "contacts/forms/form_rows.h"
-#include "contacts/forms/script_literal.h"
 #include "frame/general_sql.h"
 #include "frame/general_text.h"
 #include "frame/module_state.h"
@@ -110,6 +110,94 @@ void AppendPafScript(std::u16string& out, bool& script_pending, const std::u16st
       u"</script>\r\n";
 }
 
+// The display name row, or the name carried hidden when the form does not show it.
+void AppendDisplayNameRow(std::u16string& out, Validator& validator, int16_t details, int16_t mandatory,
+                          const std::u16string& display_name, std::u16string_view display_lock) {
+  if (!Bit(details, 4)) {
+    forms::AppendHidden(out, u"DisplayName", display_name);
+    return;
+  }
+  const std::u16string_view marker =
+      validator.Mark(Bit(mandatory, 4), u"DisplayName", u"DisplayName", u"Display Name:");
+  forms::AppendRow(out, kAddressRow, marker, forms::Label(u"Display Name", u"Display Name:"),
+                   forms::TextInput(u"<input class=\"AnswerText\" type=\"text\" id=\"DisplayName\" "
+                                    u"name=\"DisplayName\" maxlength=40 size=40 value=\"",
+                                    display_name, display_lock));
+}
+
+// The first address line: always shown and always mandatory.
+void AppendFirstLineRow(std::u16string& out, Validator& validator, const std::u16string& address1) {
+  const std::u16string label = forms::Label(u"Address1", u"Address:");
+  forms::AppendRow(out, kFirstLineRow, u"*", label,
+                   forms::TextInput(u"<input class=\"AnswerText\" type=\"text\" id=\"Add1\" name=\"Add1\" "
+                                    u"maxlength=40 size=40 value=\"",
+                                    address1));
+  validator.Add(u"Add1", forms::Label(u"Address1", u"Address:"));
+}
+
+// The country list (no row when there are no countries). An empty `country_ref` receives the UK's
+// reference, when there is a UK country lookup, so that it is preselected.
+void AppendCountryList(std::u16string& out, Validator& validator, int16_t mandatory, std::u16string& country_ref,
+                       const std::u16string& connection_string) {
+  if (country_ref.empty()) {
+    // Without a UK country lookup nothing is preselected, and nothing is written back.
+    const Variant uk = frame::LookupValue(std::u16string(kUkCountrySql), std::u16string());
+    if (!uk.IsBoolean()) country_ref = ToText(uk);
+  }
+  data::Connection connection;
+  connection.Open(connection_string);
+  data::Recordset countries;
+  countries.Open(std::u16string(kCountriesSql), connection);
+  if (countries.Eof()) return;
+  const bool required = Bit(mandatory, 1024);
+  const std::u16string_view marker = validator.Mark(required, u"Cref", u"Country", u"Country");
+  const std::u16string label = forms::Label(u"Country", u"Country");
+  std::u16string select = u"     <select name=\"Cref\" id=\"Cref\" class=\"AnswerText\">";
+  if (!required) {
+    select += u"<option value=\"-1\">";
+    select += forms::Label(u"NoCountryList", u"[Not Specified]");
+    select += u"</option>";
+  }
+  while (!countries.Eof()) {
+    const std::u16string value = forms::Decimal(ToInt32(countries.Value(u"lr")));
+    select += u"<option value=\"" + value + u"\"" + (country_ref == value ? u" selected" : u"") + u">";
+    // The description is data: encoded as the default of the stored option text.
+    select += forms::Label(value, frame::HtmlEncode(ToTextNullAsEmpty(countries.Value(u"lfd"))), u"Lookup");
+    select += u"</option>\r\n";
+    countries.MoveNext();
+  }
+  select += u"     </select>";
+  forms::AppendRow(out, kAddressRow, marker, label, select);
+}
+
+// The main-location tick box, or the mark carried hidden.
+void AppendMainRow(std::u16string& out, bool show_main, const std::u16string& main) {
+  if (show_main) {
+    forms::AppendRow(
+        out, kAddressRow, u"         ", forms::Label(u"MainLocation", u"Main Location:"),
+        forms::TickBox(u"     ", u"main_loc", u" class=\"AnswerCheckBox\"", contacts::UpperCase(main) == u"Y"));
+  } else {
+    out += u"     ";
+    forms::AppendHidden(out, u"main_loc", main, kCrLf);
+  }
+}
+
+void AppendCommentsRow(std::u16string& out, Validator& validator, int16_t mandatory, const std::u16string& comments) {
+  const std::u16string_view marker = validator.Mark(Bit(mandatory, 2048), u"Comm", u"LocationComments", u"Comments:");
+  forms::AppendRow(out, kCommentsRow, marker, forms::Label(u"LocationComments", u"Comments:"),
+                   u"\r\n       <textarea rows=\"4\" class=\"AnswerText\" id=\"Comm\" name=\"Comm\">" +
+                       frame::HtmlEncode(comments) + u"</textarea>\r\n");
+}
+
+// The hidden keys the save reads back: the owner, the link and the validator text.
+void AppendKeys(std::u16string& out, const std::u16string& entity_type, int32_t sys_ref, int32_t loc_ref,
+                const Validator& validator) {
+  forms::AppendHidden(out, u"EntityType", entity_type, forms::kHiddenLineTail);
+  forms::AppendHidden(out, u"SysRef", forms::Decimal(sys_ref), forms::kHiddenLineTail);
+  forms::AppendHidden(out, u"LocRef", forms::Decimal(loc_ref), forms::kHiddenLineTail);
+  forms::AppendHidden(out, u"AddValidate", validator.text(), forms::kHiddenLineTail);
+}
+
 }  // namespace
 
 Variant address::BuildAddress(const int16_t& detailsbitwise, const int16_t& mandatorybitwise,
@@ -132,29 +220,13 @@ Variant address::BuildAddress(const int16_t& detailsbitwise, const int16_t& mand
   Validator validator;
 
   if (paf) AppendPafRow(html);
-  if (Bit(details, 4)) {
-    const std::u16string_view marker =
-        validator.Mark(Bit(mandatory, 4), u"DisplayName", u"DisplayName", u"Display Name:");
-    forms::AppendRow(html, kAddressRow, marker, forms::Label(u"Display Name", u"Display Name:"),
-                     forms::TextInput(u"<input class=\"AnswerText\" type=\"text\" id=\"DisplayName\" "
-                                      u"name=\"DisplayName\" maxlength=40 size=40 value=\"",
-                                      sfDisplayName, display_lock));
-  } else {
-    forms::AppendHidden(html, u"DisplayName", sfDisplayName);
-  }
+  AppendDisplayNameRow(html, validator, details, mandatory, sfDisplayName, display_lock);
   AppendTextRow(html, validator, details, mandatory,
                 {8, u"Differentiator", u"Differentiator", u"Differentiator:",
                  u"<input class=\"AnswerText\" type=\"text\" id=\"Differentiator\" name=\"Differentiator\" "
                  u"maxlength=40 size=40 value=\"",
                  sfDifferentiator, true});
-  {
-    const std::u16string label = forms::Label(u"Address1", u"Address:");
-    forms::AppendRow(html, kFirstLineRow, u"*", label,
-                     forms::TextInput(u"<input class=\"AnswerText\" type=\"text\" id=\"Add1\" name=\"Add1\" "
-                                      u"maxlength=40 size=40 value=\"",
-                                      sfAdd1));
-    validator.Add(u"Add1", forms::Label(u"Address1", u"Address:"));
-  }
+  AppendFirstLineRow(html, validator, sfAdd1);
   const TextRow rows[] = {
       {16, u"Add2", u"Address2", u"",
        u"<input class=\"AnswerText\" type=\"text\" id=\"Add2\" name=\"Add2\" maxlength=40 size=40 value=\"", sfAdd2,
@@ -176,40 +248,7 @@ Variant address::BuildAddress(const int16_t& detailsbitwise, const int16_t& mand
        sfCountry, false},
   };
   for (const TextRow& row : rows) AppendTextRow(html, validator, details, mandatory, row);
-
-  if (Bit(details, 1024)) {
-    if (sfCountryRef.empty()) {
-      // Without a UK country lookup nothing is preselected, and nothing is written back.
-      const Variant uk = frame::LookupValue(std::u16string(kUkCountrySql), std::u16string());
-      if (!uk.IsBoolean()) sfCountryRef = ToText(uk);
-    }
-    data::Connection connection;
-    connection.Open(connection_string);
-    data::Recordset countries;
-    countries.Open(std::u16string(kCountriesSql), connection);
-    if (!countries.Eof()) {
-      const bool required = Bit(mandatory, 1024);
-      const std::u16string_view marker = validator.Mark(required, u"Cref", u"Country", u"Country");
-      const std::u16string label = forms::Label(u"Country", u"Country");
-      std::u16string select = u"     <select name=\"Cref\" id=\"Cref\" class=\"AnswerText\">";
-      if (!required) {
-        select += u"<option value=\"-1\">";
-        select += forms::Label(u"NoCountryList", u"[Not Specified]");
-        select += u"</option>";
-      }
-      while (!countries.Eof()) {
-        const std::u16string value = forms::Decimal(ToInt32(countries.Value(u"lr")));
-        select += u"<option value=\"" + value + u"\"" + (sfCountryRef == value ? u" selected" : u"") + u">";
-        // The description is data: encoded as the default of the stored option text.
-        select += forms::Label(value, frame::HtmlEncode(ToTextNullAsEmpty(countries.Value(u"lfd"))), u"Lookup");
-        select += u"</option>\r\n";
-        countries.MoveNext();
-      }
-      select += u"     </select>";
-      forms::AppendRow(html, kAddressRow, marker, label, select);
-    }
-  }
-
+  if (Bit(details, 1024)) AppendCountryList(html, validator, mandatory, sfCountryRef, connection_string);
   forms::AppendTypeRow(*this, html,
                        {.marker = forms::kNineSpaceStar,
                         .label_key = u"LocType",
@@ -217,27 +256,9 @@ Variant address::BuildAddress(const int16_t& detailsbitwise, const int16_t& mand
                         .list = sfAddressTypeList,
                         .type = sfDefaultAddrssType,
                         .select_id = u"LocType"});
-
-  if (sfShowMain) {
-    forms::AppendRow(
-        html, kAddressRow, u"         ", forms::Label(u"MainLocation", u"Main Location:"),
-        forms::TickBox(u"     ", u"main_loc", u" class=\"AnswerCheckBox\"", contacts::UpperCase(sfMain) == u"Y"));
-  } else {
-    html += u"     ";
-    forms::AppendHidden(html, u"main_loc", sfMain, kCrLf);
-  }
-
-  if (Bit(details, 2048)) {
-    const std::u16string_view marker = validator.Mark(Bit(mandatory, 2048), u"Comm", u"LocationComments", u"Comments:");
-    forms::AppendRow(html, kCommentsRow, marker, forms::Label(u"LocationComments", u"Comments:"),
-                     u"\r\n       <textarea rows=\"4\" class=\"AnswerText\" id=\"Comm\" name=\"Comm\">" +
-                         frame::HtmlEncode(sfComments) + u"</textarea>\r\n");
-  }
-
-  forms::AppendHidden(html, u"EntityType", sfEntityType, forms::kHiddenLineTail);
-  forms::AppendHidden(html, u"SysRef", forms::Decimal(sfSysRef), forms::kHiddenLineTail);
-  forms::AppendHidden(html, u"LocRef", forms::Decimal(sfLocRef), forms::kHiddenLineTail);
-  forms::AppendHidden(html, u"AddValidate", validator.text(), forms::kHiddenLineTail);
+  AppendMainRow(html, sfShowMain, sfMain);
+  if (Bit(details, 2048)) AppendCommentsRow(html, validator, mandatory, sfComments);
+  AppendKeys(html, sfEntityType, sfSysRef, sfLocRef, validator);
 
   if (paf) AppendPafScript(html, paf_script_pending_, sfPafPrefix);
   return Variant(std::move(html));

@@ -232,4 +232,19 @@ std::u16string NormalisedReadOnly(const std::u16string& read_only) {
   return EqualsIgnoreAsciiCase(trimmed, u"readonly") ? std::u16string(kReadOnlyWord) : std::u16string();
 }
 
+void AppendNumberRows(address& self, std::u16string& out, const RowShape& shape, const NumberRows& rows) {
+  const bool combined = CombinedNumberMode();
+  if (rows.shown) {
+    AppendNumberRow(out, shape, rows.row.marker,
+                    {.kind = rows.kind,
+                     .std_code = rows.std_code,
+                     .number = rows.number,
+                     .extension = rows.extension,
+                     .combined = combined,
+                     .extension_cells = rows.extension_cells,
+                     .attribute = rows.row.attribute});
+  }
+  AppendNumberTypeRow(self, out, rows.kind, rows.shown ? rows.list : std::u16string(), rows.type);
+}
+
 }  // namespace tarnbeck::forms

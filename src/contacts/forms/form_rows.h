@@ -156,6 +156,21 @@ void AppendNumberRow(std::u16string& out, const RowShape& shape, std::u16string_
 void AppendNumberRow(std::u16string& out, const RowShape& shape, std::u16string_view marker, const NumberCell& cell,
                      const NumberKind& label_kind);
 
+// A number of a person's or an organisation's details: its row when `shown` (in the mode of
+// "globalTelNoDisp"), then its type row (the type list only when the number is shown).
+struct NumberRows {
+  const NumberKind& kind;
+  bool shown;
+  bool extension_cells;
+  RowMark row;
+  const std::u16string& std_code;
+  const std::u16string& number;
+  const std::u16string& extension;
+  const std::u16string& list;
+  int32_t type;
+};
+void AppendNumberRows(address& self, std::u16string& out, const RowShape& shape, const NumberRows& rows);
+
 // Whether the e-mail or telephone block of an update form is shown: the setting reads 1, or
 // `override_settings`, or the form is a new record's.
 bool ShownOnUpdateForm(std::u16string_view setting, bool override_settings, bool is_update);

@@ -1,10 +1,10 @@
 // AddressDropDownList: the select element of a list of lookups, which every type row embeds.
 #include <string>
 
-#include "data/connection.h"
-#include "data/recordset.h"
 #include "contacts/forms/diagnostics.h"
 #include "contacts/forms/form_rows.h"
+#include "data/connection.h"
+#include "data/recordset.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
 #include "frame/general_text.h"

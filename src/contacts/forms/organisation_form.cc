@@ -21,6 +21,47 @@ constexpr forms::RowShape kLowerRow{.indent = u"    ", .lined = true};
 constexpr std::u16string_view kLowerPadlock =
     u"        <img src=\"../custom/padlock.gif\" border=0 title=\"Read Only\">";
 
+// The parent's name (read only; when `shown`) and its reference carried hidden.
+void AppendParentRows(std::u16string& out, bool shown, const std::u16string& parent_name, int32_t parent_ref) {
+  if (shown) {
+    forms::AppendRow(
+        out, kParentRow, u"   " + std::u16string(forms::kPadlock), forms::Label(u"OrgParentTitle", u"Parent"),
+        u"   " +
+            forms::TextInput(u"<input type=\"text\" readonly class=\"AnswerText\" id=parent name=parent value=\"",
+                             parent_name) +
+            u"\r\n");
+  }
+  out += u"   ";
+  forms::AppendHidden(out, u"parentref", forms::Decimal(parent_ref), kCrLf);
+}
+
+// A lookup row of the lower block: a locked type or status is shown as text, an editable one as its list.
+struct LookupRow {
+  bool locked;
+  bool mandatory;
+  std::u16string_view key;
+  std::u16string_view default_text;
+  std::u16string_view locked_input;
+  const std::u16string& text;
+  const std::u16string& list;
+  int32_t current;
+  std::u16string_view select_id;
+};
+
+void AppendLookupRow(address& self, std::u16string& out, const LookupRow& lookup) {
+  const RowMark row = forms::MarkRow(lookup.locked, lookup.mandatory, forms::kPlainMarker, kLowerPadlock);
+  const std::u16string label = forms::Label(lookup.key, lookup.default_text);
+  std::u16string input;
+  if (lookup.locked) {
+    input = forms::TextInput(lookup.locked_input, lookup.text) + u"\r\n";
+  } else {
+    const Variant select = self.AddressDropDownList(lookup.list, lookup.current, std::u16string(lookup.select_id),
+                                                    false, std::u16string(), std::u16string());
+    if (!select.IsEmpty()) input = ToText(select);
+  }
+  forms::AppendRow(out, kLowerRow, row.marker, label, input);
+}
+
 }  // namespace
 
 Variant address::BuildCompany(
@@ -70,66 +111,30 @@ Variant address::BuildCompany(
   }
 
   if (forms::ShownOnUpdateForm(u"globalTeleUpd", Override, IsUpdate)) {
-    const auto number_rows = [&](const forms::NumberKind& kind, int bit, int no_extension_bit,
-                                 const std::u16string& std_code, const std::u16string& number,
-                                 const std::u16string& extension, const std::u16string& list, int32_t type) {
-      const bool combined = forms::CombinedNumberMode();
-      if (Bit(details, bit)) {
-        const RowMark row = forms::MarkRow(locked(bit, number), Bit(mandatory, bit));
-        forms::AppendNumberRow(html, kCompanyRow, row.marker,
-                               {.kind = kind,
-                                .std_code = std_code,
-                                .number = number,
-                                .extension = extension,
-                                .combined = combined,
-                                .extension_cells = !Bit(details, no_extension_bit),
-                                .attribute = row.attribute});
-      }
-      forms::AppendNumberTypeRow(*this, html, kind, Bit(details, bit) ? list : std::u16string(), type);
+    const auto mark = [&](int bit, const std::u16string& number) {
+      return forms::MarkRow(locked(bit, number), Bit(mandatory, bit));
     };
-    number_rows(forms::kTelephone, 16, 512, sfTelSTD, sfTelNo, sfTelExt, sfTelephoneTypeList, sfTelephoneType);
-    number_rows(forms::kFax, 32, 8, sfFaxSTD, sfFaxNo, sfFaxExt, sfFaxTypeList, sfFaxType);
+    forms::AppendNumberRows(*this, html, kCompanyRow,
+                            {forms::kTelephone, Bit(details, 16), !Bit(details, 512), mark(16, sfTelNo), sfTelSTD,
+                             sfTelNo, sfTelExt, sfTelephoneTypeList, sfTelephoneType});
+    forms::AppendNumberRows(*this, html, kCompanyRow,
+                            {forms::kFax, Bit(details, 32), !Bit(details, 8), mark(32, sfFaxNo), sfFaxSTD, sfFaxNo,
+                             sfFaxExt, sfFaxTypeList, sfFaxType});
   }
 
-  if (Bit(details, 64) && showParent == 1) {
-    forms::AppendRow(
-        html, kParentRow, u"   " + std::u16string(forms::kPadlock), forms::Label(u"OrgParentTitle", u"Parent"),
-        u"   " +
-            forms::TextInput(u"<input type=\"text\" readonly class=\"AnswerText\" id=parent name=parent value=\"",
-                             sfParentName) +
-            u"\r\n");
-  }
-  html += u"   ";
-  forms::AppendHidden(html, u"parentref", forms::Decimal(ParentRef), kCrLf);
-
-  // A locked type or status is shown as text; an editable one as its list.
-  const auto lookup_row = [&](bool is_locked, bool is_mandatory, std::u16string_view key,
-                              std::u16string_view default_text, std::u16string_view locked_input,
-                              const std::u16string& text, const std::u16string& list, int32_t current,
-                              std::u16string_view select_id) {
-    const RowMark row = forms::MarkRow(is_locked, is_mandatory, forms::kPlainMarker, kLowerPadlock);
-    const std::u16string label = forms::Label(key, default_text);
-    std::u16string input;
-    if (is_locked) {
-      input = forms::TextInput(locked_input, text) + u"\r\n";
-    } else {
-      const Variant select =
-          AddressDropDownList(list, current, std::u16string(select_id), false, std::u16string(), std::u16string());
-      if (!select.IsEmpty()) input = ToText(select);
-    }
-    forms::AppendRow(html, kLowerRow, row.marker, label, input);
-  };
+  AppendParentRows(html, Bit(details, 64) && showParent == 1, sfParentName, ParentRef);
   if (Bit(details, 2)) {
-    const bool type_locked = sfOrgTypeList.empty() || Bit(readonlybitwise, 2);
-    lookup_row(type_locked, Bit(mandatory, 2), u"OrgTypeTitle", u"Type",
-               u"<input type=\"text\" class=\"AnswerText\" readonly id=otype name=otype" + readOnly + u" value=\"",
-               sfOrgType, sfOrgTypeList, sfOrgTypeRef, u"OrgType");
+    const std::u16string type_input =
+        u"<input type=\"text\" class=\"AnswerText\" readonly id=otype name=otype" + readOnly + u" value=\"";
+    AppendLookupRow(*this, html,
+                    {sfOrgTypeList.empty() || Bit(readonlybitwise, 2), Bit(mandatory, 2), u"OrgTypeTitle", u"Type",
+                     type_input, sfOrgType, sfOrgTypeList, sfOrgTypeRef, u"OrgType"});
   }
   if (Bit(details, 2048)) {
-    const bool status_locked = sfOrgStsList.empty() || Bit(readonlybitwise, 4);
-    lookup_row(status_locked, Bit(mandatory, 4), u"OrgStatusTitle", u"Status",
-               u"<input type=\"text\" class=\"AnswerText\" readonly id=osts name=osts value=\"", sfOrgSts, sfOrgStsList,
-               sfOrgStsRef, u"OrgStatus");
+    AppendLookupRow(*this, html,
+                    {sfOrgStsList.empty() || Bit(readonlybitwise, 4), Bit(mandatory, 4), u"OrgStatusTitle", u"Status",
+                     u"<input type=\"text\" class=\"AnswerText\" readonly id=osts name=osts value=\"", sfOrgSts,
+                     sfOrgStsList, sfOrgStsRef, u"OrgStatus"});
   }
   if (Bit(details, 4096)) {
     const RowMark row =

@@ -15,6 +15,31 @@ using forms::RowMark;
 
 constexpr forms::RowShape kUserRow{};
 
+void AppendDateOfBirthRow(std::u16string& out, const RowMark& row, const std::u16string& date_of_birth) {
+  forms::AppendRow(
+      out, kUserRow, row.marker, forms::Label(u"DOB", u"Date Of Birth:"),
+      forms::DateOfBirthInput(
+          u"<input class=\"AnswerMoney\" type=\"text\" id=\"DOB\" name=\"DOB\" maxlength=11 size=11 value=\"",
+          date_of_birth, row.attribute));
+}
+
+// The gender radios, or for a locked row the gender as text with its value carried hidden (nothing
+// for a gender other than M or F).
+void AppendGenderRow(std::u16string& out, const RowMark& row, const std::u16string& gender) {
+  const std::u16string label = forms::Label(u"Gender", u"Gender:");
+  std::u16string cell;
+  if (row.attribute.empty()) {
+    cell = forms::GenderRadios(gender);
+  } else if (gender == u"M" || gender == u"F") {
+    const bool male = gender == u"M";
+    cell = male ? forms::Label(u"GenderMale", u"Male") : forms::Label(u"GenderFemale", u"Female");
+    cell += u"<input class=\"AnswerCheckbox\" type=\"hidden\" id=\"Gender\" name=\"Gender\" value=\"";
+    cell += gender;
+    cell += u"\">";
+  }
+  forms::AppendRow(out, kUserRow, row.marker, label, cell);
+}
+
 }  // namespace
 
 Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandatorybitwise, const bool& IsUpdate,
@@ -68,29 +93,8 @@ Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandato
                             Bit(iAlternateMandBitwise, 2048)),
              u"Honours", u"Honours:", forms::kHonoursInput, sHonours);
   }
-  if (Bit(details, 64)) {
-    const RowMark row = mark(sfDOB, 64);
-    forms::AppendRow(
-        html, kUserRow, row.marker, forms::Label(u"DOB", u"Date Of Birth:"),
-        forms::DateOfBirthInput(
-            u"<input class=\"AnswerMoney\" type=\"text\" id=\"DOB\" name=\"DOB\" maxlength=11 size=11 value=\"", sfDOB,
-            row.attribute));
-  }
-  if (Bit(details, 8)) {
-    const RowMark row = mark(sfGender, 8);
-    const std::u16string label = forms::Label(u"Gender", u"Gender:");
-    std::u16string cell;
-    if (row.attribute.empty()) {
-      cell = forms::GenderRadios(sfGender);
-    } else if (sfGender == u"M" || sfGender == u"F") {
-      const bool male = sfGender == u"M";
-      cell = male ? forms::Label(u"GenderMale", u"Male") : forms::Label(u"GenderFemale", u"Female");
-      cell += u"<input class=\"AnswerCheckbox\" type=\"hidden\" id=\"Gender\" name=\"Gender\" value=\"";
-      cell += sfGender;
-      cell += u"\">";
-    }
-    forms::AppendRow(html, kUserRow, row.marker, label, cell);
-  }
+  if (Bit(details, 64)) AppendDateOfBirthRow(html, mark(sfDOB, 64), sfDOB);
+  if (Bit(details, 8)) AppendGenderRow(html, mark(sfGender, 8), sfGender);
 
   if (forms::ShownOnUpdateForm(u"globalEmailUpd", Override, IsUpdate) && !(!Bit(details, 256) && sfCustom)) {
     const bool locked = !sfEmail.empty() && Bit(readonlybitwise, 256);
@@ -109,24 +113,12 @@ Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandato
   }
 
   if (forms::ShownOnUpdateForm(u"globalTeleUpd", Override, IsUpdate)) {
-    const auto number_rows = [&](const forms::NumberKind& kind, int bit, const std::u16string& std_code,
-                                 const std::u16string& number, const std::u16string& extension,
-                                 const std::u16string& list, int32_t type) {
-      const bool combined = forms::CombinedNumberMode();
-      if (Bit(details, bit)) {
-        const RowMark row = mark(number, bit);
-        forms::AppendNumberRow(html, kUserRow, row.marker,
-                               {.kind = kind,
-                                .std_code = std_code,
-                                .number = number,
-                                .extension = extension,
-                                .combined = combined,
-                                .attribute = row.attribute});
-      }
-      forms::AppendNumberTypeRow(*this, html, kind, Bit(details, bit) ? list : std::u16string(), type);
-    };
-    number_rows(forms::kTelephone, 16, sfTelSTD, sfTelNo, sfTelExt, sfTelephoneTypeList, sfTelephoneType);
-    number_rows(forms::kFax, 32, sfFaxSTD, sfFaxNo, sfFaxExt, sfFaxTypeList, sfFaxType);
+    forms::AppendNumberRows(*this, html, kUserRow,
+                            {forms::kTelephone, Bit(details, 16), true, mark(sfTelNo, 16), sfTelSTD, sfTelNo, sfTelExt,
+                             sfTelephoneTypeList, sfTelephoneType});
+    forms::AppendNumberRows(*this, html, kUserRow,
+                            {forms::kFax, Bit(details, 32), true, mark(sfFaxNo, 32), sfFaxSTD, sfFaxNo, sfFaxExt,
+                             sfFaxTypeList, sfFaxType});
   }
   return Variant(std::move(html));
 }

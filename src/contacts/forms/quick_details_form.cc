@@ -1,9 +1,9 @@
 // BuildGrabDetails: the short form that asks for the personal details still missing.
 #include <string>
 
-#include "contacts/text_ops.h"
 #include "contacts/forms/form_rows.h"
 #include "contacts/forms/person_fields.h"
+#include "contacts/text_ops.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"
 

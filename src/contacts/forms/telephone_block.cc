@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "contacts/text_ops.h"
 #include "contacts/forms/form_rows.h"
+#include "contacts/text_ops.h"
 #include "frame/general_sql.h"
 #include "frame/general_text.h"
 #include "frame/module_state.h"
