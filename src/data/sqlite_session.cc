@@ -413,9 +413,17 @@ class SqliteSession final : public Session, public SqliteStatements {
   // for it. A failing statement inside undoes only itself, as in autocommit, unless the engine answers
   // its failure by rolling back the whole transaction (I/O errors, a full disk): the connection is then
   // back in autocommit mode, which WriteLockLost reads.
+  //
+  // A session that could only be opened for reading refuses the lock with the engine's words and the
+  // reason, rather than let the member's first insert fail unexplained.
   bool BeginWriteLock() override {
     std::unique_ptr<CachedStatement> cached = Checkout("BEGIN IMMEDIATE");
     EnsureCurrentFile(cached);
+    if (!read_only_reason_.empty()) {
+      Return(std::move(cached));
+      throw Error(dberr::kCommandFailed, FromUtf8(sqlite3_errstr(SQLITE_READONLY)) + read_only_reason_,
+                  std::u16string(kSqliteSource));
+    }
     const int rc = sqlite3_step(cached->stmt);
     if (rc != SQLITE_DONE) {
       Error error = Failure(rc);

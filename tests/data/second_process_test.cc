@@ -20,6 +20,7 @@
 #include "data/database_check.h"
 #include "data/database_init.h"
 #include "data/pool.h"
+#include "data/write_lock.h"
 #include "support/query_rows.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
@@ -298,8 +299,8 @@ int AsAnotherUser(const std::function<bool()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
 }
 
-// A session opened while the file could not be written is read-only: its writes fail with the
-// engine's words and the reason, and once the file can be written again the next write is stored
+// A session opened while the file could not be written is read-only: its writes, and a writing
+// member's lock, fail with the engine's words and the reason, and once the file can be written again the next write is stored
 // (the read-only session is not kept for writers).
 TEST_F(SecondProcessTest, ASessionOpenedReadOnlyIsReplacedOnceTheFileCanBeWritten) {
   testing::TempDir dir;
@@ -324,6 +325,14 @@ TEST_F(SecondProcessTest, ASessionOpenedReadOnlyIsReplacedOnceTheFileCanBeWritte
               "Permission denied: " +
                   path + ")",
           "the refusal: " + ToUtf8(refused.description()));
+    // A writing member's lock is refused with the same words, before anything is written.
+    const Error locked = Raised([&] {
+      WriteLockScope write_lock;
+      Connection connection;
+      connection.Open(pooled);
+    });
+    check(ToUtf8(locked.description()) == ToUtf8(refused.description()),
+          "the refused lock: " + ToUtf8(locked.description()));
     // A read through the pooled read-only session still works.
     check(testing::QueryRows(u"SELECT count(*) FROM web_config WHERE setting = 'probe'", pooled) ==
               testing::Rows{{"L:0"}},
