@@ -8,6 +8,8 @@ Environment:
   TARNBECK_BUILD_DIR   a configured CMake tree of this checkout to take the module from; it is
                        brought up to date (cmake --build), not configured again. Without it a release
                        tree is configured in setuptools' build_temp.
+  TARNBECK_BUILT=1     with TARNBECK_BUILD_DIR: the tree is built already; only install from it (the
+                       test suite's use, which must not rebuild the tree its other tests run from).
   TARNBECK_CMAKE_ARGS  further arguments for configuring that tree (space-separated).
   TARNBECK_JOBS        parallel build jobs (default: the processor count).
   TARNBECK_PY_BUILD_BASE  setuptools' own build folder (default: build-python/ in the checkout).
@@ -58,7 +60,8 @@ class CMakeBuild(build_ext):
                  "-DTARNBECK_SANITIZE=OFF", "-DTARNBECK_TESTS=OFF", "-DTARNBECK_BENCH=OFF",
                  "-DTARNBECK_PYTHON=ON", "-DPython3_EXECUTABLE=" + sys.executable,
                  *os.environ.get("TARNBECK_CMAKE_ARGS", "").split()])
-        run(["cmake", "--build", tree, "--target", "tarnbeck_python", "tarnbeck_python_stubs", "--parallel", jobs])
+        if os.environ.get("TARNBECK_BUILT") != "1" or not os.environ.get("TARNBECK_BUILD_DIR"):
+            run(["cmake", "--build", tree, "--target", "tarnbeck_python", "tarnbeck_python_stubs", "--parallel", jobs])
         stage = temp / "stage"
         shutil.rmtree(stage, ignore_errors=True)
         for component in ("python", "python_bundle"):

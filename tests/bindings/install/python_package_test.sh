@@ -4,13 +4,13 @@
 # tarnbeck without PYTHONPATH or LD_LIBRARY_PATH, from its own site-packages, with the library it
 # carries; pip knows the package (dist-info) and removes it again.
 # Usage: python_package_test.sh SOURCE_DIR BUILD_DIR WORK_DIR PYTHON
-# The CMake tree BUILD_DIR is reused (TARNBECK_BUILD_DIR), not configured again.
+# The CMake tree BUILD_DIR is reused (TARNBECK_BUILD_DIR), neither configured nor built again.
 set -euo pipefail
 source=$1 build=$2 work=$3 python=$4
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
-export TARNBECK_BUILD_DIR=$build TARNBECK_PY_BUILD_BASE=$work/setuptools PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1
+export TARNBECK_BUILD_DIR=$build TARNBECK_BUILT=1 TARNBECK_PY_BUILD_BASE=$work/setuptools PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1
 unset PYTHONPATH
 
 check() {  # check VENV: the installed package used from outside the checkout
