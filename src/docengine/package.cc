@@ -57,8 +57,8 @@ std::string ReadFile(const std::string& path) {
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    Raise(err::kPathFileAccess, u"the template " + Quoted(path) + u" cannot be read: " +
-                                    FromUtf8(std::strerror(errno)));
+    Raise(err::kPathFileAccess,
+          u"the template " + Quoted(path) + u" cannot be read: " + FromUtf8(std::strerror(errno)));
   }
   std::string bytes;
   char buffer[1 << 16];
@@ -133,8 +133,8 @@ Package Package::Read(const std::string& path) {
     }
     inflated += static_cast<size_t>(stat.size);
     if (inflated > kMaxInflatedBytes) {
-      RaiseNotDocument(path, FromUtf8("its parts are larger than " + std::to_string(kMaxInflatedBytes >> 20) +
-                                      " MB together"));
+      RaiseNotDocument(
+          path, FromUtf8("its parts are larger than " + std::to_string(kMaxInflatedBytes >> 20) + " MB together"));
     }
     zip_file_t* file = zip_fopen_index(archive.get(), index, 0);
     if (file == nullptr) {

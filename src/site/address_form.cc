@@ -1,7 +1,5 @@
 #include "site/address_form.h"
 
-#include "site/submission.h"
-
 #include "frame/general_sql.h"
 #include "frame/web_text.h"
 #include "site/html.h"
@@ -168,13 +166,14 @@ std::string MessageList(const std::vector<std::u16string>& messages) {
 }
 
 void ShowNewRecordForm(PageRequest& page, const std::string& title, const std::string& action,
-                       const std::string& form_id, const std::string& details_heading,
-                       const std::string& detail_rows, const std::string& address_rows, const std::string& noun,
+                       const std::string& form_id, const std::string& details_heading, const std::string& detail_rows,
+                       const std::string& address_rows, const std::string& noun,
                        const std::vector<std::u16string>& messages, const std::string& duplicates) {
   std::string body = MessageList(messages) + duplicates;
   body += "<form method=\"post\" action=\"" + action + "\" id=\"" + form_id + "\" name=\"" + form_id + "\">\r\n" +
-          TokenField(page.session().token) + "\r\n" + SubmissionField(page) + "\r\n<h2>" + details_heading + "</h2>\r\n<table>\r\n" + detail_rows +
-          "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" + address_rows + "</table>\r\n";
+          TokenField(page.session().token) + "\r\n" + SubmissionField(page) + "\r\n<h2>" + details_heading +
+          "</h2>\r\n<table>\r\n" + detail_rows + "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" + address_rows +
+          "</table>\r\n";
   if (!duplicates.empty()) {
     body += "<input type=\"hidden\" name=\"confirm\" value=\"1\">\r\n";
     body += "<p><button type=\"submit\" id=\"save\">Save as a new " + noun + " anyway</button></p>\r\n</form>\r\n";

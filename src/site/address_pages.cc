@@ -61,10 +61,11 @@ std::string OwnerName(const Owner& owner, int32_t sys_ref) {
 // The link `link_ref` of the owner, when it is one of its addresses that is not closed. PageError 403
 // for another owner's link, one not on record, or a closed one (kept as history, never rewritten).
 void RequireOpenLink(const Owner& owner, int32_t sys_ref, int32_t link_ref) {
-  std::vector<Row> rows = QueryRows(u"SELECT CASE WHEN k.valid_to IS NULL OR k.valid_to > getdate() THEN 0 ELSE 1 END "
-                                    u"AS closed FROM " +
-                                    owner.link_table + u" k WHERE k." + owner.link_ref + u" = " + Decimal(link_ref) +
-                                    u" AND k." + owner.owner_ref + u" = " + Decimal(sys_ref));
+  std::vector<Row> rows = QueryRows(
+      u"SELECT CASE WHEN k.valid_to IS NULL OR k.valid_to > getdate() THEN 0 ELSE 1 END "
+      u"AS closed FROM " +
+      owner.link_table + u" k WHERE k." + owner.link_ref + u" = " + Decimal(link_ref) + u" AND k." + owner.owner_ref +
+      u" = " + Decimal(sys_ref));
   if (rows.empty()) {
     throw PageError(403, "That address is not on record for this owner.");
   }

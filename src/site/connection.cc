@@ -81,8 +81,8 @@ TlsContext::TlsContext(const std::string& cert_file, const std::string& key_file
   if (SSL_CTX_check_private_key(ctx_) != 1) {
     std::string reason = OpenSslReason();
     SSL_CTX_free(ctx_);
-    throw std::invalid_argument("the TLS key " + key_file + " does not belong to the certificate " + cert_file +
-                                ": " + reason);
+    throw std::invalid_argument("the TLS key " + key_file + " does not belong to the certificate " + cert_file + ": " +
+                                reason);
   }
 }
 
@@ -292,9 +292,10 @@ void SiteConnection::Refuse(int status, std::string_view) {
   if (finished_) return;
   const std::string body = status == 431 ? "The request's headers are larger than this site accepts.\n"
                                          : "The request did not arrive in time.\n";
-  const std::string response = "HTTP/1.1 " + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
-                               "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  const std::string response =
+      "HTTP/1.1 " + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
+      "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
   write(response.data(), response.size());
   discard_writes_ = true;
   finished_ = true;

@@ -198,9 +198,10 @@ void SaveNewMember(PageRequest& page) {
                               Variant(std::u16string()), Variant(std::u16string()), Variant(std::u16string())};
     const int32_t individual = ToInt32(Call(page.address(), u"AddIndividual", args));
     if (individual <= 0) {
-      throw std::runtime_error("AddIndividual stored no row: " + ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
+      throw std::runtime_error("AddIndividual stored no row: " +
+                               ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
     }
-      int32_t link_ref = 0;
+    int32_t link_ref = 0;
     if (SaveAddress(page.address(), u"INDIVIDUAL", individual, link_ref, address, false, messages) <= 0) {
       throw std::runtime_error("AmmendLocation stored no address for the new member " + std::to_string(individual));
     }

@@ -31,20 +31,11 @@ struct OrganisationValues {
 };
 
 OrganisationValues PostedOrganisation(const PageRequest& page) {
-  return OrganisationValues{page.Text("CompanyName"),
-                            page.Text("TradingAs"),
-                            page.Text("Email"),
-                            page.Text("TelephoneStd"),
-                            page.Text("Telephone"),
-                            page.Text("TelephoneExt"),
-                            page.Text("FaxStd"),
-                            page.Text("Fax"),
-                            page.Text("FaxExt"),
-                            page.Number("EmailType"),
-                            page.Number("TelephoneType"),
-                            page.Number("FaxType"),
-                            page.Number("OrgType"),
-                            page.Number("OrgStatus")};
+  return OrganisationValues{
+      page.Text("CompanyName"), page.Text("TradingAs"),    page.Text("Email"),           page.Text("TelephoneStd"),
+      page.Text("Telephone"),   page.Text("TelephoneExt"), page.Text("FaxStd"),          page.Text("Fax"),
+      page.Text("FaxExt"),      page.Number("EmailType"),  page.Number("TelephoneType"), page.Number("FaxType"),
+      page.Number("OrgType"),   page.Number("OrgStatus")};
 }
 
 // The reference of lookup `code` of `type_code`, 0 when there is none.
@@ -105,19 +96,18 @@ std::string OrganisationRows(const std::shared_ptr<Object>& address, const Organ
 void ShowForm(PageRequest& page, const OrganisationValues& org, const AddressValues& address,
               const std::vector<std::u16string>& messages, const std::string& duplicates) {
   ShowNewRecordForm(page, "New organisation", "/organisations/new", "NewOrganisation", "Details",
-                    OrganisationRows(page.address(), org),
-                    AddressRows(page.address(), address, u"ORGANISATION", 0, 0), "organisation", messages,
-                    duplicates);
+                    OrganisationRows(page.address(), org), AddressRows(page.address(), address, u"ORGANISATION", 0, 0),
+                    "organisation", messages, duplicates);
 }
 
 // The organisations already on record under the name: the same company or trading name (case and
 // surrounding spaces ignored).
 std::string DuplicateList(const OrganisationValues& org) {
   std::u16string name = Quoted(platform::TrimSpaces(org.name));
-  std::vector<Row> rows =
-      QueryRows(u"SELECT organisation_ref, company_name FROM organisation WHERE upper(ltrim(rtrim(company_name))) = "
-                u"upper(" + name + u") OR upper(ltrim(rtrim(trading_as))) = upper(" + name +
-                u") ORDER BY organisation_ref");
+  std::vector<Row> rows = QueryRows(
+      u"SELECT organisation_ref, company_name FROM organisation WHERE upper(ltrim(rtrim(company_name))) = "
+      u"upper(" +
+      name + u") OR upper(ltrim(rtrim(trading_as))) = upper(" + name + u") ORDER BY organisation_ref");
   if (rows.empty()) return {};
   std::string out =
       "<div id=\"duplicates\"><p>These organisations have the same name. Open one of them, or save the new "
@@ -147,11 +137,11 @@ void NewOrganisation(PageRequest& page) {
 void InsertNumber(PageRequest& page, int32_t organisation, int32_t type, const std::u16string& std_code,
                   const std::u16string& number, const std::u16string& extension) {
   if (number.empty()) return;
-  std::u16string stored =
-      ToText(Call(page.address(), u"InsertTelephoneNumber",
-                  {Variant(type), Variant(int32_t{0}), Variant(organisation), Variant(std_code), Variant(number),
-                   Variant(extension), Variant(std::u16string(u"Y")), Variant(std::u16string()),
-                   Variant(std::u16string()), Variant(std::u16string()), Variant(std::u16string()), Variant(int32_t{0})}));
+  std::u16string stored = ToText(
+      Call(page.address(), u"InsertTelephoneNumber",
+           {Variant(type), Variant(int32_t{0}), Variant(organisation), Variant(std_code), Variant(number),
+            Variant(extension), Variant(std::u16string(u"Y")), Variant(std::u16string()), Variant(std::u16string()),
+            Variant(std::u16string()), Variant(std::u16string()), Variant(int32_t{0})}));
   if (stored == u"False") {
     throw std::runtime_error("a number of the new organisation " + std::to_string(organisation) + " was not stored");
   }
@@ -189,9 +179,9 @@ void SaveNewOrganisation(PageRequest& page) {
   const std::string submission = PostedSubmission(page);
   // The organisation, its address, numbers and e-mail are one transaction with the submission id.
   const int32_t organisation = SaveOnce(submission, u"organisation", [&] {
-    std::vector<Variant> args{Variant(org.name),         Variant(org.trading_as),     Variant(std::u16string()),
-                              Variant(org.org_type),     Variant(org.org_status),     Variant(std::u16string()),
-                              Variant(std::u16string()), Variant(std::u16string()),   Variant(std::u16string()),
+    std::vector<Variant> args{Variant(org.name),         Variant(org.trading_as),   Variant(std::u16string()),
+                              Variant(org.org_type),     Variant(org.org_status),   Variant(std::u16string()),
+                              Variant(std::u16string()), Variant(std::u16string()), Variant(std::u16string()),
                               Variant(std::u16string())};
     const int32_t organisation = ToInt32(Call(page.address(), u"AddOrganisation", args));
     if (organisation <= 0) {

@@ -1,11 +1,10 @@
 // tarnbeck serve --db PATH [--host 127.0.0.1] [--port 8080] [--threads N] [--text-id N]
 //                [--public-name NAME]... [--tls-cert FILE --tls-key FILE | --behind-proxy] [--log-format text|json]
 // tarnbeck serve --hash-password   (reads a password from standard input, prints its hash line)
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <CLI/CLI.hpp>
-#include <pthread.h>
-
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -123,8 +122,7 @@ host::CommandAction SetupServe(CLI::App& command) {
   command.add_option("--tls-key", options->site.tls_key, "the TLS private key (PEM)");
   command.add_flag("--behind-proxy", options->site.behind_proxy,
                    "a proxy in front terminates TLS (the session cookie is marked Secure)");
-  command.add_option("--log-format", options->log_format, "the access log's form: text or json")
-      ->capture_default_str();
+  command.add_option("--log-format", options->log_format, "the access log's form: text or json")->capture_default_str();
   command.add_option("--threads", options->site.threads,
                      "worker threads, one per open connection (0: two per processor, at least 32)");
   command.add_option("--text-id", options->site.text_id, "the text set of the page texts")->capture_default_str();

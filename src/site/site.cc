@@ -6,14 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <semaphore>
 #include <stdexcept>
@@ -223,7 +222,7 @@ class Site::Impl {
     std::string text;
     if (site_.options_.log_format == SiteOptions::LogFormat::kJson) {
       text = nlohmann::json{{"time", Now()}, {"message", line}}.dump(-1, ' ', false,
-                                                                       nlohmann::json::error_handler_t::replace);
+                                                                     nlohmann::json::error_handler_t::replace);
     } else {
       text = "tarnbeck serve: " + line;
     }
@@ -242,8 +241,8 @@ class Site::Impl {
     current_user = "-";
     std::string text;
     if (site_.options_.log_format == SiteOptions::LogFormat::kJson) {
-      text = nlohmann::json{{"time", Now()},   {"client", client}, {"method", method},
-                            {"path", path},    {"status", status}, {"duration_ms", std::round(millis * 1000) / 1000},
+      text = nlohmann::json{{"time", Now()}, {"client", client}, {"method", method},
+                            {"path", path},  {"status", status}, {"duration_ms", std::round(millis * 1000) / 1000},
                             {"user", user}}
                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     } else {
@@ -324,10 +323,10 @@ void Site::Impl::SignIn(const httplib::Request& request, httplib::Response& resp
   bool overall = false;
   if (const int64_t wait = throttle_.Wait(request.remote_addr, overall); wait > 0) {
     response.set_header("Retry-After", std::to_string(wait));
-    answer(429, overall ? "Too many failed sign-ins on this site just now. Try again in " + std::to_string(wait) +
-                              " seconds."
-                        : "Too many failed sign-ins from this address. Try again in " + std::to_string(wait) +
-                              " seconds.");
+    answer(429,
+           overall
+               ? "Too many failed sign-ins on this site just now. Try again in " + std::to_string(wait) + " seconds."
+               : "Too many failed sign-ins from this address. Try again in " + std::to_string(wait) + " seconds.");
     return;
   }
   if (!password_checks_.try_acquire()) {
@@ -438,8 +437,8 @@ void Site::Impl::Dispatch(const Route& route, const httplib::Request& request, h
     uint64_t incident = ++incidents_;
     Log("incident " + std::to_string(incident) + ": " + request.method + " " + request.path +
         ": nothing stored: " + error.what());
-    fail(500, "Nothing was stored: the save failed as a whole and was logged as incident " +
-                  std::to_string(incident) + ". Send the form again.");
+    fail(500, "Nothing was stored: the save failed as a whole and was logged as incident " + std::to_string(incident) +
+                  ". Send the form again.");
   } catch (const std::exception& error) {
     uint64_t incident = ++incidents_;
     Log("incident " + std::to_string(incident) + ": " + request.method + " " + request.path + ": " + error.what());
@@ -582,9 +581,8 @@ Site::Site(SiteOptions options, std::ostream& log)
   EnsureSubmissionTable();
   render_key_ =
       !options_.render_key.empty() ? options_.render_key : GetSettingOr("SiteRenderHashKey", FromUtf8(RandomHex(16)));
-  render_signing_key_ = !options_.render_signing_key.empty()
-                            ? options_.render_signing_key
-                            : GetSettingOr("RenderUrlSigningKey", std::u16string());
+  render_signing_key_ = !options_.render_signing_key.empty() ? options_.render_signing_key
+                                                             : GetSettingOr("RenderUrlSigningKey", std::u16string());
   if (render_signing_key_.empty()) render_signing_key_ = FromUtf8(RandomHex(32));
   int threads = options_.threads > 0 ? options_.threads
                                      : std::max(kMinThreads, 2 * static_cast<int>(std::thread::hardware_concurrency()));
@@ -593,9 +591,7 @@ Site::Site(SiteOptions options, std::ostream& log)
   impl_->server_.set_socket_options(ListenAlone);
   impl_->server_.limits = options_.limits;
   impl_->server_.tls = impl_->tls_.get();
-  impl_->server_.refused = [this](const std::string& client, int status) {
-    impl_->Access(client, "-", "-", status);
-  };
+  impl_->server_.refused = [this](const std::string& client, int status) { impl_->Access(client, "-", "-", status); };
   impl_->AddRoutes();
 }
 

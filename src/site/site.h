@@ -17,13 +17,12 @@
 #define TARNBECK_SITE_SITE_H_
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <chrono>
 #include <vector>
 
 #include "site/connection.h"

@@ -40,8 +40,9 @@ std::string SubmissionField(const PageRequest& page) {
 std::string PostedSubmission(const PageRequest& page) {
   std::string id = page.Param(kField);
   if (!IsSubmissionId(id)) {
-    throw PageError(400, "This form carries no submission id of this site's form page. Open the page again and "
-                         "send the form from there.");
+    throw PageError(400,
+                    "This form carries no submission id of this site's form page. Open the page again and "
+                    "send the form from there.");
   }
   return id;
 }

@@ -7,6 +7,7 @@
 
 #include "report_fixture.h"
 #include "tarnbeck/regional.h"
+#include "tarnbeck/render_url_check.h"
 #include "tarnbeck/settings.h"
 
 namespace tarnbeck::testing {
@@ -86,6 +87,7 @@ TEST_F(RenderUrlTest, ValuesAreEncodedCharacterByCharacterAndSummedAsTheyAre) {
     std::string stored;   // the definition's default as stored
     std::u16string value; // the value as the getter shows it
     std::string encoded;
+    std::u16string summed = {};  // what the check sum is of, when not `value`
   };
   const Case cases[] = {
       {"a&b=c", u"a&b=c", "a%26b%3Dc"},
@@ -97,16 +99,20 @@ TEST_F(RenderUrlTest, ValuesAreEncodedCharacterByCharacterAndSummedAsTheyAre) {
       {"100% + 1/2?", u"100% + 1/2?", "100%25+%2B+1%2F2%3F"},
       {"\xC3\xBF\xC2\xA0", u"\u00ff\u00a0", "%FF%A0"},
       {"  padded  ", u"padded", "padded"},
-      // Beyond the code page: sent as its stand-in "?", summed by its low byte as every character is.
-      {"\xE4\xB8\xAD", u"\u4e2d", "%3F"},
+      // Beyond the code page: sent as its stand-in "?" and summed as sent, so that the URL verifies.
+      {"\xE4\xB8\xAD", u"\u4e2d", "%3F", u"?"},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", u"\u0141\u00f3d\u017a", "%3F%F3d%3F", u"?\u00f3d?"},
       {"", u"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     db().Exec("DELETE FROM report; DELETE FROM report_parameter_definition; DELETE FROM report_page_instance");
     std::shared_ptr<Object> report = ReportOf({{"p", c.stored, 3}});
-    EXPECT_EQ(Url(report), "/reports/render.asp?p=" + c.encoded + "&PCheckSum1=" + S(c.value) + "&PCheckSum1=" +
-                               S(c.value) + "&ParamCount=1");
+    const std::u16string& summed = c.summed.empty() ? c.value : c.summed;
+    const std::string url = Url(report);
+    EXPECT_EQ(url, "/reports/render.asp?p=" + c.encoded + "&PCheckSum1=" + S(summed) + "&PCheckSum1=" + S(summed) +
+                       "&ParamCount=1");
+    EXPECT_TRUE(CheckRenderUrl(FromUtf8(url), kKey).valid) << url;
   }
 }
 

@@ -24,14 +24,26 @@ class FormsSafetyTest : public SiteTest {
     return client.Get(target.c_str(), {{"Cookie", cookie_}});
   }
   httplib::Params Address(const std::string& sys, const std::string& link) {
-    return {{"EntityType", "INDIVIDUAL"}, {"SysRef", sys},     {"LocRef", link},   {"Add1", "9 Refusal Row"},
+    return {{"EntityType", "INDIVIDUAL"}, {"SysRef", sys},         {"LocRef", link}, {"Add1", "9 Refusal Row"},
             {"Town", "Fellgate"},         {"Postcode", "ZZ5 1AA"}, {"LocType", "1"}};
   }
   httplib::Params Member(const std::string& submission) {
-    return {{"_submission", submission}, {"Title", "Mr"},           {"Forename", "Ivo"},     {"Surname", "Pellow"},
-            {"Status", "51"},           {"Email", "ivo@example.org"}, {"EmailType", "21"}, {"TelephoneStd", "01632"},
-            {"Telephone", "960999"},    {"TelephoneType", "11"},    {"Add1", "2 Once Lane"}, {"Town", "Fellgate"},
-            {"Postcode", "ZZ7 1ON"},    {"Cref", "44"},             {"LocType", "1"},        {"confirm", "1"}};
+    return {{"_submission", submission},
+            {"Title", "Mr"},
+            {"Forename", "Ivo"},
+            {"Surname", "Pellow"},
+            {"Status", "51"},
+            {"Email", "ivo@example.org"},
+            {"EmailType", "21"},
+            {"TelephoneStd", "01632"},
+            {"Telephone", "960999"},
+            {"TelephoneType", "11"},
+            {"Add1", "2 Once Lane"},
+            {"Town", "Fellgate"},
+            {"Postcode", "ZZ7 1ON"},
+            {"Cref", "44"},
+            {"LocType", "1"},
+            {"confirm", "1"}};
   }
   long long Stored() {
     return db_.Count("SELECT count(*) FROM individual") + db_.Count("SELECT count(*) FROM location") +
@@ -77,8 +89,9 @@ TEST_F(FormsSafetyTest, AddressPostsForForeignMissingOrOutOfRangeOwnersAreRefuse
 
 TEST_F(FormsSafetyTest, AClosedAddressCannotBeEdited) {
   // Link 2 of member 1 closed in 2019: history.
-  const Rows before = db_.Rows("SELECT l.* FROM individual_loc k JOIN location l ON l.location_ref = k.location_ref "
-                               "WHERE k.ind_loc_ref = 2");
+  const Rows before = db_.Rows(
+      "SELECT l.* FROM individual_loc k JOIN location l ON l.location_ref = k.location_ref "
+      "WHERE k.ind_loc_ref = 2");
   auto form = Get("/address/edit?entity=INDIVIDUAL&sys=1&link=2");
   ASSERT_TRUE(form);
   EXPECT_EQ(form->status, 403);
@@ -211,9 +224,8 @@ TEST_F(FormsSafetyTest, TheRenderPageRefusesLinksWithoutTheSitesSignature) {
   const std::string unsigned_link = link.substr(0, link.find("&Expires="));
   const std::string first_entry_dropped =
       "/reports/render?" + unsigned_link.substr(unsigned_link.find("&PCheckSum1=") + 1);
-  for (const std::string& forged :
-       {unsigned_link, std::string("/reports/render?&ParamCount=0"), first_entry_dropped,
-        first_entry_dropped + link.substr(link.find("&Expires="))}) {
+  for (const std::string& forged : {unsigned_link, std::string("/reports/render?&ParamCount=0"), first_entry_dropped,
+                                    first_entry_dropped + link.substr(link.find("&Expires="))}) {
     SCOPED_TRACE(forged);
     render = GetAsIs(forged);
     ASSERT_TRUE(render);

@@ -4,7 +4,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <thread>
@@ -55,7 +55,8 @@ class RawClient {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     char buffer[65536];
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       pollfd entry{fd_, POLLIN, 0};
       if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
@@ -164,9 +165,14 @@ TEST_F(NetworkTest, OnlyTheSitesOwnHostNamesAreAnswered) {
   const long long before = db_.Count("SELECT count(*) FROM location");
   auto client = Client();
   auto post = client.Post("/address/save", {{"Host", "rebound.attacker.example:" + port}},
-                          httplib::Params{{"_token", Token()}, {"EntityType", "INDIVIDUAL"}, {"SysRef", "6"},
-                                          {"LocRef", "0"}, {"Add1", "1 Rebind Row"}, {"Town", "Fellgate"},
-                                          {"Postcode", "ZZ5 1AA"}, {"LocType", "1"}});
+                          httplib::Params{{"_token", Token()},
+                                          {"EntityType", "INDIVIDUAL"},
+                                          {"SysRef", "6"},
+                                          {"LocRef", "0"},
+                                          {"Add1", "1 Rebind Row"},
+                                          {"Town", "Fellgate"},
+                                          {"Postcode", "ZZ5 1AA"},
+                                          {"LocType", "1"}});
   ASSERT_TRUE(post);
   EXPECT_EQ(post->status, 421);
   EXPECT_EQ(db_.Count("SELECT count(*) FROM location"), before);
@@ -176,8 +182,8 @@ TEST_F(NetworkTest, ANonLoopbackBindNeedsTlsOrAProxyAndTheCookieIsThenSecure) {
   testing::TempDir dir;
   const std::string cert = dir.File("site.crt");
   const std::string key = dir.File("site.key");
-  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
-                              key + "' -out '" + cert + "' >/dev/null 2>&1";
+  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" + key +
+                              "' -out '" + cert + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   SiteOptions options;
@@ -213,12 +219,14 @@ TEST_F(NetworkTest, ANonLoopbackBindNeedsTlsOrAProxyAndTheCookieIsThenSecure) {
 TEST_F(NetworkTest, OversizedRequestHeadsAreRefusedWith431) {
   StartSite();
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"many lines", [] {
+      {"many lines",
+       [] {
          std::string head;
          for (int i = 0; i < 500; ++i) head += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'a') + "\r\n";
          return head;
        }()},
-      {"few long lines", [] {
+      {"few long lines",
+       [] {
          std::string head;
          for (int i = 0; i < 10; ++i) head += "X-Long-" + std::to_string(i) + ": " + std::string(7000, 'b') + "\r\n";
          return head;
@@ -299,8 +307,9 @@ TEST_F(NetworkTest, ABodyThatDoesNotArriveInTimeEndsTheConnection) {
   options.limits.body_timeout = 1s;
   StartSite(options);
   RawClient client(port_);
-  client.Send("POST /address/save HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-              "Content-Length: 1000\r\n\r\nEntityType=IND");
+  client.Send(
+      "POST /address/save HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Content-Length: 1000\r\n\r\nEntityType=IND");
   const auto started = std::chrono::steady_clock::now();
   const std::string answer = client.ReadAll(10s);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
@@ -329,7 +338,7 @@ TEST_F(NetworkTest, AnonymousVisitorsAreNotStoredAndCannotSignStaffOut) {
 }
 
 TEST(SessionStoreTest, SignedInSessionsOutliveAnonymousTrafficAndEndWhenIdle) {
-  SessionStore store(std::chrono::seconds(1), 2);
+  SessionStore store(std::chrono::hours(1), 2);
   bool created = false;
   Session visitor = store.Find("", created);
   EXPECT_TRUE(created);
@@ -350,9 +359,13 @@ TEST(SessionStoreTest, SignedInSessionsOutliveAnonymousTrafficAndEndWhenIdle) {
   EXPECT_TRUE(store.Find(staff.id, created).signed_in);
   // The token of the signed-in session is its own, not the anonymous one of its id.
   EXPECT_EQ(store.Find(staff.id, created).token, staff.token);
+
+  SessionStore short_lived(std::chrono::seconds(1), 2);
+  Session briefly = short_lived.SignIn("");
+  EXPECT_TRUE(short_lived.Find(briefly.id, created).signed_in);
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-  EXPECT_FALSE(store.Find(staff.id, created).signed_in);
-  EXPECT_EQ(store.size(), 0u);
+  EXPECT_FALSE(short_lived.Find(briefly.id, created).signed_in);
+  EXPECT_EQ(short_lived.size(), 0u);
 }
 
 TEST_F(NetworkTest, StaticFilesNeedTheSignInButTheSignInStyle) {
@@ -420,8 +433,12 @@ TEST_F(NetworkTest, TheFormTokenIsTakenFromThePostsBodyOnly) {
   const std::string token = Token();
   auto client = Client();
   auto refused = client.Post(("/address/save?_token=" + token).c_str(), {{"Cookie", cookie_}},
-                             httplib::Params{{"EntityType", "INDIVIDUAL"}, {"SysRef", "6"}, {"LocRef", "0"},
-                                             {"Add1", "1 Query Lane"}, {"Town", "Fellgate"}, {"Postcode", "ZZ5 1AA"},
+                             httplib::Params{{"EntityType", "INDIVIDUAL"},
+                                             {"SysRef", "6"},
+                                             {"LocRef", "0"},
+                                             {"Add1", "1 Query Lane"},
+                                             {"Town", "Fellgate"},
+                                             {"Postcode", "ZZ5 1AA"},
                                              {"LocType", "1"}});
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 403);
@@ -447,8 +464,7 @@ TEST_F(NetworkTest, EveryRequestHasAnAccessLineWithoutValues) {
   }
   // The form token comes from a form page (sent to the sign-in first) or the sign-in page.
   EXPECT_EQ(seen, (std::vector<std::string>{"GET /members/view 303 -", "GET /address/edit 303 -", "GET /login 200 -",
-                                            "POST /login 403 -",
-                                            "POST /login 303 staff", "GET /members/view 200 staff",
+                                            "POST /login 403 -", "POST /login 303 staff", "GET /members/view 200 staff",
                                             "GET /no/such/page 404 -"}))
       << log;
   EXPECT_EQ(log.find("Secretname"), std::string::npos);
@@ -475,8 +491,8 @@ TEST_F(NetworkTest, TheAccessLogCanBeJson) {
   EXPECT_EQ(entry["status"], 200);
   EXPECT_EQ(entry["user"], "-");
   EXPECT_TRUE(entry["duration_ms"].is_number());
-  EXPECT_TRUE(std::regex_match(entry["time"].get<std::string>(),
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+  EXPECT_TRUE(
+      std::regex_match(entry["time"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
   EXPECT_EQ(entry.size(), 7u);
 }
 

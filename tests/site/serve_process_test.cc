@@ -86,7 +86,7 @@ class Server {
 std::string Field(const std::string& body, const std::string& name) {
   std::smatch match;
   return std::regex_search(body, match, std::regex("name=\"" + name + "\" value=\"([0-9a-f]+)\"")) ? match[1].str()
-                                                                                                : std::string();
+                                                                                                   : std::string();
 }
 
 // One browser: a session, its form token, and new-member posts.

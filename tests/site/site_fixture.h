@@ -111,7 +111,6 @@ class SiteTest : public ::testing::Test {
   std::string token_;
 };
 
-
 }  // namespace tarnbeck::site
 
 #endif  // TARNBECK_TESTS_SITE_SITE_FIXTURE_H_
