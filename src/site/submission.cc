@@ -48,8 +48,13 @@ std::string PostedSubmission(const PageRequest& page) {
 }
 
 int32_t SaveOnce(const std::string& submission, std::u16string_view kind, const std::function<int32_t()>& save) {
-  const std::u16string id = u"'" + FromUtf8(submission) + u"'";
-  const std::u16string kind_text = u"'" + std::u16string(kind) + u"'";
+  // Built by appends: g++ 12 at -O3 misreads literal + temporary.
+  std::u16string id(1, u'\'');
+  id += FromUtf8(submission);
+  id += u'\'';
+  std::u16string kind_text(1, u'\'');
+  kind_text += kind;
+  kind_text += u'\'';
   int32_t record = 0;
   try {
     data::WriteLockScope write_lock;
