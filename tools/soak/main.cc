@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
       tarnbeck::data::CreateSqliteDatabase(options.database, true, false);
     }
     if (backup) options.backup = options.database + ".soak-backup";
+    options.release_records = true;
     tarnbeck::soak::Report report = tarnbeck::soak::RunSoak(options);
     std::cout << tarnbeck::soak::Describe(report, options);
     bool ok = report.Failures() == 0 && report.check.problems.empty() && report.stock_reader.errors == 0 &&

@@ -46,6 +46,9 @@ struct Options {
                              // for another's write lock before it fails)
   bool stock_reader = false;  // run the stock reader process through the run
   std::string backup;         // not empty: the backup taken in the middle of the run (replaced)
+  // Free the owners of the ledgers and the commit log at the end, to measure them exactly (the
+  // report then holds the ledgers' counts and failures only).
+  bool release_records = false;
 };
 
 // A new member whose flow completed: its individual, telephone and e-mail rows are committed.
@@ -60,6 +63,7 @@ class CommitLog {
   void Add(CommittedMember member);
   std::vector<CommittedMember> Snapshot() const;
   int64_t Bytes() const;  // an estimate of the heap the log holds (counted as the soak's records)
+  void Release();         // frees the log
 
  private:
   mutable std::mutex mutex_;
@@ -147,8 +151,8 @@ struct PoolMemory {
   int64_t library_kb = 0;         // the library and engine heap with the pool open (RssSample::LibraryKb)
   int64_t library_closed_kb = 0;  // ... after ClearSessionPool
   int64_t library_closed_start_kb = 0;  // ... with the pool closed before the workers started
-  // The heap in use with the pool closed, and of it the soak's records measured (what a copy of them
-  // takes; the samples' ledger_kb is an estimate without malloc's own overhead).
+  // The heap in use with the pool closed, and of it the soak's records measured (Options::
+  // release_records; the samples' ledger_kb is an estimate).
   int64_t heap_closed_kb = 0;
   int64_t records_kb = 0;
   int64_t records_estimated_kb = 0;

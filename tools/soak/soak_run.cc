@@ -180,6 +180,12 @@ std::vector<CommittedMember> CommitLog::Snapshot() const {
   return members_;
 }
 
+void CommitLog::Release() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<CommittedMember>().swap(members_);
+  bytes_ = 0;
+}
+
 int64_t CommitLog::Bytes() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return bytes_;
@@ -450,22 +456,32 @@ Report RunSoak(const Options& options) {
     const RssSample closed = Sample(seconds_since_start(), commits);
     report.pool.engine_closed_kb = closed.sqlite_kb;
     report.pool.library_closed_kb = closed.LibraryKb();
-    report.pool.heap_closed_kb = closed.heap_kb;
     report.pool.records_estimated_kb = closed.ledger_kb;
-    // The records measured: the heap a copy of them takes.
-    {
-      std::vector<Ledger> ledgers = report.ledgers;
-      std::vector<CommittedMember> log = commits.Snapshot();
-      std::vector<CommittedMember> snapshot = report.backup.committed;
-      report.pool.records_kb = Sample(0, commits).heap_kb - closed.heap_kb;
-      volatile size_t used = ledgers.size() + log.size() + snapshot.size();  // the copies are made
-      (void)used;
-    }
   }
 
   report.check = CheckDatabase(options.database, report.baseline, report.ledgers);
   if (report.backup.taken && report.backup.error.empty()) {
     report.backup.check = CheckSnapshot(options.backup, report.baseline, report.backup.committed);
+  }
+
+  // The soak's records measured: the heap freed by releasing them (with release_records), else the
+  // heap a copy of them takes (a copy has no spare capacity, so it measures a little less). The
+  // samples are counted by their capacity.
+  const int64_t heap = Sample(0, commits).heap_kb;
+  report.pool.heap_closed_kb = heap;
+  const int64_t samples_kb = static_cast<int64_t>(report.rss.capacity() * sizeof(RssSample)) / 1024;
+  if (options.release_records) {
+    for (Ledger& ledger : report.ledgers) std::vector<OwnerModel>().swap(ledger.owners);
+    std::vector<CommittedMember>().swap(report.backup.committed);
+    commits.Release();
+    report.pool.records_kb = heap - Sample(0, commits).heap_kb + samples_kb;
+  } else {
+    std::vector<Ledger> ledgers = report.ledgers;
+    std::vector<CommittedMember> log = commits.Snapshot();
+    std::vector<CommittedMember> snapshot = report.backup.committed;
+    report.pool.records_kb = Sample(0, commits).heap_kb - heap + samples_kb;
+    volatile size_t used = ledgers.size() + log.size() + snapshot.size();  // the copies are made
+    (void)used;
   }
   return report;
 }
