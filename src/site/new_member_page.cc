@@ -177,6 +177,13 @@ void SaveNewMember(PageRequest& page) {
     page.response().status = 422;
     return;
   }
+  // The same form sent again (a second click): where the first post's record is, before the
+  // duplicate check would list that record as a likely duplicate of itself.
+  const std::string submission = PostedSubmission(page);
+  if (const int32_t spent = SpentSubmission(submission, u"member"); spent > 0) {
+    page.Redirect("/members/view?id=" + std::to_string(spent) + "&saved=member");
+    return;
+  }
   if (page.Param("confirm") != "1") {
     std::vector<FoundMember> duplicates = Duplicates(person, address);
     if (!duplicates.empty()) {
@@ -184,7 +191,6 @@ void SaveNewMember(PageRequest& page) {
       return;
     }
   }
-  const std::string submission = PostedSubmission(page);
   // The person, the address, the telephone and the e-mail are one transaction with the submission
   // id: all of them or nothing, and one member however often the form is sent.
   const int32_t individual = SaveOnce(submission, u"member", [&] {

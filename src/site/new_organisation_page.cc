@@ -169,6 +169,13 @@ void SaveNewOrganisation(PageRequest& page) {
     page.response().status = 422;
     return;
   }
+  // The same form sent again (a second click): where the first post's record is, before the
+  // duplicate check would list that record as a likely duplicate of itself.
+  const std::string submission = PostedSubmission(page);
+  if (const int32_t spent = SpentSubmission(submission, u"organisation"); spent > 0) {
+    page.Redirect("/organisations/view?id=" + std::to_string(spent) + "&saved=organisation");
+    return;
+  }
   if (page.Param("confirm") != "1") {
     std::string duplicates = DuplicateList(org);
     if (!duplicates.empty()) {
@@ -176,7 +183,6 @@ void SaveNewOrganisation(PageRequest& page) {
       return;
     }
   }
-  const std::string submission = PostedSubmission(page);
   // The organisation, its address, numbers and e-mail are one transaction with the submission id.
   const int32_t organisation = SaveOnce(submission, u"organisation", [&] {
     std::vector<Variant> args{Variant(org.name),         Variant(org.trading_as),   Variant(std::u16string()),

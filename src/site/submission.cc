@@ -23,6 +23,18 @@ bool IsSubmissionId(std::string_view id) {
 
 void Exec(const std::u16string& sql) { frame::ExecuteSql(sql, std::u16string()); }
 
+// The spent record of `submission` for `kind` (0: none). Built by appends: g++ 12 at -O3 misreads
+// literal + temporary.
+int32_t Spent(const std::string& submission, std::u16string_view kind) {
+  std::u16string sql = u"SELECT record_ref FROM site_submission WHERE submission_id = '";
+  sql += FromUtf8(submission);
+  sql += u"' AND kind = '";
+  sql += kind;
+  sql += u"'";
+  std::vector<Row> spent = QueryRows(sql);
+  return spent.empty() ? 0 : spent[0].Number(u"record_ref");
+}
+
 }  // namespace
 
 void EnsureSubmissionTable() {
@@ -47,6 +59,8 @@ std::string PostedSubmission(const PageRequest& page) {
   return id;
 }
 
+int32_t SpentSubmission(const std::string& submission, std::u16string_view kind) { return Spent(submission, kind); }
+
 int32_t SaveOnce(const std::string& submission, std::u16string_view kind, const std::function<int32_t()>& save) {
   // Built by appends: g++ 12 at -O3 misreads literal + temporary.
   std::u16string id(1, u'\'');
@@ -56,20 +70,23 @@ int32_t SaveOnce(const std::string& submission, std::u16string_view kind, const 
   kind_text += kind;
   kind_text += u'\'';
   int32_t record = 0;
+  std::u16string insert = u"INSERT INTO site_submission (submission_id, kind, record_ref) VALUES (";
+  insert += id;
+  insert += u", ";
+  insert += kind_text;
+  insert += u", ";
   try {
     data::WriteLockScope write_lock;
     // The savepoint undoes a part-made record: without it, the statements that ran before a failing
     // one would be committed with the scope.
     Exec(u"SAVEPOINT site_save");
     try {
-      std::vector<Row> spent = QueryRows(u"SELECT record_ref FROM site_submission WHERE submission_id = " + id +
-                                         u" AND kind = " + kind_text);
-      if (!spent.empty()) {
-        record = spent[0].Number(u"record_ref");
-      } else {
+      record = Spent(submission, kind);
+      if (record == 0) {
         record = save();
-        Exec(u"INSERT INTO site_submission (submission_id, kind, record_ref) VALUES (" + id + u", " + kind_text +
-             u", " + FromUtf8(std::to_string(record)) + u")");
+        insert += FromUtf8(std::to_string(record));
+        insert += u")";
+        Exec(insert);
       }
       Exec(u"RELEASE site_save");
     } catch (...) {

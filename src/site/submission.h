@@ -27,6 +27,10 @@ std::string SubmissionField(const PageRequest& page);
 // The posted id. PageError 400 when the post has none or a malformed one.
 std::string PostedSubmission(const PageRequest& page);
 
+// The record an earlier post of `submission` stored for `kind`, or 0 when it is not spent (a read
+// only: SaveOnce decides under the write lock).
+int32_t SpentSubmission(const std::string& submission, std::u16string_view kind);
+
 // Runs `save` (which stores the record and returns its reference, throwing when anything of it was
 // not stored) and spends `submission` for `kind`, all in one transaction: either all of it is
 // stored, or nothing and NothingStored is raised. When `submission` was spent already, `save` does

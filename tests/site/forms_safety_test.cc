@@ -134,6 +134,14 @@ TEST_F(FormsSafetyTest, EightPostsOfOneFormAtOnceMakeOneMember) {
   EXPECT_EQ(db_.Count("SELECT count(*) FROM telephone WHERE individual_ref = " + id), 1);
   EXPECT_EQ(db_.Count("SELECT count(*) FROM email WHERE individual_ref = " + id), 1);
   EXPECT_EQ(db_.Count("SELECT count(*) FROM individual_loc WHERE individual_ref = " + id), 1);
+  // Sent once more without "save anyway": the member it made, not a list naming it as its own duplicate.
+  httplib::Params unconfirmed = Member(submission);
+  unconfirmed.erase("confirm");
+  auto clicked_again = Post("/members/new", unconfirmed);
+  ASSERT_TRUE(clicked_again);
+  EXPECT_EQ(clicked_again->status, 303);
+  EXPECT_EQ(clicked_again->get_header_value("Location"), "/members/view?id=" + id + "&saved=member");
+  EXPECT_EQ(db_.Count("SELECT count(*) FROM individual"), before + 1);
   // A fresh form page is a new submission: a second member.
   auto again = Post("/members/new", Member(Submission("/members/new")));
   ASSERT_TRUE(again);
