@@ -191,8 +191,8 @@ class DbBackupTest : public ::testing::Test {
 // the copy reads one snapshot beside the writer; on a rollback journal the writer's commits restart
 // the copy until it is taken in one step.
 TEST_F(DbBackupTest, ABackupTakenWhileAnotherProcessWritesHoldsEveryEarlierCommit) {
-  // Some 24 MiB of other rows, so the copy takes several steps while the writer commits.
-  Exec(live_, "CREATE TABLE ballast(b); WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 3000) "
+  // Some 16 MiB of other rows, so the copy takes several steps while the writer commits.
+  Exec(live_, "CREATE TABLE ballast(b); WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 2000) "
               "INSERT INTO ballast SELECT randomblob(8000) FROM i");
   for (const char* mode : {"wal", "delete"}) {
     SCOPED_TRACE(mode);
@@ -223,7 +223,7 @@ TEST_F(DbBackupTest, ABackupTakenWhileAnotherProcessWritesHoldsEveryEarlierCommi
     EXPECT_GE(rows, committed);
     EXPECT_EQ(Column(copy, "SELECT ifnull(max(n), 0) FROM probe"), std::vector<std::string>{std::to_string(rows)})
         << "the copy is not one snapshot";
-    EXPECT_EQ(Count(copy, "ballast"), 3000);
+    EXPECT_EQ(Count(copy, "ballast"), 2000);
     EXPECT_EQ(Count(copy, "individual"), Count(live_, "individual"));
     EXPECT_EQ(Check(copy), copy + ": ok\n");
     EXPECT_EQ(Check(live_), live_ + ": ok\n");

@@ -137,6 +137,7 @@ struct BackupResult {
   bool taken = false;
   double at_seconds = 0;
   std::vector<CommittedMember> committed;  // new members whose flows had completed when it began
+  int64_t members_before = 0;               // their number (kept when the records are released)
   std::string error;           // the backup's own failure
   CheckResult check;           // of the copy (CheckSnapshot)
 };

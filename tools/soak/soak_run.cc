@@ -395,6 +395,7 @@ Report RunSoak(const Options& options) {
     report.backup.taken = true;
     report.backup.at_seconds = seconds_since_start();
     report.backup.committed = commits.Snapshot();
+    report.backup.members_before = static_cast<int64_t>(report.backup.committed.size());
     snapshot_bytes.store(commits.Bytes());
     try {
       data::BackupSqliteDatabase(options.database, options.backup, /*replace=*/true);
@@ -551,7 +552,7 @@ std::string Describe(const Report& report, const Options& options) {
   if (report.backup.taken) {
     char at[32];
     std::snprintf(at, sizeof at, "%.1f", report.backup.at_seconds);
-    out << "  backup at " << at << " s (" << report.backup.committed.size() << " new members committed before it): ";
+    out << "  backup at " << at << " s (" << report.backup.members_before << " new members committed before it): ";
     if (!report.backup.error.empty()) {
       out << "FAILED, " << report.backup.error << "\n";
     } else {
