@@ -30,8 +30,7 @@ std::string ClusterDir() {
   return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tarnbeck-pg-" + std::to_string(getuid());
 }
 
-PgCluster ReadCluster() {
-  std::string dir = ClusterDir();
+PgCluster ReadCluster(const std::string& dir) {
   std::ifstream in(dir + "/env");
   if (!in.good()) {
     throw std::runtime_error("no PostgreSQL cluster in " + dir + " (scripts/pg-cluster start, or run through ctest)");
@@ -58,20 +57,31 @@ std::string TestName() {
 }  // namespace
 
 const PgCluster& PgCluster::Get() {
-  static const PgCluster* cluster = new PgCluster(ReadCluster());
+  static const PgCluster* cluster = new PgCluster(ReadCluster(ClusterDir()));
   return *cluster;
 }
 
+PgCluster PgCluster::Read(const std::string& dir) { return ReadCluster(dir); }
+
+std::string PgCluster::ConnectionString(const std::string& database) const {
+  return "Driver={PostgreSQL Unicode};Server=" + host + ";Port=" + port + ";Database=" + database + ";Uid=" + user +
+         ";Pwd=" + password;
+}
+
+PgRows PgCluster::Rows(const std::string& database, const std::string& sql, const TempDir& dir) const {
+  return RunPsql("-h " + host + " -p " + port + " -U " + user + " -d " + database, password, sql, dir, true, bindir);
+}
+
 PgRows RunPsql(const std::string& args, const std::string& password, const std::string& sql, const TempDir& dir,
-               bool one_transaction) {
+               bool one_transaction, const std::string& bindir) {
   static int counter = 0;
   std::string base = dir.File("psql" + std::to_string(++counter));
   {
     std::ofstream out(base + ".sql", std::ios::binary);
     out << sql;
   }
-  const PgCluster& cluster = PgCluster::Get();
-  std::string command = "PGPASSWORD='" + password + "' PGCONNECT_TIMEOUT=10 '" + cluster.bindir +
+  std::string command = "PGPASSWORD='" + password + "' PGCONNECT_TIMEOUT=10 '" +
+                        (bindir.empty() ? PgCluster::Get().bindir : bindir) +
                         "/psql' -X -q " + (one_transaction ? "-1 " : "") + "-v ON_ERROR_STOP=1 -A -t -P null=NULL -P 'fieldsep=\x1f' "
                         "-P 'recordsep=\x1e' " +
                         args + " -f '" + base + ".sql' >'" + base + ".out' 2>'" + base + ".err'";
@@ -121,16 +131,9 @@ PgDatabase::~PgDatabase() {
   }
 }
 
-std::string PgDatabase::ConnectionString() const {
-  const PgCluster& c = PgCluster::Get();
-  return "Driver={PostgreSQL Unicode};Server=" + c.host + ";Port=" + c.port + ";Database=" + name_ + ";Uid=" + c.user +
-         ";Pwd=" + c.password;
-}
+std::string PgDatabase::ConnectionString() const { return PgCluster::Get().ConnectionString(name_); }
 
-PgRows PgDatabase::Rows(const std::string& sql) const {
-  const PgCluster& c = PgCluster::Get();
-  return RunPsql("-h " + c.host + " -p " + c.port + " -U " + c.user + " -d " + name_, c.password, sql, dir_);
-}
+PgRows PgDatabase::Rows(const std::string& sql) const { return PgCluster::Get().Rows(name_, sql, dir_); }
 
 void PgDatabase::RunFile(const std::string& relative) const {
   Exec(ReadFile(std::string(TARNBECK_SOURCE_DIR) + "/" + relative));

@@ -27,6 +27,12 @@ struct PgCluster {
 
   // The running cluster. Throws std::runtime_error when there is none.
   static const PgCluster& Get();
+  // The cluster whose `env` file is in `dir` (one a test started itself). Throws as Get().
+  static PgCluster Read(const std::string& dir);
+  // Driver={PostgreSQL Unicode};Server=...;Port=...;Database=<database>;Uid=...;Pwd=...
+  std::string ConnectionString(const std::string& database) const;
+  // Runs `sql` over TCP as the library's role on `database`, as PgDatabase::Rows does.
+  PgRows Rows(const std::string& database, const std::string& sql, const TempDir& dir) const;
 };
 
 // Thrown for a statement the server refused: what psql printed on its error output.
@@ -63,8 +69,9 @@ class PgDatabase {
 
 // Runs `sql` through psql with `args` (connection options), in one transaction unless
 // `one_transaction` is false (each statement then commits on its own); as PgDatabase::Rows.
+// `bindir`: the server's programs (empty: those of PgCluster::Get()).
 PgRows RunPsql(const std::string& args, const std::string& password, const std::string& sql, const TempDir& dir,
-               bool one_transaction = true);
+               bool one_transaction = true, const std::string& bindir = "");
 
 // The superuser over the socket, on database `database`, each statement on its own.
 PgRows RunAsSuperuser(const std::string& database, const std::string& sql);
