@@ -70,6 +70,8 @@ class TARNBECK_EXPORT ReportParameterSet final : public BoundObject {
   int16_t page_instance_ref() const { return page_instance_ref_; }
   // A page instance saved for the first time gives its new ref to a set that has none.
   void AdoptPageInstanceRef(int16_t ref);
+  // The page instance's save puts back the ref the set had when that save was rolled back.
+  void RestorePageInstanceRef(int16_t ref) { page_instance_ref_ = ref; }
   const std::u16string& user_context() const { return user_context_; }
   const KeyedCollection<std::shared_ptr<ReportParameter>>& parameters() const { return parameters_; }
   // Raises what SaveReportParameters would raise about the parameters' texts before writing anything

@@ -7,6 +7,7 @@
 #include "data/data_errors.h"
 #include "frame/item_enumerator.h"
 #include "frame/module_state.h"
+#include "frame/writing_member.h"
 #include "reports/collection_index.h"
 #include "reports/report_store.h"
 #include "reports/stored_text.h"
@@ -138,8 +139,18 @@ void Report::LoadReport(int16_t theReportRef, const std::u16string& theUserConte
 
 void Report::CreateNewPageInstance(int16_t theReportRef, const std::u16string& thePageName,
                                    const std::u16string& theUserContext, const std::u16string& theConnectionString) {
-  frame::ApplyConnectionString(theConnectionString);
+  int16_t new_ref = 0;
+  reports::UndoOnLoss undo;
+  undo.Then([&] {
+    // The page's row was rolled back: the report must not go on naming it.
+    if (new_ref != 0 && page_instances_.Contains(KeyOf(new_ref))) page_instances_.Remove(KeyOf(new_ref));
+    if (current_page_instance_ref_ == new_ref) current_page_instance_ref_ = 0;
+  });
+  // The next page number, the page with its parameter links, and the report's save: one transaction
+  // (which also keeps two writers from taking the same page number).
+  frame::WritingMember member({}, theConnectionString);
   LoadReport(theReportRef, theUserContext, frame::CurrentModuleState().ConnectionString);
+  for (const std::shared_ptr<ReportPageInstance>& page : page_instances_) undo.KeepRefs(*page->GetParameterSet());
 
   data::Connection connection;
   connection.Open(frame::CurrentModuleState().ConnectionString);
@@ -155,7 +166,7 @@ void Report::CreateNewPageInstance(int16_t theReportRef, const std::u16string& t
   page->PutPageReportRef(page_report_ref);
   page->PutReportPageUserContext(theUserContext);
   page->SavePageInstance();
-  int16_t new_ref = page->GetReportPageInstanceRef();
+  new_ref = page->GetReportPageInstanceRef();
   page.reset();
   AddPageInstance(new_ref);
   current_page_instance_ref_ = new_ref;
@@ -171,6 +182,11 @@ void Report::SaveReport() {
   for (const std::shared_ptr<ReportPageInstance>& page : page_instances_) {
     page->CheckSavable();
   }
+  reports::UndoOnLoss undo;
+  for (const std::shared_ptr<ReportPageInstance>& page : page_instances_) undo.KeepRefs(*page->GetParameterSet());
+  // The report, its pages and their parameters: one transaction, so that a failure or a crash
+  // part-way leaves no page holding the values of two saves.
+  const frame::WritingMember member({});
   data::Connection connection;
   connection.Open(frame::CurrentModuleState().ConnectionString);
   data::Command update =

@@ -4,6 +4,7 @@
 
 #include "data/connection.h"
 #include "frame/module_state.h"
+#include "frame/writing_member.h"
 #include "reports/collection_index.h"
 #include "reports/report_store.h"
 #include "reports/stored_text.h"
@@ -52,6 +53,16 @@ void ReportPageInstance::CheckSavable() const {
 
 void ReportPageInstance::SavePageInstance() {
   CheckSavable();
+  reports::UndoOnLoss undo;
+  undo.KeepRefs(*parameters_);
+  if (page_instance_ref_ == 0) {
+    undo.Then([this] {
+      page_instance_ref_ = 0;
+      parameters_->RestorePageInstanceRef(0);
+    });
+  }
+  // The page and its parameters with their links: one transaction.
+  const frame::WritingMember member({});
   SaveCheckedPageInstance();
 }
 

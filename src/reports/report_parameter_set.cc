@@ -8,6 +8,7 @@
 #include "data/data_errors.h"
 #include "frame/item_enumerator.h"
 #include "frame/module_state.h"
+#include "frame/writing_member.h"
 #include "reports/collection_index.h"
 #include "reports/report_store.h"
 #include "reports/stored_text.h"
@@ -170,6 +171,10 @@ void ReportParameterSet::RequirePageInstance() const {
 void ReportParameterSet::SaveReportParameters() {
   RequirePageInstance();
   CheckStorable();
+  reports::UndoOnLoss undo;
+  undo.KeepRefs(*this);
+  // The parameters and their links: one transaction.
+  const frame::WritingMember member({});
   SaveCheckedReportParameters();
 }
 

@@ -1,11 +1,15 @@
 #include "reports/report_store.h"
 
+#include <exception>
 #include <string>
 #include <utility>
 
 #include "data/provider.h"
+#include "data/write_lock.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
+#include "tarnbeck/report_parameter.h"
+#include "tarnbeck/report_parameter_set.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::reports {
@@ -65,5 +69,21 @@ void RequireStorable(std::u16string_view stored, std::u16string_view what) {
                                      u" characters long as stored; the report store keeps at most 255");
   }
 }
+
+UndoOnLoss::UndoOnLoss() : uncaught_at_start_(std::uncaught_exceptions()) {}
+
+UndoOnLoss::~UndoOnLoss() {
+  if (std::uncaught_exceptions() <= uncaught_at_start_ || !data::WriteLockLost()) return;
+  for (const auto& [parameter, ref] : refs_) parameter->PutParameterRef(ref);
+  for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) (*undo)();
+}
+
+void UndoOnLoss::KeepRefs(const ReportParameterSet& parameters) {
+  for (const std::shared_ptr<ReportParameter>& parameter : parameters.parameters()) {
+    refs_.emplace_back(parameter, parameter->GetParameterRef());
+  }
+}
+
+void UndoOnLoss::Then(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
 
 }  // namespace tarnbeck::reports

@@ -4,15 +4,23 @@
 #define TARNBECK_REPORTS_REPORT_STORE_H_
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/command.h"
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "tarnbeck/variant.h"
+
+namespace tarnbeck {
+class ReportParameter;
+class ReportParameterSet;
+}  // namespace tarnbeck
 
 namespace tarnbeck::reports {
 
@@ -44,6 +52,30 @@ int16_t Ref16(const Variant& value, std::u16string_view what);
 // Errors: 5, naming `what`, when `stored` (a text as it will be stored) is longer than the store keeps,
 // so that a save refuses it before writing anything instead of cutting it short.
 void RequireStorable(std::u16string_view stored, std::u16string_view what);
+
+// A writing member of the report store runs in one transaction (frame::WritingMember), and gives
+// the objects the identities of the rows it inserts as it goes. UndoOnLoss, declared before the
+// member's WritingMember, puts the objects back when the member ends with an error that lost the
+// transaction (data::WriteLockLost: the rows were rolled back, its commit failing included), so that
+// a later save inserts those rows again instead of naming rows that do not exist. A member that
+// ends without error, or with an error that lost nothing (what ran before it is kept), keeps them.
+class UndoOnLoss {
+ public:
+  UndoOnLoss();
+  ~UndoOnLoss();
+  UndoOnLoss(const UndoOnLoss&) = delete;
+  UndoOnLoss& operator=(const UndoOnLoss&) = delete;
+
+  // The ParameterRef of each parameter of `parameters`, as it is now.
+  void KeepRefs(const ReportParameterSet& parameters);
+  // Runs `undo` too (after the refs are back, the latest first).
+  void Then(std::function<void()> undo);
+
+ private:
+  int uncaught_at_start_;
+  std::vector<std::pair<std::shared_ptr<ReportParameter>, int16_t>> refs_;
+  std::vector<std::function<void()>> undo_;
+};
 
 }  // namespace tarnbeck::reports
 
