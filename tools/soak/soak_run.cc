@@ -279,8 +279,10 @@ MemoryVerdict JudgeMemory(const Report& report, double warmup_fraction, int64_t 
        << (engine_bounded ? "the engine's page cache filling, bounded, not a leak"
                           : "MORE than its page caches can hold, or kept after the pool closed: a leak in the engine's use")
        << ". Library heap outside the engine " << (library >= 0 ? "+" : "") << library
-       << " KiB after warm-up (the pool's statement caches and the soak's records, estimated). With the pool closed "
-          "the heap holds "
+       << " KiB after warm-up (while the workers run: their per-thread T-SQL translation caches, bounded at 2048 "
+          "texts or 2 Mi code units a thread, the pooled connections' statement caches, and the soak's records as "
+          "estimated); once the workers have ended the library and engine hold "
+       << report.pool.library_kb << " KiB with the pool open. With the pool closed the heap holds "
        << report.pool.heap_closed_kb << " KiB, of it the soak's records " << report.pool.records_kb
        << " KiB measured (estimated " << report.pool.records_estimated_kb << "); before the run "
        << report.pool.library_closed_start_kb << " KiB: " << (kept >= 0 ? "+" : "") << kept << " KiB kept by the run";
