@@ -17,7 +17,9 @@
 -- point order there), trailing spaces count, ß and æ sort as "ss" and "ae" (there as s and a, each
 -- with an accent), two accents on one letter in ICU's order. PostgreSQL refuses LIKE
 -- and regular expressions on a nondeterministic collation: the library's LIKE reaches this engine as
--- tb_like(text, pattern[, escape]) (below).
+-- tb_like(text, pattern[, escape]) (below). Why this collation and not citext or lower(): a citext
+-- column compared with a text value (a typed parameter) compares case-sensitively, past its index;
+-- lower() needs every comparison and index rewritten (measure-collation.sh gives the figures).
 -- Flag columns hold 'Y', 'N' or NULL.
 
 -- SQL Server's tinyint (0 to 255, refused beyond) and datetime (to the millisecond). A client reads a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -74,7 +75,7 @@ PgRows PgCluster::Rows(const std::string& database, const std::string& sql, cons
 
 PgRows RunPsql(const std::string& args, const std::string& password, const std::string& sql, const TempDir& dir,
                bool one_transaction, const std::string& bindir) {
-  static int counter = 0;
+  static std::atomic<int> counter{0};
   std::string base = dir.File("psql" + std::to_string(++counter));
   {
     std::ofstream out(base + ".sql", std::ios::binary);
