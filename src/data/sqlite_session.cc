@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "data/data_errors.h"
+#include "data/data_version.h"
 #include "data/iso_timestamp.h"
 #include "data/sqlite_file.h"
 #include "data/sqlite_functions.h"
@@ -252,7 +253,8 @@ sqlite3* OpenHandle(const std::string& path, const std::u16string& source, BusyW
   Pragma(db, "PRAGMA synchronous=FULL");
   // Reading the schema proves the file is a readable database (a damaged one fails here, at Open).
   Pragma(db, "SELECT count(*) FROM sqlite_master");
-  const int rc = RegisterSqliteFunctions(db, scope);
+  int rc = RegisterSqliteFunctions(db, scope);
+  if (rc == SQLITE_OK) rc = InstallChangeCounter(db);  // for the caches of reads (data_version.h)
   if (rc != SQLITE_OK) {
     Error error = OpenError(db, rc);
     sqlite3_close_v2(db);
@@ -461,6 +463,20 @@ class SqliteSession final : public Session, public SqliteStatements {
     }
     SqliteCursor cursor(this, std::move(cached), rc == SQLITE_DONE);
     return BufferedCursor::Drain(cursor);
+  }
+
+  std::unique_ptr<Cursor> Rows(const char* sql, const std::vector<Variant>& binds) override {
+    scope_.has_identity = false;  // as for a batch of Run
+    std::unique_ptr<CachedStatement> cached = Checkout(sql);
+    EnsureCurrentFile(cached);
+    BindAll(*cached, binds);
+    const int rc = sqlite3_step(cached->stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      Error error = Failure(rc);
+      Return(std::move(cached));
+      throw error;
+    }
+    return std::make_unique<SqliteCursor>(this, std::move(cached), rc == SQLITE_DONE);
   }
 
   int64_t Exec(const char* sql, const std::vector<Variant>& binds) override {

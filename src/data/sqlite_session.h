@@ -52,6 +52,10 @@ class SqliteStatements {
   virtual ~SqliteStatements() = default;
   // Runs `sql` with `binds` and returns its rows (all of them).
   virtual std::unique_ptr<BufferedCursor> Query(const char* sql, const std::vector<Variant>& binds) = 0;
+  // Runs the SELECT `sql` with `binds` as Run runs a batch of one statement (the identity of an
+  // earlier batch is not seen) and gives its rows as they are stepped, the statement staying
+  // prepared for the next use.
+  virtual std::unique_ptr<Cursor> Rows(const char* sql, const std::vector<Variant>& binds) = 0;
   // Runs `sql` with `binds`; returns the number of rows changed.
   virtual int64_t Exec(const char* sql, const std::vector<Variant>& binds) = 0;
   virtual int64_t LastInsertId() = 0;
