@@ -1,8 +1,10 @@
 // MailMerge's e-mail members: the recipient listing, the address checks and the merge of member data
 // into an e-mail text.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/connection.h"
@@ -11,6 +13,8 @@
 #include "frame/general_sql.h"
 #include "frame/general_text.h"
 #include "frame/module_state.h"
+#include "messaging/mail_merge_field.h"
+#include "messaging/mail_merge_pass.h"
 #include "platform/replace_all.h"
 #include "platform/trim_spaces.h"
 #include "tarnbeck/convert.h"
@@ -21,9 +25,15 @@ namespace tarnbeck {
 
 namespace {
 
-constexpr std::u16string_view kMemberPlaceholder = u"[/MEM]";
-
 std::u16string Decimal(int32_t value) { return ToText(Variant(value)); }
+
+// The statements run for every recipient, with kNumber where the reference is written in decimal
+// (SqlQuote leaves a number as it is). A noncharacter, so that no text of the host's holds it.
+constexpr std::u16string_view kNumber = u"\uFDEF";
+const std::u16string kEmailRowSql =
+    u"SELECT isNull(individual_ref,0), isNull(organisation_ref,0) FROM email WHERE email_ref= \uFDEF";
+const std::u16string kOrganisationMemberSql = u"SELECT member_ref FROM member WHERE organisation_ref = \uFDEF";
+const std::u16string kIndividualMemberSql = u"SELECT member_ref FROM member WHERE individual_ref = \uFDEF";
 
 // An element of the recipient list as a reference: optional sign and digits, in the 32-bit range.
 // Errors: 13 when it is not a whole number, 6 when it is out of range.
@@ -147,12 +157,11 @@ void MailMerge::RequireStatementsWithoutNul() const {
 }
 
 int32_t MailMerge::FindMemberRef(int32_t ind, int32_t org) {
-  const std::u16string sql =
-      ind <= 0 ? u"SELECT member_ref FROM member WHERE organisation_ref = " + frame::SqlQuoted(Decimal(org))
-               : u"SELECT member_ref FROM member WHERE individual_ref = " + frame::SqlQuoted(Decimal(ind));
-  const Variant ref = frame::LookupValue(sql, u"");
+  const std::u16string& statement = ind <= 0 ? kOrganisationMemberSql : kIndividualMemberSql;
+  const int32_t owner = ind <= 0 ? org : ind;
+  const Variant ref = messaging::LookupNumbered(statement, kNumber, owner);
   const int32_t member = ref.IsBoolean() ? 0 : ToInt32(ref);
-  last_sql_ = sql;
+  last_sql_ = platform::ReplaceAll(statement, kNumber, Decimal(owner));
   return member;
 }
 
@@ -171,17 +180,11 @@ std::u16string MailMerge::BuildEmailText(std::u16string& emailBody, const int32_
 
         data::Connection connection;  // held for the whole merge
         connection.Open(frame::ApplyConnectionString(connectionString), u"", u"", -1);
-        {
-          data::Recordset rows;
-          rows.Open(u"SELECT isNull(individual_ref,0), isNull(organisation_ref,0) FROM email WHERE email_ref= " +
-                        frame::SqlQuoted(Decimal(emailRef)),
-                    connection, -1, -1, -1);
-          if (!rows.Eof()) {
-            const int32_t ind = ToInt32(rows.Value(0));
-            const int32_t org = ToInt32(rows.Value(1));
-            member = FindMemberRef(ind, org);
-          }
-          rows.Close();
+        if (std::optional<std::vector<Variant>> row =
+                messaging::FirstRow(connection, kEmailRowSql, kNumber, emailRef, 2)) {
+          const int32_t ind = ToInt32((*row)[0]);
+          const int32_t org = ToInt32((*row)[1]);
+          member = FindMemberRef(ind, org);
         }
 
         if (!LoadSqlFields(group)) {
@@ -190,25 +193,36 @@ std::u16string MailMerge::BuildEmailText(std::u16string& emailBody, const int32_
           return;
         }
         RequireStatementsWithoutNul();  // and those just loaded, before the first of them runs
-        const std::vector<Variant> tokens = sql_fields_.Keys();
-        const std::u16string member_text = Decimal(member);
-        for (const Variant& token_key : tokens) {
-          const std::u16string token = ToText(token_key);
-          if (token.empty() || emailBody.find(token) == std::u16string::npos) {
-            continue;
-          }
-          const std::u16string statement =
-              platform::ReplaceAll(ToText(sql_fields_.Item(token_key)), kMemberPlaceholder, member_text);
-          const Variant found = frame::LookupValue(statement, u"");
-          std::u16string value;
-          if (found.IsBoolean()) {  // no row, or a blank value
-            if (ReturnIfMergeValuesFalse) all_present = false;
-          } else {
-            value = ToText(found);
-            if (html) value = frame::HtmlEncode(value);
-          }
-          emailBody = platform::ReplaceAll(emailBody, token, value);
+        const std::vector<Variant> keys = sql_fields_.Keys();
+        // The tokens as text up to the first key that has none; that key raises its error in its turn.
+        std::vector<std::u16string> tokens;
+        tokens.reserve(keys.size());
+        try {
+          for (const Variant& key : keys) tokens.push_back(ToText(key));
+        } catch (const Error&) {
         }
+        const size_t converted = tokens.size();
+        messaging::TokenMerge merge(emailBody, std::move(tokens));
+        try {
+          for (size_t k = 0; k < keys.size(); ++k) {
+            if (k == converted) ToText(keys[k]);  // raises
+            if (!merge.Occurs(k)) continue;
+            const Variant found =
+                messaging::LookupNumbered(ToText(sql_fields_.Item(keys[k])), messaging::kMemberPlaceholder, member);
+            std::u16string value;
+            if (found.IsBoolean()) {  // no row, or a blank value
+              if (ReturnIfMergeValuesFalse) all_present = false;
+            } else {
+              value = ToText(found);
+              if (html) value = frame::HtmlEncode(value);
+            }
+            merge.Replace(k, std::move(value));
+          }
+        } catch (...) {
+          emailBody = merge.Text();  // the replacements made before the error
+          throw;
+        }
+        emailBody = merge.Text();
         if (all_present) result = emailBody;
         connection.Close();
       },
