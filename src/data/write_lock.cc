@@ -67,6 +67,8 @@ bool WriteLockLost() {
   return state.locked && state.locked->WriteLockLost();
 }
 
+bool InWriteLockScope() { return scope_state.depth > 0; }
+
 namespace internal {
 
 SessionLease LockedSession(const std::u16string& connection_string) {

@@ -68,6 +68,10 @@ class WriteLockScope {
 // where no lock was taken (no embedded connection, or ODBC).
 bool WriteLockLost();
 
+// Whether a scope is open on the thread: its reads of the embedded database then see the member's
+// writes before they are committed, so that a cache of reads must stand aside.
+bool InWriteLockScope();
+
 namespace internal {
 
 // For AcquireSession. Within a scope: the session that holds the lock for `connection_string`, or

@@ -1,6 +1,7 @@
 #include "tarnbeck/bound_object.h"
 
 #include "frame/binder.h"
+#include "frame/text_cache.h"
 
 namespace tarnbeck {
 
@@ -19,6 +20,7 @@ Variant BoundObject::Invoke(std::u16string_view name, CallKind kind, std::span<V
     }
     Raise(err::kNotSupported, what);
   }
+  frame::MemberCallScope call;  // the cached texts look at the database once per call
   return frame::InvokeMember(*this, *member, args);
 }
 

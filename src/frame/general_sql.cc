@@ -5,6 +5,7 @@
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "frame/module_state.h"
+#include "frame/text_cache.h"
 #include "platform/trim_spaces.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
@@ -98,8 +99,8 @@ Variant GetWebConfig(const std::u16string& setting_name, int16_t value_kind) {
     value = dictionary->Item(setting_name);
     if (value.IsNull()) value = Variant(std::u16string());
   } else {
-    value = LookupValue(u"SELECT setting FROM web_config WHERE global_config = '" + SqlQuoted(setting_name) + u"'",
-                        std::u16string());
+    value =
+        CachedLookupValue(u"SELECT setting FROM web_config WHERE global_config = '" + SqlQuoted(setting_name) + u"'");
   }
   switch (value_kind) {
     case 1:

@@ -3,6 +3,7 @@
 #include "data/sqlite_functions.h"
 #include "frame/general_sql.h"
 #include "frame/module_state.h"
+#include "frame/text_cache.h"
 #include "platform/replace_all.h"
 #include "platform/trim_spaces.h"
 #include "tarnbeck/convert.h"
@@ -39,9 +40,8 @@ Variant GetWebText(const std::u16string& area, const std::u16string& label_key, 
     found = dictionary->Item(key);
     if (found.IsNull()) found = Variant(std::u16string());
   } else {
-    found = LookupValue(u"SELECT web_text FROM web_text WHERE web_text_area = '" + SqlQuoted(area) +
-                            u"' AND web_text_label = '" + SqlQuoted(label_key) + u"' AND text_id = " + text_id,
-                        std::u16string());
+    found = CachedLookupValue(u"SELECT web_text FROM web_text WHERE web_text_area = '" + SqlQuoted(area) +
+                              u"' AND web_text_label = '" + SqlQuoted(label_key) + u"' AND text_id = " + text_id);
   }
 
   std::u16string result;
@@ -56,9 +56,8 @@ Variant GetWebText(const std::u16string& area, const std::u16string& label_key, 
   }
   if (!label_mode) return Variant(std::move(result));
 
-  Variant stored = LookupValue(u"SELECT web_text_label FROM web_text WHERE web_text_area = '" + SqlQuoted(area) +
-                                   u"' AND web_text_label = '" + SqlQuoted(label_key) + u"'",
-                               std::u16string());
+  Variant stored = CachedLookupValue(u"SELECT web_text_label FROM web_text WHERE web_text_area = '" + SqlQuoted(area) +
+                                     u"' AND web_text_label = '" + SqlQuoted(label_key) + u"'");
   bool absent = stored.IsBoolean() && !stored.boolean();
   if (absent || LowerCase(ToText(stored)) != LowerCase(label_key)) {
     ExecuteSql(u"INSERT into web_text (web_text_label, web_text_area, text_id) VALUES ('" + SqlQuoted(label_key) +
