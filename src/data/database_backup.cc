@@ -352,6 +352,21 @@ void RestoreSqliteDatabase(const std::string& backup, const std::string& target,
     OpenExisting(source, backup, /*read_only=*/true, "cannot restore from");
     Connection live;
     OpenExisting(live, target, /*read_only=*/false, "cannot restore into");
+    // Another program's database named by mistake is not overwritten; a damaged membership database,
+    // which is what a restore is for, still names the tables in its schema.
+    bool membership = false;
+    for (const std::string& table : SchemaTables()) {
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(live.get(), "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?", -1, &stmt,
+                         nullptr);
+      sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      membership = membership || sqlite3_step(stmt) == SQLITE_ROW;
+      sqlite3_finalize(stmt);
+    }
+    if (!membership) {
+      Fail(dberr::kCommandFailed, what + ": it holds none of the membership tables, so it is not the site's database "
+                                         "(name the live database, or a new file)");
+    }
     // A write-ahead log keeps the page size it was made with.
     const std::string page_size = source.Text("PRAGMA page_size");
     if (live.Text("PRAGMA journal_mode") == "wal" && live.Text("PRAGMA page_size") != page_size) {

@@ -42,7 +42,8 @@ void BackupSqliteDatabase(const std::string& source, const std::string& destinat
 // A missing `target` is made as BackupSqliteDatabase makes a copy (refused when a -wal, -shm or
 // -journal is left at its name). Errors: those of RequireMembershipDatabase for the backup; 53
 // there is no backup; 5 backup and target are one file; -2147467259 the target is not an SQLite
-// database; -2147217900 the engine refused (for example a page size the target's log cannot take);
+// database; -2147217900 the target holds none of the membership tables (another program's file),
+// or the engine refused (for example a page size the target's log cannot take);
 // -2147217871 the target stayed locked by a writer.
 void RestoreSqliteDatabase(const std::string& backup, const std::string& target, const CopyProgress& progress = {});
 

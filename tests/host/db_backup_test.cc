@@ -343,6 +343,12 @@ const Refusal kRefusals[] = {
        return {"restore", d + "/other.db", live};
      },
      nullptr},
+    {"another program's database as the target", [](const std::string& d, const std::string& live) -> std::vector<std::string> {
+       ForeignDatabase(d + "/other.db");
+       return {"restore", live, d + "/other.db"};
+     },
+     "tarnbeck db restore: cannot restore into $D/other.db: it holds none of the membership tables, so it is not "
+     "the site's database (name the live database, or a new file) (error -2147217900)\n"},
     {"backup into a missing folder", [](const std::string& d, const std::string& live) -> std::vector<std::string> {
        return {"restore", live, d + "/no/members.db"};
      },
