@@ -1,10 +1,11 @@
 // `tarnbeck db backup` and `db restore` with other programs on the files: a python3 sqlite3 process
 // writing while the copy runs, a process holding the target while it is restored, the stock `sqlite3`
-// shell reading afterwards; the errors, each leaving the files as they were; progress on a terminal.
+// shell reading afterwards, `tarnbeck serve` answering while the CLI restores under it; the errors, each leaving the files as they were; progress on a terminal.
 // The fixture reads the files back through connections it opens and closes per query, so this process
 // holds no connection while the commands run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -263,6 +265,99 @@ TEST_F(DbBackupTest, ARestoreIsSeenByTheProcessesThatHoldTheTarget) {
   EXPECT_GT(Count(live_, "email"), 0);
   EXPECT_EQ(Check(live_), live_ + ": ok\n");
   EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_EQ(Check(live_), live_ + ": ok\n");
+}
+
+// `tarnbeck serve` as its own process on a free loopback port, stopped with SIGTERM.
+class Server {
+ public:
+  explicit Server(const std::string& db) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      const int log = ::open((db + ".serve.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (log >= 0) ::dup2(log, 2);
+      const std::string program = std::string(TARNBECK_BINARY_DIR) + "/tarnbeck";
+      ::execl(program.c_str(), "tarnbeck", "serve", "--db", db.c_str(), "--port", "0", "--threads", "4",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;  // "tarnbeck serve: http://127.0.0.1:PORT/ (PATH)"
+    char c;
+    while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
+    output_ = out[0];
+    std::smatch match;
+    if (std::regex_search(line, match, std::regex(":([0-9]+)/"))) port_ = std::stoi(match[1]);
+  }
+  ~Server() { Stop(); }
+  int port() const { return port_; }
+  int Stop() {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+    ::close(output_);
+    return status;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int output_ = -1;
+  int port_ = 0;
+};
+
+// The site runs while the CLI restores a backup into its database: the pages show the restored
+// addresses at once, its next post is kept, and the file is sound after it stops.
+TEST_F(DbBackupTest, ASiteThatRunsServesTheRestoredRows) {
+  const std::string backup = dir_.File("backup.db");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunDbBackup(live_, backup, false, out, err), 0) << err.str();
+  Server server(live_);
+  ASSERT_GT(server.port(), 0);
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(30);
+  auto form = client.Get("/address/edit?entity=INDIVIDUAL&sys=1&link=0");
+  ASSERT_TRUE(form);
+  const std::string set_cookie = form->get_header_value("Set-Cookie");
+  const httplib::Headers cookie{{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
+  std::smatch token;
+  ASSERT_TRUE(std::regex_search(form->body, token, std::regex("name=\"_token\" value=\"([0-9a-f]+)\"")));
+  auto post = [&](const std::string& street) {
+    httplib::Params fields{{"EntityType", "INDIVIDUAL"}, {"SysRef", "1"},     {"LocRef", "0"},
+                           {"Add1", street},             {"Town", "Kirkhallow"}, {"County", "Fellshire"},
+                           {"Postcode", "ZZ2 1HX"},      {"Cref", "44"},       {"LocType", "2"},
+                           {"_token", token[1]}};
+    auto result = client.Post("/address/save", cookie, fields);
+    return result ? result->status : -1;
+  };
+  auto page = [&] {
+    auto result = client.Get("/members/view?id=1", cookie);
+    return result ? result->body : std::string();
+  };
+  ASSERT_EQ(post("1 Before Street"), 303);
+  ASSERT_NE(page().find("1 Before Street"), std::string::npos);
+
+  const std::string program = std::string(TARNBECK_BINARY_DIR) + "/tarnbeck";
+  const std::string restore = "'" + program + "' db restore '" + backup + "' '" + live_ + "' > '" +
+                              dir_.File("restore.out") + "' 2>&1";
+  ASSERT_EQ(std::system(restore.c_str()), 0) << Contents(dir_.File("restore.out"));
+  EXPECT_EQ(page().find("1 Before Street"), std::string::npos) << "the site still shows a row the backup lacks";
+  EXPECT_EQ(post("2 After Street"), 303);
+  EXPECT_NE(page().find("2 After Street"), std::string::npos);
+  EXPECT_EQ(server.Stop(), 0);
+
+  EXPECT_EQ(Count(live_, "location"), Count(backup, "location") + 1);
+  EXPECT_EQ(Column(live_, "SELECT count(*) FROM location WHERE address1 = '2 After Street'"),
+            std::vector<std::string>{"1"});
+  EXPECT_EQ(Column(live_, "SELECT count(*) FROM location WHERE address1 = '1 Before Street'"),
+            std::vector<std::string>{"0"});
   EXPECT_EQ(Check(live_), live_ + ": ok\n");
 }
 
