@@ -3,6 +3,11 @@
 // warm pool (argument 0), and AddressDropDownList over 250 lookups beside the same query sent
 // straight through sqlite3 on one open connection (prepared, stepped and finalized each time).
 //
+// The texts and settings read from the database are cached (frame/text_cache.h), looked at once per
+// member call; a call by name, as a host or the site makes it, is one member call
+// (BM_BuildAddress_RowsByName), while a typed C++ call outside any looks at the database for each
+// text. The ratios of the database forms to the dictionary forms are printed at the end.
+//
 //   build/bench/forms_bench --benchmark_min_time=1 --benchmark_repetitions=3
 //
 // The "Rows" forms read no lookup list, so that with the dictionaries they touch no database at all;
@@ -16,10 +21,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench_database.h"
+#include "bench_ratio.h"
 #include "frame/module_state.h"
 #include "tarnbeck/address.h"
+#include "tarnbeck/catalogue.h"
 #include "tarnbeck/host_dictionary.h"
 #include "tarnbeck/text.h"
 
@@ -27,7 +35,6 @@ namespace tarnbeck {
 namespace {
 
 using bench::Exec;
-
 
 constexpr int kListRows = 250;
 constexpr int kFirstListRef = 1001;
@@ -155,6 +162,38 @@ void BM_BuildAddress_Rows(benchmark::State& state) {
   }
 }
 
+// BM_BuildAddress_Rows called by name.
+void BM_BuildAddress_RowsByName(benchmark::State& state) {
+  SetContext(state.range(0) != 0);
+  std::shared_ptr<Object> a = CreateObject(u"tarnbeck.address");
+  const std::vector<Variant> given{Variant(int16_t{4092 & ~1024}),
+                                   Variant(int16_t{4 | 64 | 512}),
+                                   Variant(u"12 Orchard Row, Ashby Carrow"),
+                                   Variant(u"Home"),
+                                   Variant(u"12 Orchard Row"),
+                                   Variant(u"Flat 2"),
+                                   Variant(u""),
+                                   Variant(u"Ashby Carrow"),
+                                   Variant(u"Fellshire"),
+                                   Variant(u"ZZ1 4AB"),
+                                   Variant(u"United Kingdom"),
+                                   Variant(u"44"),
+                                   Variant(int32_t{0}),
+                                   Variant(u""),
+                                   Variant(u"Y"),
+                                   Variant(true),
+                                   Variant(u"INDIVIDUAL"),
+                                   Variant(int32_t{1}),
+                                   Variant(int32_t{1}),
+                                   Variant(u""),
+                                   Variant(u"Side door"),
+                                   Variant(u"")};
+  for (auto _ : state) {
+    std::vector<Variant> args = given;
+    Check(state, CallByName(a, u"BuildAddress", CallKind::kMethod, args));
+  }
+}
+
 void BM_BuildAddress_Lists(benchmark::State& state) {
   SetContext(state.range(0) != 0);
   address a;
@@ -255,6 +294,7 @@ void BM_AddressDropDownList_250_RawQuery(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BuildAddress_Rows)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildAddress_RowsByName)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildAddress_Lists)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildUser_Rows)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildUser_Lists)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -268,4 +308,13 @@ BENCHMARK(BM_AddressDropDownList_250_RawQuery)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace tarnbeck
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using tarnbeck::bench::Ratio;
+  std::vector<Ratio> ratios{{"BM_BuildAddress_RowsByName/0", "BM_BuildAddress_RowsByName/1", 2}};
+  for (const char* name : {"BM_BuildAddress_Rows", "BM_BuildAddress_Lists", "BM_BuildUser_Rows", "BM_BuildUser_Lists",
+                           "BM_BuildGrabDetails_Rows", "BM_BuildCompany_Rows", "BM_BuildTelephone", "BM_BuildEmail",
+                           "BM_AddressDropDownList_250"}) {
+    ratios.push_back({std::string(name) + "/0", std::string(name) + "/1", 0});
+  }
+  return tarnbeck::bench::RunWithRatios(argc, argv, ratios);
+}

@@ -55,9 +55,12 @@ uint64_t OwnCommitCount() { return own_commits.load(std::memory_order_acquire); 
 std::optional<bool> ChangedSinceLastLook(Session& session) {
   auto* statements = dynamic_cast<SqliteStatements*>(&session);
   if (statements == nullptr) return std::nullopt;
-  std::unique_ptr<BufferedCursor> rows =
-      statements->Query("SELECT tb_data_changed(data_version) FROM pragma_data_version", {});
-  return rows->AtEnd() || ToInt32(rows->Value(0)) != 0;
+  // The pragma itself, not its table-valued form, which prepares the pragma afresh at every use;
+  // the function reads no table, so the two take one read transaction.
+  std::unique_ptr<BufferedCursor> version = statements->Query("PRAGMA data_version", {});
+  if (version->AtEnd()) return true;
+  std::unique_ptr<BufferedCursor> changed = statements->Query("SELECT tb_data_changed(?)", {version->Value(0)});
+  return changed->AtEnd() || ToInt32(changed->Value(0)) != 0;
 }
 
 }  // namespace tarnbeck::data

@@ -21,10 +21,10 @@ struct sqlite3;
 
 namespace tarnbeck::data {
 
-// Installs on `db` a commit hook that counts its commits and the SQL function tb_data_changed(v):
-//   SELECT tb_data_changed(data_version) FROM pragma_data_version
-// gives 1 when the connection has committed, or data_version has moved, since its last such call
-// (and at its first), else 0. The counter lives as long as the connection. Returns the engine's code.
+// Installs on `db` a commit hook that counts its commits and the SQL function tb_data_changed(v),
+// which, given the connection's PRAGMA data_version, gives 1 when the connection has committed, or
+// data_version has moved, since its last call (and at its first), else 0. The counter lives as long
+// as the connection. Returns the engine's code.
 int InstallChangeCounter(sqlite3* db);
 
 // The number of commits the connections of this process have begun, all databases together. A

@@ -1,6 +1,7 @@
 #include "frame/text_cache.h"
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,12 +22,20 @@ namespace {
 constexpr size_t kMaxEntries = 4096;
 constexpr size_t kMaxCaches = 64;
 
+// Whole-text equality by memcmp (the character traits of char16_t compare one unit at a time).
+bool SameText(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+struct TextEqual {
+  bool operator()(const std::u16string& a, const std::u16string& b) const { return SameText(a, b); }
+};
+
 struct Cache {
   std::atomic<bool> uncacheable{false};  // the engine has no data_version
   std::shared_mutex mutex;
-  std::unordered_map<std::u16string, Variant> entries;  // by statement text
-  uint64_t epoch = 0;                                   // moved by every emptying
-  uint64_t own_commits = 0;                             // OwnCommitCount() when the entries were begun
+  std::unordered_map<std::u16string, Variant, std::hash<std::u16string>, TextEqual> entries;  // by statement text
+  uint64_t epoch = 0;                                                                         // moved by every emptying
+  uint64_t own_commits = 0;  // OwnCommitCount() when the entries were begun
 };
 
 // By connection string. Never destroyed: threads may still use a cache while the process ends.
@@ -91,7 +100,7 @@ Variant CachedLookupValue(const std::u16string& sql) {
   const std::u16string& connection_string = CurrentModuleState().ConnectionString;
   if (data::InWriteLockScope()) return LookupValue(sql, std::u16string());
   ThreadView& v = view;
-  if (!v.cache || v.connection_string != connection_string) {
+  if (!v.cache || !SameText(v.connection_string, connection_string)) {
     v.cache = CacheFor(connection_string);
     v.connection_string = connection_string;
     v.looked_in_call = 0;
