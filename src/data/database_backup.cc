@@ -76,8 +76,8 @@ void RequireFolderFor(const std::string& destination) {
       Fail(kPathNotFound, "cannot create " + destination + ": the folder " + folder +
                               " does not exist (create it, or name a file in a folder that exists)");
     }
-    Fail(err::kPathFileAccess, "cannot create " + destination + ": the folder " + folder + " cannot be read (" +
-                                   std::strerror(error) + ")");
+    Fail(err::kPathFileAccess,
+         "cannot create " + destination + ": the folder " + folder + " cannot be read (" + std::strerror(error) + ")");
   }
   if (!S_ISDIR(info.st_mode)) {
     Fail(kPathNotFound, "cannot create " + destination + ": " + folder + " is not a folder");
@@ -221,8 +221,8 @@ void RequireSound(const std::string& path, const std::string& what) {
   const std::vector<std::string> findings = CheckSqliteDatabase(path);
   if (findings.size() == 1 && findings.front() == "ok") return;
   Fail(dberr::kCommandFailed, what + ": the integrity check found " + std::to_string(findings.size()) +
-                                  (findings.size() == 1 ? " problem" : " problems") + ", the first: " +
-                                  (findings.empty() ? std::string() : findings.front()));
+                                  (findings.size() == 1 ? " problem" : " problems") +
+                                  ", the first: " + (findings.empty() ? std::string() : findings.front()));
 }
 
 // The tables of the schema of db/ (db/sqlite/*.sql, built once in memory).
@@ -364,14 +364,16 @@ void RestoreSqliteDatabase(const std::string& backup, const std::string& target,
       sqlite3_finalize(stmt);
     }
     if (!membership) {
-      Fail(dberr::kCommandFailed, what + ": it holds none of the membership tables, so it is not the site's database "
-                                         "(name the live database, or a new file)");
+      Fail(dberr::kCommandFailed, what +
+                                      ": it holds none of the membership tables, so it is not the site's database "
+                                      "(name the live database, or a new file)");
     }
     // A write-ahead log keeps the page size it was made with.
     const std::string page_size = source.Text("PRAGMA page_size");
     if (live.Text("PRAGMA journal_mode") == "wal" && live.Text("PRAGMA page_size") != page_size) {
-      Fail(dberr::kCommandFailed, what + ": its pages are " + live.Text("PRAGMA page_size") + " bytes and the backup's " +
-                                      page_size + " (stop its users and restore into a new file instead)",
+      Fail(dberr::kCommandFailed,
+           what + ": its pages are " + live.Text("PRAGMA page_size") + " bytes and the backup's " + page_size +
+               " (stop its users and restore into a new file instead)",
            kSqliteSource);
     }
     Copy(source, live, /*restartable=*/false, progress, what);
@@ -383,8 +385,9 @@ void RestoreSqliteDatabase(const std::string& backup, const std::string& target,
 void RequireMembershipDatabase(const std::string& path) {
   FileIdentity identity;
   if (!IdentityOf(path, identity)) {
-    Fail(err::kFileNotFound, "cannot restore from " + path + ": there is no such file (name a backup made by "
-                                                             "`tarnbeck db backup`)");
+    Fail(err::kFileNotFound, "cannot restore from " + path +
+                                 ": there is no such file (name a backup made by "
+                                 "`tarnbeck db backup`)");
   }
   std::vector<std::string> findings;
   try {
@@ -395,10 +398,10 @@ void RequireMembershipDatabase(const std::string& path) {
          error.source());
   }
   if (findings.size() != 1 || findings.front() != "ok") {
-    Fail(dberr::kCommandFailed, "cannot restore from " + path + ": the integrity check found " +
-                                    std::to_string(findings.size()) + (findings.size() == 1 ? " problem" : " problems") +
-                                    ", the first: " + (findings.empty() ? std::string() : findings.front()) +
-                                    " (use another backup)");
+    Fail(dberr::kCommandFailed,
+         "cannot restore from " + path + ": the integrity check found " + std::to_string(findings.size()) +
+             (findings.size() == 1 ? " problem" : " problems") +
+             ", the first: " + (findings.empty() ? std::string() : findings.front()) + " (use another backup)");
   }
   Connection db;
   OpenExisting(db, path, /*read_only=*/true, "cannot restore from");
@@ -414,10 +417,9 @@ void RequireMembershipDatabase(const std::string& path) {
     std::string missing;
     for (size_t i = 0; i < absent.size() && i < 3; ++i) missing += (i == 0 ? "" : ", ") + absent[i];
     if (absent.size() > 3) missing += " and " + std::to_string(absent.size() - 3) + " more";
-    Fail(dberr::kCommandFailed, "cannot restore from " + path +
-                                    ": it is not a membership database (it lacks the table" +
-                                    std::string(absent.size() == 1 ? " " : "s ") + missing +
-                                    "; name a backup made by `tarnbeck db backup`)");
+    Fail(dberr::kCommandFailed,
+         "cannot restore from " + path + ": it is not a membership database (it lacks the table" +
+             std::string(absent.size() == 1 ? " " : "s ") + missing + "; name a backup made by `tarnbeck db backup`)");
   }
 }
 

@@ -56,8 +56,9 @@ bool DatabaseFile(const std::string& argument, std::string& path, std::string& p
     return true;  // not a connection string: a file name holding '='
   }
   if (parsed.provider() != data::ProviderKind::kSqlite) {
-    problem = MaskPasswords(argument) + " names an ODBC data source; the db commands work on embedded database files "
-                                        "(give a path, or Provider=SQLite;Data Source=PATH)";
+    problem = MaskPasswords(argument) +
+              " names an ODBC data source; the db commands work on embedded database files "
+              "(give a path, or Provider=SQLite;Data Source=PATH)";
     return false;
   }
   const std::optional<std::u16string> source = parsed.Get(u"Data Source");

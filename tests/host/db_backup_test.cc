@@ -1,8 +1,8 @@
 // `tarnbeck db backup` and `db restore` with other programs on the files: a python3 sqlite3 process
 // writing while the copy runs, a process holding the target while it is restored, the stock `sqlite3`
-// shell reading afterwards, `tarnbeck serve` answering while the CLI restores under it; the errors, each leaving the files as they were; progress on a terminal.
-// The fixture reads the files back through connections it opens and closes per query, so this process
-// holds no connection while the commands run.
+// shell reading afterwards, `tarnbeck serve` answering while the CLI restores under it; the errors, each leaving the
+// files as they were; progress on a terminal. The fixture reads the files back through connections it opens and closes
+// per query, so this process holds no connection while the commands run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -194,8 +194,9 @@ class DbBackupTest : public ::testing::Test {
 // the copy until it is taken in one step.
 TEST_F(DbBackupTest, ABackupTakenWhileAnotherProcessWritesHoldsEveryEarlierCommit) {
   // Some 16 MiB of other rows, so the copy takes several steps while the writer commits.
-  Exec(live_, "CREATE TABLE ballast(b); WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 2000) "
-              "INSERT INTO ballast SELECT randomblob(8000) FROM i");
+  Exec(live_,
+       "CREATE TABLE ballast(b); WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 2000) "
+       "INSERT INTO ballast SELECT randomblob(8000) FROM i");
   for (const char* mode : {"wal", "delete"}) {
     SCOPED_TRACE(mode);
     Exec(live_, std::string("DELETE FROM probe; PRAGMA journal_mode=") + mode);
@@ -237,7 +238,8 @@ TEST_F(DbBackupTest, ABackupTakenWhileAnotherProcessWritesHoldsEveryEarlierCommi
 // A process holds the target open (and writes to it) while a backup is restored into it: its next read
 // sees the restored rows, as does a new reader (the stock shell); its writes go on; `db check` ok.
 TEST_F(DbBackupTest, ARestoreIsSeenByTheProcessesThatHoldTheTarget) {
-  Exec(live_, "WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 5) INSERT INTO probe SELECT n FROM i");
+  Exec(live_,
+       "WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 5) INSERT INTO probe SELECT n FROM i");
   const std::string backup = dir_.File("backup.db");
   std::ostringstream out, err;
   ASSERT_EQ(RunDbBackup(live_, backup, false, out, err), 0) << err.str();
@@ -330,9 +332,15 @@ TEST_F(DbBackupTest, ASiteThatRunsServesTheRestoredRows) {
   std::smatch token;
   ASSERT_TRUE(std::regex_search(form->body, token, std::regex("name=\"_token\" value=\"([0-9a-f]+)\"")));
   auto post = [&](const std::string& street) {
-    httplib::Params fields{{"EntityType", "INDIVIDUAL"}, {"SysRef", "1"},     {"LocRef", "0"},
-                           {"Add1", street},             {"Town", "Kirkhallow"}, {"County", "Fellshire"},
-                           {"Postcode", "ZZ2 1HX"},      {"Cref", "44"},       {"LocType", "2"},
+    httplib::Params fields{{"EntityType", "INDIVIDUAL"},
+                           {"SysRef", "1"},
+                           {"LocRef", "0"},
+                           {"Add1", street},
+                           {"Town", "Kirkhallow"},
+                           {"County", "Fellshire"},
+                           {"Postcode", "ZZ2 1HX"},
+                           {"Cref", "44"},
+                           {"LocType", "2"},
                            {"_token", token[1]}};
     auto result = client.Post("/address/save", cookie, fields);
     return result ? result->status : -1;
@@ -345,8 +353,8 @@ TEST_F(DbBackupTest, ASiteThatRunsServesTheRestoredRows) {
   ASSERT_NE(page().find("1 Before Street"), std::string::npos);
 
   const std::string program = std::string(TARNBECK_BINARY_DIR) + "/tarnbeck";
-  const std::string restore = "'" + program + "' db restore '" + backup + "' '" + live_ + "' > '" +
-                              dir_.File("restore.out") + "' 2>&1";
+  const std::string restore =
+      "'" + program + "' db restore '" + backup + "' '" + live_ + "' > '" + dir_.File("restore.out") + "' 2>&1";
   ASSERT_EQ(std::system(restore.c_str()), 0) << Contents(dir_.File("restore.out"));
   EXPECT_EQ(page().find("1 Before Street"), std::string::npos) << "the site still shows a row the backup lacks";
   EXPECT_EQ(post("2 After Street"), 303);
@@ -390,69 +398,84 @@ void ForeignDatabase(const std::string& path) {
 }
 
 const Refusal kRefusals[] = {
-    {"missing source", [](const std::string& d, const std::string&) -> std::vector<std::string> {
+    {"missing source",
+     [](const std::string& d, const std::string&) -> std::vector<std::string> {
        return {"backup", d + "/none.db", d + "/copy.db"};
      },
      "tarnbeck db backup: cannot back up $D/none.db: there is no such file (name the database to copy) (error 53)\n"},
-    {"foreign source", [](const std::string& d, const std::string&) -> std::vector<std::string> {
+    {"foreign source",
+     [](const std::string& d, const std::string&) -> std::vector<std::string> {
        WriteFile(d + "/notes.txt", "these are not the members\n");
        return {"backup", d + "/notes.txt", d + "/copy.db"};
      },
      "tarnbeck db backup: cannot back up $D/notes.txt: file is not a database (name a membership database made by "
      "`tarnbeck db init`) (error -2147467259)\n"},
-    {"missing folder", [](const std::string& d, const std::string& live) -> std::vector<std::string> {
+    {"missing folder",
+     [](const std::string& d, const std::string& live) -> std::vector<std::string> {
        return {"backup", live, d + "/no/copy.db"};
      },
      "tarnbeck db backup: cannot create $D/no/copy.db: the folder $D/no does not exist (create it, or name a file in "
      "a folder that exists) (error 76)\n"},
-    {"existing destination", [](const std::string& d, const std::string& live) -> std::vector<std::string> {
+    {"existing destination",
+     [](const std::string& d, const std::string& live) -> std::vector<std::string> {
        WriteFile(d + "/copy.db", "an older copy");
        return {"backup", live, d + "/copy.db"};
      },
      "tarnbeck db backup: cannot create $D/copy.db: the file already exists (use --force to replace it, or name a new "
      "file) (error 58)\n"},
-    {"destination in use", [](const std::string& d, const std::string& live) -> std::vector<std::string> {
+    {"destination in use",
+     [](const std::string& d, const std::string& live) -> std::vector<std::string> {
        WriteFile(d + "/copy.db", "an older copy");
        WriteFile(d + "/copy.db-wal", "its log");
        return {"backup", live, d + "/copy.db", "--force"};
      },
      "tarnbeck db backup: cannot replace $D/copy.db: $D/copy.db-wal is beside it, so a program may have it open "
      "(stop it, or use `tarnbeck db restore` to put a copy into a database in use) (error 75)\n"},
-    {"onto itself", [](const std::string&, const std::string& live) -> std::vector<std::string> {
+    {"onto itself",
+     [](const std::string&, const std::string& live) -> std::vector<std::string> {
        return {"backup", live, live, "--force"};
      },
      "tarnbeck db backup: cannot back up $D/members.db onto itself: name a new file for the copy (error 5)\n"},
-    {"missing backup", [](const std::string& d, const std::string& live) -> std::vector<std::string> {
+    {"missing backup",
+     [](const std::string& d, const std::string& live) -> std::vector<std::string> {
        return {"restore", d + "/none.db", live};
      },
      "tarnbeck db restore: cannot restore from $D/none.db: there is no such file (name a backup made by `tarnbeck db "
      "backup`) (error 53)\n"},
-    {"foreign backup", [](const std::string& d, const std::string& live) -> std::vector<std::string> {
+    {"foreign backup",
+     [](const std::string& d, const std::string& live) -> std::vector<std::string> {
        WriteFile(d + "/notes.txt", "these are not the members\n");
        return {"restore", d + "/notes.txt", live};
      },
      "tarnbeck db restore: cannot restore from $D/notes.txt: file is not a database (name a backup made by `tarnbeck "
      "db backup`) (error -2147467259)\n"},
-    {"backup of another program", [](const std::string& d, const std::string& live) -> std::vector<std::string> {
+    {"backup of another program",
+     [](const std::string& d, const std::string& live) -> std::vector<std::string> {
        ForeignDatabase(d + "/other.db");
        return {"restore", d + "/other.db", live};
      },
      nullptr},
-    {"another program's database as the target", [](const std::string& d, const std::string& live) -> std::vector<std::string> {
+    {"another program's database as the target",
+     [](const std::string& d, const std::string& live) -> std::vector<std::string> {
        ForeignDatabase(d + "/other.db");
        return {"restore", live, d + "/other.db"};
      },
      "tarnbeck db restore: cannot restore into $D/other.db: it holds none of the membership tables, so it is not "
      "the site's database (name the live database, or a new file) (error -2147217900)\n"},
-    {"backup into a missing folder", [](const std::string& d, const std::string& live) -> std::vector<std::string> {
-       return {"restore", live, d + "/no/members.db"};
-     },
+    {"backup into a missing folder",
+     [](const std::string& d, const std::string& live) -> std::
+                                                           vector<std::string> {
+                                                             return {"restore", live, d + "/no/members.db"};
+                                                           },
      "tarnbeck db restore: cannot create $D/no/members.db: the folder $D/no does not exist (create it, or name a file "
      "in a folder that exists) (error 76)\n"},
-    {"stale log at a new name", [](const std::string& d, const std::string& live) -> std::vector<std::string> {
-       WriteFile(d + "/gone.db-wal", "the log of a file moved away");
-       return {"restore", live, d + "/gone.db"};
-     },
+    {"stale log at a new name",
+     [](const std::string& d, const std::string& live) -> std::
+                                                           vector<std::string> {
+                                                             WriteFile(d + "/gone.db-wal",
+                                                                       "the log of a file moved away");
+                                                             return {"restore", live, d + "/gone.db"};
+                                                           },
      "tarnbeck db restore: cannot replace $D/gone.db: $D/gone.db-wal is beside it, so a program may have it open "
      "(stop the programs that use it, or move the -wal and -shm away with the file) (error 75)\n"},
 };
@@ -485,9 +508,8 @@ TEST_F(DbBackupTest, RefusalsNameTheFileAndChangeNothing) {
     std::vector<std::string> args = refusal.arrange(dir.path(), live);
     const std::map<std::string, size_t> before = Files(dir.path());
     std::ostringstream out, err;
-    const int code = args[0] == "backup"
-                         ? RunDbBackup(args[1], args[2], args.size() > 3, out, err)
-                         : RunDbRestore(args[1], args[2], out, err);
+    const int code = args[0] == "backup" ? RunDbBackup(args[1], args[2], args.size() > 3, out, err)
+                                         : RunDbRestore(args[1], args[2], out, err);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(out.str(), "");
     if (refusal.message != nullptr) {
@@ -508,13 +530,15 @@ TEST_F(DbBackupTest, ADamagedBackupIsRefused) {
   std::ostringstream out, err;
   ASSERT_EQ(RunDbBackup(live_, backup, false, out, err), 0) << err.str();
   // An index whose entries are not its column's values: the integrity check's finding.
-  Exec(backup, "CREATE TABLE pair(a, b); CREATE INDEX pair_a ON pair(a); INSERT INTO pair VALUES (1, 2), (3, 4); "
-               "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX pair_a ON pair(b)' "
-               "WHERE name = 'pair_a'");
+  Exec(backup,
+       "CREATE TABLE pair(a, b); CREATE INDEX pair_a ON pair(a); INSERT INTO pair VALUES (1, 2), (3, 4); "
+       "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX pair_a ON pair(b)' "
+       "WHERE name = 'pair_a'");
   const std::string target = Contents(live_);
   err.str("");
   EXPECT_EQ(RunDbRestore(backup, live_, out, err), 1);
-  EXPECT_EQ(err.str().rfind("tarnbeck db restore: cannot restore from " + backup + ": the integrity check found ", 0), 0)
+  EXPECT_EQ(err.str().rfind("tarnbeck db restore: cannot restore from " + backup + ": the integrity check found ", 0),
+            0)
       << err.str();
   EXPECT_EQ(Contents(live_), target);
 }
@@ -523,8 +547,9 @@ TEST_F(DbBackupTest, ADamagedBackupIsRefused) {
 TEST_F(DbBackupTest, ProgressShowsOnATerminalOnly) {
   const std::string program = std::string(TARNBECK_BINARY_DIR) + "/tarnbeck";
   ASSERT_TRUE(fs::exists(program)) << program << " is not built (ninja tarnbeck_cli)";
-  Exec(live_, "CREATE TABLE ballast(b); WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 2500) "
-              "INSERT INTO ballast SELECT randomblob(8000) FROM i");
+  Exec(live_,
+       "CREATE TABLE ballast(b); WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 2500) "
+       "INSERT INTO ballast SELECT randomblob(8000) FROM i");
   const std::string pages = Column(live_, "PRAGMA page_count").at(0);
   const std::string log = dir_.File("terminal.log");
   // `script` runs the command on a pseudo-terminal and keeps what it showed.
@@ -532,7 +557,8 @@ TEST_F(DbBackupTest, ProgressShowsOnATerminalOnly) {
                               "'\" '" + log + "' > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string shown = Contents(log);
-  EXPECT_NE(shown.find("backing up " + live_ + ": 100% (" + pages + " of " + pages + " pages), checking"), std::string::npos)
+  EXPECT_NE(shown.find("backing up " + live_ + ": 100% (" + pages + " of " + pages + " pages), checking"),
+            std::string::npos)
       << shown;
   EXPECT_NE(shown.find("\r\033[Kbacked up " + live_), std::string::npos) << "the progress line is not cleared";
 

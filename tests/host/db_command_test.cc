@@ -1,5 +1,7 @@
 // The db commands' messages: each failure names the file and what to do and keeps the number; a
 // connection string is taken for its Data Source and its password is never printed.
+#include "host/db_command.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "host/db_command.h"
 #include "support/temp_dir.h"
 
 namespace tarnbeck::host {
@@ -67,8 +68,9 @@ TEST(DbInitMessagesTest, NameTheFileAndWhatToDo) {
        "tarnbeck db init: cannot create " + d + "/none/m.db: the folder " + d +
            "/none does not exist (create it, or name a file in a folder that exists) (error 76)\n"},
       {"a file exists", d + "/taken.db",
-       "tarnbeck db init: cannot create " + d + "/taken.db: the file already exists (use --force to replace it) (error "
-       "58)\n"},
+       "tarnbeck db init: cannot create " + d +
+           "/taken.db: the file already exists (use --force to replace it) (error "
+           "58)\n"},
       {"an ODBC connection string", "Driver=SQL Server;server=db1;uid=web;pwd=s3cret",
        "tarnbeck db init: Driver=SQL Server;server=db1;uid=web;pwd=**** names an ODBC data source; the db commands "
        "work on embedded database files (give a path, or Provider=SQLite;Data Source=PATH) (error 76)\n"},
@@ -117,17 +119,24 @@ TEST(DbCheckMessagesTest, NameTheFileAndWhatToDo) {
   };
   const Case cases[] = {
       {"no such file", d + "/none.db",
-       "tarnbeck db check: cannot check " + d + "/none.db: there is no such file (give the path of an existing "
-       "database, made by `tarnbeck db init`) (error -2147467259: unable to open database file (" + d + "/none.db))\n"},
+       "tarnbeck db check: cannot check " + d +
+           "/none.db: there is no such file (give the path of an existing "
+           "database, made by `tarnbeck db init`) (error -2147467259: unable to open database file (" +
+           d + "/none.db))\n"},
       {"a folder", d,
-       "tarnbeck db check: cannot check " + d + ": it is a folder, not a database file (error -2147467259: unable to "
-       "open database file (" + d + "))\n"},
+       "tarnbeck db check: cannot check " + d +
+           ": it is a folder, not a database file (error -2147467259: unable to "
+           "open database file (" +
+           d + "))\n"},
       {"an empty file", d + "/empty.db",
-       "tarnbeck db check: cannot check " + d + "/empty.db: the file is empty (make a database with `tarnbeck db "
-       "init`) (error -2147467259: file is not a database (an empty file: " + d + "/empty.db))\n"},
+       "tarnbeck db check: cannot check " + d +
+           "/empty.db: the file is empty (make a database with `tarnbeck db "
+           "init`) (error -2147467259: file is not a database (an empty file: " +
+           d + "/empty.db))\n"},
       {"another program's file", d + "/notes.txt",
-       "tarnbeck db check: cannot check " + d + "/notes.txt: it is not a membership database, or it cannot be opened "
-       "(error -2147467259: file is not a database)\n"},
+       "tarnbeck db check: cannot check " + d +
+           "/notes.txt: it is not a membership database, or it cannot be opened "
+           "(error -2147467259: file is not a database)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
