@@ -28,6 +28,7 @@ inline constexpr int32_t kInvalidUseOfNull = 94;      // Invalid use of Null
 inline constexpr int32_t kObjectRequired = 424;       // Object required
 inline constexpr int32_t kCannotCreateObject = 429;   // Cannot create object
 inline constexpr int32_t kNotSupported = 438;         // Object doesn't support this property or method
+inline constexpr int32_t kNamedArgumentNotFound = 448;  // Named argument not found
 inline constexpr int32_t kArgumentNotOptional = 449;  // Argument not optional
 inline constexpr int32_t kWrongArgumentCount = 450;   // Wrong number of arguments or invalid property assignment
 inline constexpr int32_t kDuplicateKey = 457;         // This key is already associated with an element

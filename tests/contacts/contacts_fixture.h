@@ -78,6 +78,11 @@ class ContactsTest : public DatabaseTest {
     if (!late_) late_ = CreateObject(u"tarnbeck.address");
     return CallByName(late_, member, CallKind::kMethod, args);
   }
+  // The same with the arguments by parameter name; each holds what the member wrote back after.
+  Variant Call(std::u16string_view member, NamedArgs& args) {
+    if (!late_) late_ = CreateObject(u"tarnbeck.address");
+    return CallByName(late_, member, CallKind::kMethod, args);
+  }
   Variant Get(std::u16string_view property) {
     if (!late_) late_ = CreateObject(u"tarnbeck.address");
     std::vector<Variant> none;

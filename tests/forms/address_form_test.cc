@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form_text.h"
@@ -14,37 +15,11 @@ namespace {
 using form_text::Hidden;
 using form_text::Lines;
 
-constexpr size_t kArgs = 22;
-enum Slot : size_t {
-  kDetails,
-  kMandatory,
-  kDisplayName,
-  kDifferentiator,
-  kAdd1,
-  kAdd2,
-  kAdd3,
-  kTown,
-  kCounty,
-  kPostcode,
-  kCountry,
-  kCountryRef,
-  kType,
-  kTypeList,
-  kMain,
-  kShowMain,
-  kEntityType,
-  kSysRef,
-  kLocRef,
-  kPafPrefix,
-  kComments,
-  kConnection
-};
-
 class AddressFormTest : public FormsTest {
  protected:
-  Variant Build(std::vector<Variant>& args) { return Call(u"BuildAddress", args); }
-  std::string BuildHtml(std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args = Args(kArgs, given);
+  Variant Build(NamedArgs& args) { return Call(u"BuildAddress", args); }
+  std::string BuildHtml(std::initializer_list<std::pair<std::u16string_view, Variant>> given) {
+    NamedArgs args = NamedArgs(given);
     return Html(Build(args));
   }
   static std::string Closing(const std::string& sys, const std::string& loc, const std::string& validator,
@@ -62,23 +37,23 @@ class AddressFormTest : public FormsTest {
 };
 
 TEST_F(AddressFormTest, NothingShownCarriesTheHiddenFallbacks) {
-  std::vector<Variant> args = Args(kArgs, {{kDetails, I(0)},
-                                           {kMandatory, I(0)},
-                                           {kDisplayName, S("1 High St, Leeds")},
-                                           {kAdd1, S("1 High St")},
-                                           {kAdd2, S("Flat 2")},
-                                           {kTown, S("Leeds")},
-                                           {kPostcode, S("LS1 1AA")},
-                                           {kShowMain, Variant(false)},
-                                           {kEntityType, S("INDIVIDUAL")},
-                                           {kSysRef, L(7)}});
+  NamedArgs args = NamedArgs({{u"detailsbitwise", I(0)},
+                              {u"mandatorybitwise", I(0)},
+                              {u"sfDisplayName", S("1 High St, Leeds")},
+                              {u"sfAdd1", S("1 High St")},
+                              {u"sfAdd2", S("Flat 2")},
+                              {u"sfTown", S("Leeds")},
+                              {u"sfPostcode", S("LS1 1AA")},
+                              {u"sfShowMain", Variant(false)},
+                              {u"sfEntityType", S("INDIVIDUAL")},
+                              {u"sfSysRef", L(7)}});
   const std::string expected = Hidden("DisplayName", "1 High St, Leeds") + Hidden("Differentiator", "") +
                                Add1Row("1 High St") + Hidden("Add2", "Flat 2") + Hidden("Add3", "") +
                                Lines({Hidden("LocType", "0") + " ", "     " + Hidden("main_loc", "Y")}) +
                                Closing("7", "0", "Add1,Address:|");
   EXPECT_EQ(Html(Build(args)), expected);
   // Town and postcode, not shown, leave no field at all; sfCountryRef is only touched by the list.
-  EXPECT_TRUE(args[kCountryRef].IsMissing());
+  EXPECT_TRUE(args[u"sfCountryRef"].IsMissing());
   EXPECT_EQ(FormFields(expected),
             (std::vector<std::string>{"hidden DisplayName", "hidden Differentiator", "text Add1", "hidden Add2",
                                       "hidden Add3", "hidden LocType", "hidden main_loc", "hidden EntityType",
@@ -90,24 +65,24 @@ TEST_F(AddressFormTest, EveryRowShown) {
   const long long france = AddLookup("CTRY", "FR", "France");
   const long long home = AddLookup("LOCT", "HOME", "Home address");
   const long long work = AddLookup("LOCT", "WORK", "Work address");
-  std::vector<Variant> args = Args(kArgs, {{kDetails, I(4092)},
-                                           {kMandatory, I(4 | 64 | 512)},
-                                           {kDisplayName, S("1 High St, Leeds")},
-                                           {kDifferentiator, S("Home")},
-                                           {kAdd1, S("1 High St")},
-                                           {kAdd2, S("Flat 2")},
-                                           {kTown, S("Leeds")},
-                                           {kCounty, S("West Yorks")},
-                                           {kPostcode, S("LS1 1AA")},
-                                           {kCountry, S("United Kingdom")},
-                                           {kCountryRef, S("")},
-                                           {kType, L(home)},
-                                           {kTypeList, S((N(home) + "," + N(work)).c_str())},
-                                           {kMain, S("N")},
-                                           {kEntityType, S("INDIVIDUAL")},
-                                           {kSysRef, L(7)},
-                                           {kLocRef, L(3)},
-                                           {kComments, S("Side door")}});
+  NamedArgs args = NamedArgs({{u"detailsbitwise", I(4092)},
+                              {u"mandatorybitwise", I(4 | 64 | 512)},
+                              {u"sfDisplayName", S("1 High St, Leeds")},
+                              {u"sfDifferentiator", S("Home")},
+                              {u"sfAdd1", S("1 High St")},
+                              {u"sfAdd2", S("Flat 2")},
+                              {u"sfTown", S("Leeds")},
+                              {u"sfCounty", S("West Yorks")},
+                              {u"sfPostcode", S("LS1 1AA")},
+                              {u"sfCountry", S("United Kingdom")},
+                              {u"sfCountryRef", S("")},
+                              {u"sfDefaultAddrssType", L(home)},
+                              {u"sfAddressTypeList", S((N(home) + "," + N(work)).c_str())},
+                              {u"sfMain", S("N")},
+                              {u"sfEntityType", S("INDIVIDUAL")},
+                              {u"sfSysRef", L(7)},
+                              {u"sfLocRef", L(3)},
+                              {u"sfComments", S("Side door")}});
   const auto text_row = [](const std::string& marker, const std::string& label, const std::string& input) {
     return Lines({"<tr>", "   <td class=\"Text\">" + marker + "   </td>",
                   "   <td class=\"Text\">" + label + "&nbsp;&nbsp;   </td>",
@@ -151,7 +126,7 @@ TEST_F(AddressFormTest, EveryRowShown) {
       Closing("7", "3", "DisplayName,Display Name:|Add1,Address:|Town,Town|Postcode,PostCode|");
   EXPECT_EQ(Html(Build(args)), expected);
   // The UK country was preselected and is returned to the caller.
-  EXPECT_EQ(args[kCountryRef].string(), U16(N(uk)));
+  EXPECT_EQ(args[u"sfCountryRef"].string(), U16(N(uk)));
   EXPECT_EQ(FormFields(expected),
             (std::vector<std::string>{"text DisplayName", "text Differentiator", "text Add1", "text Add2", "text Add3",
                                       "text Town", "text County", "text Postcode", "text Country", "select Cref",
@@ -167,9 +142,10 @@ TEST_F(AddressFormTest, CountryList) {
   const long long gone = AddLookup("CTRY", "CS", "Czechoslovakia");
   db().Exec("UPDATE lookup SET valid_to = '1992-12-31 23:59:59' WHERE lookup_ref = " + N(gone));
   const auto cref = [&](int16_t mandatory, const char* country_ref, std::string* validator) {
-    std::vector<Variant> args = Args(
-        kArgs,
-        {{kDetails, I(1024)}, {kMandatory, I(mandatory)}, {kCountryRef, S(country_ref)}, {kShowMain, Variant(false)}});
+    NamedArgs args = NamedArgs({{u"detailsbitwise", I(1024)},
+                                {u"mandatorybitwise", I(mandatory)},
+                                {u"sfCountryRef", S(country_ref)},
+                                {u"sfShowMain", Variant(false)}});
     const std::string html = Html(Build(args));
     const size_t at = html.find("AddValidate\" value=\"");
     *validator = html.substr(at + 20, html.find('"', at + 20) - at - 20);
@@ -187,14 +163,17 @@ TEST_F(AddressFormTest, CountryList) {
 
   // Without a UK lookup nothing is preselected and the caller's empty reference stays empty.
   db().Exec("DELETE FROM lookup WHERE lookup_ref = " + N(uk));
-  std::vector<Variant> args =
-      Args(kArgs, {{kDetails, I(1024)}, {kMandatory, I(0)}, {kCountryRef, S("")}, {kShowMain, Variant(false)}});
+  NamedArgs args = NamedArgs({{u"detailsbitwise", I(1024)},
+                              {u"mandatorybitwise", I(0)},
+                              {u"sfCountryRef", S("")},
+                              {u"sfShowMain", Variant(false)}});
   EXPECT_EQ(SelectOptions(Html(Build(args)), "Cref"), (std::vector<std::string>{"-1", N(ireland)}));
-  EXPECT_EQ(args[kCountryRef].string(), u"");
+  EXPECT_EQ(args[u"sfCountryRef"].string(), u"");
 
   // No country at all: no row, not even its validator entry.
   db().Exec("DELETE FROM lookup");
-  const std::string html = BuildHtml({{kDetails, I(1024)}, {kMandatory, I(1024)}, {kShowMain, Variant(false)}});
+  const std::string html =
+      BuildHtml({{u"detailsbitwise", I(1024)}, {u"mandatorybitwise", I(1024)}, {u"sfShowMain", Variant(false)}});
   EXPECT_EQ(html.find("Cref"), std::string::npos);
 }
 
@@ -207,7 +186,8 @@ TEST_F(AddressFormTest, DisplayNameLockedUnlessTheSettingIsOne) {
     SCOPED_TRACE(c.setting == nullptr ? "none" : c.setting);
     db().Exec("DELETE FROM web_config");
     if (c.setting != nullptr) SetConfig("globalDisplayAsReadOnly", c.setting);
-    const std::string html = BuildHtml({{kDetails, I(4)}, {kMandatory, I(0)}, {kDisplayName, S("Home")}});
+    const std::string html =
+        BuildHtml({{u"detailsbitwise", I(4)}, {u"mandatorybitwise", I(0)}, {u"sfDisplayName", S("Home")}});
     EXPECT_NE(html.find("value=\"Home\"" + std::string(c.attribute) + ">"), std::string::npos) << html;
   }
 }
@@ -230,8 +210,10 @@ TEST_F(AddressFormTest, MainLocationFlag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    std::vector<Variant> args =
-        Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kMain, c.main}, {kShowMain, Variant(c.show)}});
+    NamedArgs args = NamedArgs({{u"detailsbitwise", I(0)},
+                                {u"mandatorybitwise", I(0)},
+                                {u"sfMain", c.main},
+                                {u"sfShowMain", Variant(c.show)}});
     const std::string html = Html(Build(args));
     const size_t from = html.find(Hidden("LocType", "0") + " \r\n") + Hidden("LocType", "0").size() + 3;
     EXPECT_EQ(html.substr(from, html.find("<input type=\"hidden\" id=\"EntityType\"") - from), c.expected);
@@ -241,12 +223,12 @@ TEST_F(AddressFormTest, MainLocationFlag) {
 // Values are encoded wherever they are placed; label texts are markup and stay as stored.
 TEST_F(AddressFormTest, ValuesEncodedLabelsAsStored) {
   AddText("General", "Address1", "<b>Street</b> & no.");
-  const std::string html = BuildHtml({{kDetails, I(2048)},
-                                      {kMandatory, I(0)},
-                                      {kAdd1, S("\"A&B\" <x>")},
-                                      {kComments, S("</textarea><script>")},
-                                      {kEntityType, S("<ORG>")},
-                                      {kShowMain, Variant(false)}});
+  const std::string html = BuildHtml({{u"detailsbitwise", I(2048)},
+                                      {u"mandatorybitwise", I(0)},
+                                      {u"sfAdd1", S("\"A&B\" <x>")},
+                                      {u"sfComments", S("</textarea><script>")},
+                                      {u"sfEntityType", S("<ORG>")},
+                                      {u"sfShowMain", Variant(false)}});
   EXPECT_NE(html.find("<td class=\"Text\"><b>Street</b> & no.&nbsp;&nbsp;   </td>"), std::string::npos);
   EXPECT_NE(html.find("value=\"&quot;A&amp;B&quot; &lt;x&gt;\">"), std::string::npos);
   EXPECT_NE(html.find(">&lt;/textarea&gt;&lt;script&gt;</textarea>"), std::string::npos);
@@ -260,7 +242,8 @@ TEST_F(AddressFormTest, CountryDescriptionsEncodedStoredTextsNot) {
   const long long odd = AddLookup("CTRY", "XX", "Isles <of> Tom & Jerry");
   const long long uk = AddLookup("CTRY", "UK", "United Kingdom");
   AddText("Lookup", N(uk), "<i>UK</i>");
-  const std::string html = BuildHtml({{kDetails, I(1024)}, {kMandatory, I(1024)}, {kCountryRef, S("0")}});
+  const std::string html =
+      BuildHtml({{u"detailsbitwise", I(1024)}, {u"mandatorybitwise", I(1024)}, {u"sfCountryRef", S("0")}});
   EXPECT_NE(html.find("<option value=\"" + N(odd) +
                       "\">Isles &lt;of&gt; Tom &amp; Jerry</option>\r\n"
                       "<option value=\"" +
@@ -305,7 +288,10 @@ TEST_F(AddressFormTest, PostcodeLookupRowAndScriptOncePerObject) {
                            Hidden("Add3", "") + Lines({Hidden("LocType", "0") + " "}) +
                            Lines({"     " + Hidden("main_loc", "Y")}) + Closing("0", "0", "Add1,Address:|", "");
   const auto build = [&](const char* prefix) {
-    return BuildHtml({{kDetails, I(0)}, {kMandatory, I(0)}, {kShowMain, Variant(false)}, {kPafPrefix, S(prefix)}});
+    return BuildHtml({{u"detailsbitwise", I(0)},
+                      {u"mandatorybitwise", I(0)},
+                      {u"sfShowMain", Variant(false)},
+                      {u"sfPafPrefix", S(prefix)}});
   };
   EXPECT_EQ(build("frm1_"), paf_row + body + include + Script("        prefix = 'frm1_';"));
   EXPECT_EQ(build("frm2_"), paf_row + body + Script("        prefix = 'frm2_';"));
@@ -334,25 +320,30 @@ TEST_F(AddressFormTest, PafPrefixCannotEndTheScript) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
-    const std::string html =
-        BuildHtml({{kDetails, I(0)}, {kMandatory, I(0)}, {kShowMain, Variant(false)}, {kPafPrefix, S(c.prefix)}});
+    const std::string html = BuildHtml({{u"detailsbitwise", I(0)},
+                                        {u"mandatorybitwise", I(0)},
+                                        {u"sfShowMain", Variant(false)},
+                                        {u"sfPafPrefix", S(c.prefix)}});
     EXPECT_NE(html.find(Script(c.line)), std::string::npos) << html;
   }
 }
 
 // Bad input: a clear error, or the output of every row for a mask with unused bits.
 TEST_F(AddressFormTest, BadInput) {
-  std::vector<Variant> args =
-      Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kAdd1, Variant(std::u16string(40000, u'x'))}});
+  NamedArgs args = NamedArgs(
+      {{u"detailsbitwise", I(0)}, {u"mandatorybitwise", I(0)}, {u"sfAdd1", Variant(std::u16string(40000, u'x'))}});
   EXPECT_EQ(ErrorNumberOf([&] { Build(args); }), err::kOverflow);
-  args = Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kAdd1, Variant::Null()}});
+  args = NamedArgs({{u"detailsbitwise", I(0)}, {u"mandatorybitwise", I(0)}, {u"sfAdd1", Variant::Null()}});
   EXPECT_EQ(ErrorNumberOf([&] { Build(args); }), err::kInvalidUseOfNull);
-  args = Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kSysRef, S("7; DROP TABLE location")}});
+  args =
+      NamedArgs({{u"detailsbitwise", I(0)}, {u"mandatorybitwise", I(0)}, {u"sfSysRef", S("7; DROP TABLE location")}});
   EXPECT_EQ(ErrorNumberOf([&] { Build(args); }), err::kTypeMismatch);
-  args = Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kAdd1, Variant()}, {kEntityType, S("ALIEN")}});
+  args = NamedArgs(
+      {{u"detailsbitwise", I(0)}, {u"mandatorybitwise", I(0)}, {u"sfAdd1", Variant()}, {u"sfEntityType", S("ALIEN")}});
   EXPECT_NE(Html(Build(args)).find(Hidden("EntityType", "ALIEN")), std::string::npos);
   // All bits, the unused ones included: every row, all mandatory.
-  const std::string all = BuildHtml({{kDetails, I(-1)}, {kMandatory, I(-1)}, {kShowMain, Variant(false)}});
+  const std::string all =
+      BuildHtml({{u"detailsbitwise", I(-1)}, {u"mandatorybitwise", I(-1)}, {u"sfShowMain", Variant(false)}});
   EXPECT_NE(all.find(Hidden("AddValidate",
                             "DisplayName,Display Name:|Differentiator,Differentiator:|Add1,Address:|"
                             "Add2,|Add3,|Town,Town|County,County|Postcode,PostCode|Country,Country|"

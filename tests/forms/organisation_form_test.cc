@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form_text.h"
@@ -12,54 +13,19 @@ namespace {
 
 using namespace form_text;  // NOLINT
 
-constexpr size_t kArgs = 32;
-enum Slot : size_t {
-  kDetails,
-  kMandatory,
-  kIsUpdate,
-  kReadOnly,
-  kCompanyName,
-  kEmail,
-  kTelSTD,
-  kTelNo,
-  kTelExt,
-  kFaxSTD,
-  kFaxNo,
-  kFaxExt,
-  kReadonlyBits,
-  kOverride,
-  kEmailType,
-  kEmailTypeList,
-  kTelType,
-  kTelTypeList,
-  kFaxType,
-  kFaxTypeList,
-  kCustom,
-  kParentName,
-  kParentRef,
-  kOrgType,
-  kOrgTypeList,
-  kOrgTypeRef,
-  kOrgSts,
-  kOrgStsList,
-  kOrgStsRef,
-  kConnection,
-  kShowParent,
-  kHeadCount
-};
 const std::string kLowerPadlock = std::string("        ") + kPadlock;
 
 class OrganisationFormTest : public FormsTest {
  protected:
-  std::vector<Variant> Base(std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args =
-        Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kIsUpdate, Variant(false)}, {kReadOnly, S("")}});
-    for (const auto& [slot, value] : given) args.at(slot) = value;
+  NamedArgs Base(std::initializer_list<std::pair<std::u16string_view, Variant>> given) {
+    NamedArgs args = NamedArgs(
+        {{u"detailsbitwise", I(0)}, {u"mandatorybitwise", I(0)}, {u"IsUpdate", Variant(false)}, {u"readOnly", S("")}});
+    for (const auto& [name, value] : given) args.Set(name, value);
     return args;
   }
-  std::string Build(std::vector<Variant>& args) { return Html(Call(u"BuildCompany", args)); }
-  std::string Build(std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args = Base(given);
+  std::string Build(NamedArgs& args) { return Html(Call(u"BuildCompany", args)); }
+  std::string Build(std::initializer_list<std::pair<std::u16string_view, Variant>> given) {
+    NamedArgs args = Base(given);
     return Build(args);
   }
   // A row of the lower, one-piece-to-a-line layout.
@@ -77,25 +43,25 @@ TEST_F(OrganisationFormTest, NewOrganisationWithEveryRow) {
   const long long ltd = AddLookup("ORGT", "LTD", "Limited company");
   const long long charity = AddLookup("ORGT", "CHAR", "Charity");
   const long long active = AddLookup("ORGS", "ACT", "Active");
-  std::vector<Variant> args = Base({{kDetails, I(2 | 8 | 16 | 32 | 64 | 2048 | 4096)},
-                                    {kMandatory, I(128 | 256 | 2 | 64)},
-                                    {kReadonlyBits, I(4)},
-                                    {kCompanyName, S("Acme <Ltd>")},
-                                    {kTelSTD, S("0113")},
-                                    {kTelNo, S("496 0000")},
-                                    {kTelExt, S("7")},
-                                    {kFaxNo, S("496 0001")},
-                                    {kFaxExt, S("8")},
-                                    {kParentName, S("Acme \"Group\"")},
-                                    {kParentRef, L(9)},
-                                    {kOrgType, S("Limited company")},
-                                    {kOrgTypeList, S((N(ltd) + "," + N(charity)).c_str())},
-                                    {kOrgTypeRef, L(ltd)},
-                                    {kOrgSts, S("Active")},
-                                    {kOrgStsList, S(N(active).c_str())},
-                                    {kOrgStsRef, L(active)},
-                                    {kShowParent, L(1)},
-                                    {kHeadCount, L(42)}});
+  NamedArgs args = Base({{u"detailsbitwise", I(2 | 8 | 16 | 32 | 64 | 2048 | 4096)},
+                         {u"mandatorybitwise", I(128 | 256 | 2 | 64)},
+                         {u"readonlybitwise", I(4)},
+                         {u"sfCompanyName", S("Acme <Ltd>")},
+                         {u"sfTelSTD", S("0113")},
+                         {u"sfTelNo", S("496 0000")},
+                         {u"sfTelExt", S("7")},
+                         {u"sfFaxNo", S("496 0001")},
+                         {u"sfFaxExt", S("8")},
+                         {u"sfParentName", S("Acme \"Group\"")},
+                         {u"ParentRef", L(9)},
+                         {u"sfOrgType", S("Limited company")},
+                         {u"sfOrgTypeList", S((N(ltd) + "," + N(charity)).c_str())},
+                         {u"sfOrgTypeRef", L(ltd)},
+                         {u"sfOrgSts", S("Active")},
+                         {u"sfOrgStsList", S(N(active).c_str())},
+                         {u"sfOrgStsRef", L(active)},
+                         {u"showParent", L(1)},
+                         {u"iHeadCount", L(42)}});
   const std::string expected =
       Row("*", "Company/Organisation Name:", Input("AnswerText", "CompanyName", 40, 40, "Acme &lt;Ltd&gt;")) +
       Row("*", "Email:", Input("AnswerText", "Email", 200, 40, "")) + HiddenType("EmailType", "0") +
@@ -116,7 +82,7 @@ TEST_F(OrganisationFormTest, NewOrganisationWithEveryRow) {
       LowerRow("*", "Head Count",
                "<input type=\"text\" class=\"AnswerText\" id=oHeadCount  name=oHeadCount value=\"42\">\r\n");
   EXPECT_EQ(Build(args), expected);
-  EXPECT_EQ(args[kReadOnly].string(), u"");
+  EXPECT_EQ(args[u"readOnly"].string(), u"");
   EXPECT_EQ(
       FormFields(expected),
       (std::vector<std::string>{"text CompanyName", "text Email", "hidden EmailType", "text Telephone",
@@ -153,56 +119,69 @@ TEST_F(OrganisationFormTest, LockingRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Variant> args = Base({{kMandatory, I(c.mandatory)},
-                                      {kReadonlyBits, I(c.readonly)},
-                                      {kCompanyName, S(c.company)},
-                                      {kEmail, S(c.email)}});
+    NamedArgs args = Base({{u"mandatorybitwise", I(c.mandatory)},
+                           {u"readonlybitwise", I(c.readonly)},
+                           {u"sfCompanyName", S(c.company)},
+                           {u"sfEmail", S(c.email)}});
     const std::string html = Build(args);
     EXPECT_NE(html.find(c.row), std::string::npos) << html;
-    EXPECT_EQ(args[kReadOnly].string(), c.read_only_back);
+    EXPECT_EQ(args[u"readOnly"].string(), c.read_only_back);
   }
   // Numbers: locked when filled or not mandatory; every input of a locked row carries " readonly".
-  EXPECT_NE(Build({{kDetails, I(16)}, {kMandatory, I(16)}, {kReadonlyBits, I(16)}})
+  EXPECT_NE(Build({{u"detailsbitwise", I(16)}, {u"mandatorybitwise", I(16)}, {u"readonlybitwise", I(16)}})
                 .find(NumberRow("*", "Telephone:", {.number = ""})),
             std::string::npos);
   SetConfig("globalTelNoDisp", "1");
-  EXPECT_NE(
-      Build({{kDetails, I(32)}, {kMandatory, I(32)}, {kReadonlyBits, I(32)}, {kFaxSTD, S("01")}, {kFaxNo, S("2")}})
-          .find(NumberRow(kPadlock, "Fax STD/Number:",
-                          {.kind = "Fax", .separate = true, .std_code = "01", .number = "2", .attribute = lock})),
-      std::string::npos);
+  EXPECT_NE(Build({{u"detailsbitwise", I(32)},
+                   {u"mandatorybitwise", I(32)},
+                   {u"readonlybitwise", I(32)},
+                   {u"sfFaxSTD", S("01")},
+                   {u"sfFaxNo", S("2")}})
+                .find(NumberRow(kPadlock, "Fax STD/Number:",
+                                {.kind = "Fax", .separate = true, .std_code = "01", .number = "2", .attribute = lock})),
+            std::string::npos);
 }
 
 TEST_F(OrganisationFormTest, ParentTypeStatusAndHeadCount) {
   const long long ltd = AddLookup("ORGT", "LTD", "Limited company");
   // Only exactly 1 shows the parent row; the parentref field is always written.
   for (const Variant& show : {L(-1), Variant(true), L(2), Variant::Missing()}) {
-    EXPECT_EQ(Build({{kDetails, I(64)}, {kShowParent, show}, {kParentRef, L(5)}}).find("id=parent"), std::string::npos);
+    EXPECT_EQ(Build({{u"detailsbitwise", I(64)}, {u"showParent", show}, {u"ParentRef", L(5)}}).find("id=parent"),
+              std::string::npos);
   }
-  EXPECT_NE(Build({{kDetails, I(0)}, {kParentRef, L(5)}}).find(ParentRef("5")), std::string::npos);
+  EXPECT_NE(Build({{u"detailsbitwise", I(0)}, {u"ParentRef", L(5)}}).find(ParentRef("5")), std::string::npos);
   EXPECT_NE(Build({}).find(ParentRef("0")), std::string::npos);
 
   // An empty type list locks the type, even without its read-only bit; the word readonly is carried.
-  EXPECT_NE(Build({{kDetails, I(2)}, {kMandatory, I(2)}, {kOrgType, S("Ltd & Co")}, {kReadOnly, S("readonly")}})
+  EXPECT_NE(Build({{u"detailsbitwise", I(2)},
+                   {u"mandatorybitwise", I(2)},
+                   {u"sfOrgType", S("Ltd & Co")},
+                   {u"readOnly", S("readonly")}})
                 .find(LowerRow(kLowerPadlock, "Type",
                                "<input type=\"text\" class=\"AnswerText\" readonly id=otype name=otype ReadOnly "
                                "value=\"Ltd &amp; Co\">\r\n")),
             std::string::npos);
-  EXPECT_NE(Build({{kDetails, I(2)}, {kReadonlyBits, I(2)}, {kOrgType, S("Ltd")}, {kOrgTypeList, S(N(ltd).c_str())}})
+  EXPECT_NE(Build({{u"detailsbitwise", I(2)},
+                   {u"readonlybitwise", I(2)},
+                   {u"sfOrgType", S("Ltd")},
+                   {u"sfOrgTypeList", S(N(ltd).c_str())}})
                 .find("readonly id=otype name=otype value=\"Ltd\">"),
             std::string::npos);
   // A type list that matches no lookup leaves the input cell empty.
-  EXPECT_NE(Build({{kDetails, I(2)}, {kOrgTypeList, S("999")}}).find(LowerRow("&nbsp;", "Type", "")),
+  EXPECT_NE(Build({{u"detailsbitwise", I(2)}, {u"sfOrgTypeList", S("999")}}).find(LowerRow("&nbsp;", "Type", "")),
             std::string::npos);
 
   // The status is shown by bit 2048, marked and locked by bit 4.
-  EXPECT_NE(Build({{kDetails, I(2048)}, {kMandatory, I(4)}, {kOrgStsList, S(N(ltd).c_str())}, {kOrgStsRef, L(ltd)}})
+  EXPECT_NE(Build({{u"detailsbitwise", I(2048)},
+                   {u"mandatorybitwise", I(4)},
+                   {u"sfOrgStsList", S(N(ltd).c_str())},
+                   {u"sfOrgStsRef", L(ltd)}})
                 .find(LowerRow("*", "Status", Select("OrgStatus", {{N(ltd), "Limited company", true}}))),
             std::string::npos);
-  EXPECT_EQ(Build({{kDetails, I(4)}, {kMandatory, I(4)}}).find("Status"), std::string::npos);
+  EXPECT_EQ(Build({{u"detailsbitwise", I(4)}, {u"mandatorybitwise", I(4)}}).find("Status"), std::string::npos);
 
   // Head count 0 is written as "0"; bit 1024 locks it.
-  EXPECT_NE(Build({{kDetails, I(4096)}, {kReadonlyBits, I(1024)}})
+  EXPECT_NE(Build({{u"detailsbitwise", I(4096)}, {u"readonlybitwise", I(1024)}})
                 .find(LowerRow(kLowerPadlock, "Head Count",
                                "<input type=\"text\" class=\"AnswerText\" id=oHeadCount  readonly name=oHeadCount "
                                "value=\"0\">\r\n")),
@@ -212,12 +191,12 @@ TEST_F(OrganisationFormTest, ParentTypeStatusAndHeadCount) {
 TEST_F(OrganisationFormTest, TelephoneWithoutExtensionAndTypes) {
   const long long voice = AddLookup("TELT", "TEL", "Telephone");
   const long long mail = AddLookup("EMLT", "WWW", "Web site");
-  const std::string html = Build({{kDetails, I(16 | 512)},
-                                  {kTelNo, S("1")},
-                                  {kTelType, L(voice)},
-                                  {kTelTypeList, S(N(voice).c_str())},
-                                  {kEmailType, L(mail)},
-                                  {kEmailTypeList, S(N(mail).c_str())}});
+  const std::string html = Build({{u"detailsbitwise", I(16 | 512)},
+                                  {u"sfTelNo", S("1")},
+                                  {u"sfTelephoneType", L(voice)},
+                                  {u"sfTelephoneTypeList", S(N(voice).c_str())},
+                                  {u"sfEmailType", L(mail)},
+                                  {u"sfEmailTypeList", S(N(mail).c_str())}});
   // No code filter on the e-mail types here.
   EXPECT_NE(html.find(Row("         *", "Email Type", Select("EmailType", {{N(mail), "Web site", true}}), "  </tr>")),
             std::string::npos);

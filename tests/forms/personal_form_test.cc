@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form_text.h"
@@ -12,43 +13,6 @@ namespace tarnbeck::testing {
 namespace {
 
 using namespace form_text;  // NOLINT
-
-constexpr size_t kArgs = 33;
-enum Slot : size_t {
-  kDetails,
-  kMandatory,
-  kIsUpdate,
-  kReadOnly,
-  kTitle,
-  kForename,
-  kSurname,
-  kDOB,
-  kGender,
-  kEmail,
-  kTelSTD,
-  kTelNo,
-  kTelExt,
-  kFaxSTD,
-  kFaxNo,
-  kFaxExt,
-  kReadonlyBits,
-  kOverride,
-  kEmailType,
-  kEmailTypeList,
-  kTelType,
-  kTelTypeList,
-  kFaxType,
-  kFaxTypeList,
-  kNINumber,
-  kCustom,
-  kConnection,
-  kSalutation,
-  kHonours,
-  kAltMandatory,
-  kAltView,
-  kAltReadonly,
-  kEditableIfEmpty
-};
 
 class PersonalFormTest : public FormsTest {
  protected:
@@ -60,41 +24,41 @@ class PersonalFormTest : public FormsTest {
     fax_ = AddLookup("TELT", "FAX", "Fax");
   }
   // A new record's form unless `given` says otherwise.
-  std::vector<Variant> Base(std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args =
-        Args(kArgs, {{kDetails, I(0)}, {kMandatory, I(0)}, {kIsUpdate, Variant(false)}, {kReadOnly, S("")}});
-    for (const auto& [slot, value] : given) args.at(slot) = value;
+  NamedArgs Base(std::initializer_list<std::pair<std::u16string_view, Variant>> given) {
+    NamedArgs args = NamedArgs(
+        {{u"detailsbitwise", I(0)}, {u"mandatorybitwise", I(0)}, {u"IsUpdate", Variant(false)}, {u"readOnly", S("")}});
+    for (const auto& [name, value] : given) args.Set(name, value);
     return args;
   }
-  std::string Build(std::vector<Variant>& args) { return Html(Call(u"BuildUser", args)); }
-  std::string Build(std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args = Base(given);
+  std::string Build(NamedArgs& args) { return Html(Call(u"BuildUser", args)); }
+  std::string Build(std::initializer_list<std::pair<std::u16string_view, Variant>> given) {
+    NamedArgs args = Base(given);
     return Build(args);
   }
   long long personal_ = 0, web_ = 0, home_ = 0, fax_ = 0;
 };
 
 TEST_F(PersonalFormTest, NewRecordWithEveryRow) {
-  std::vector<Variant> args = Base({{kDetails, I(2 | 4 | 8 | 16 | 32 | 64 | 256 | 512)},
-                                    {kMandatory, I(2 | 16 | 256)},
-                                    {kTitle, S("Mr")},
-                                    {kForename, S("Sean")},
-                                    {kSurname, S("O'Hara")},
-                                    {kDOB, S("01-Jan-1970")},
-                                    {kGender, S("M")},
-                                    {kEmail, S("sean@example.com")},
-                                    {kTelSTD, S("01234")},
-                                    {kTelNo, S("567890")},
-                                    {kTelExt, S("12")},
-                                    {kEmailType, L(personal_)},
-                                    {kEmailTypeList, S((N(personal_) + "," + N(web_)).c_str())},
-                                    {kTelType, L(home_)},
-                                    {kTelTypeList, S((N(home_) + "," + N(fax_)).c_str())},
-                                    {kFaxTypeList, S(N(fax_).c_str())},
-                                    {kNINumber, S("AB123456C")},
-                                    {kSalutation, S("")},
-                                    {kAltMandatory, I(2048)},
-                                    {kAltView, I(1024 | 2048)}});
+  NamedArgs args = Base({{u"detailsbitwise", I(2 | 4 | 8 | 16 | 32 | 64 | 256 | 512)},
+                         {u"mandatorybitwise", I(2 | 16 | 256)},
+                         {u"sfTitle", S("Mr")},
+                         {u"sfForename", S("Sean")},
+                         {u"sfSurname", S("O'Hara")},
+                         {u"sfDOB", S("01-Jan-1970")},
+                         {u"sfGender", S("M")},
+                         {u"sfEmail", S("sean@example.com")},
+                         {u"sfTelSTD", S("01234")},
+                         {u"sfTelNo", S("567890")},
+                         {u"sfTelExt", S("12")},
+                         {u"sfEmailType", L(personal_)},
+                         {u"sfEmailTypeList", S((N(personal_) + "," + N(web_)).c_str())},
+                         {u"sfTelephoneType", L(home_)},
+                         {u"sfTelephoneTypeList", S((N(home_) + "," + N(fax_)).c_str())},
+                         {u"sfFaxTypeList", S(N(fax_).c_str())},
+                         {u"sfNINumber", S("AB123456C")},
+                         {u"sSalutation", S("")},
+                         {u"iAlternateMandBitwise", I(2048)},
+                         {u"iAlternateViewBitwise", I(1024 | 2048)}});
   const std::string expected =
       Row("*", "Title:", Input("AnswerYesNo", "Title", 40, 4, "Mr")) +
       Row("&nbsp;", "Forename(s):", Input("AnswerText", "Forename", 40, 40, "Sean")) +
@@ -115,8 +79,8 @@ TEST_F(PersonalFormTest, NewRecordWithEveryRow) {
       NumberRow("&nbsp;", "Fax:", {.kind = "Fax"}) + HiddenType("FaxType", "0");
   EXPECT_EQ(Build(args), expected);
   // The salutation was computed and is returned as shown: the apostrophe is not doubled.
-  EXPECT_EQ(args[kSalutation].string(), u"Mr O'Hara");
-  EXPECT_EQ(args[kReadOnly].string(), u"");
+  EXPECT_EQ(args[u"sSalutation"].string(), u"Mr O'Hara");
+  EXPECT_EQ(args[u"readOnly"].string(), u"");
   EXPECT_EQ(FormFields(expected),
             (std::vector<std::string>{"text Title", "text Forename", "text Surname", "text Salutation", "text Honours",
                                       "text DOB", "radio Gender", "radio Gender", "text Email", "select EmailType",
@@ -127,13 +91,13 @@ TEST_F(PersonalFormTest, NewRecordWithEveryRow) {
 TEST_F(PersonalFormTest, SeparateNumberBoxes) {
   SetConfig("globalTelNoDisp", "1");
   // sfCustom without bit 256: no e-mail block.
-  const std::string html = Build({{kDetails, I(16 | 32)},
-                                  {kCustom, Variant(true)},
-                                  {kTelSTD, S("01234")},
-                                  {kTelNo, S("567 890")},
-                                  {kFaxSTD, S("<1>")},
-                                  {kFaxNo, S("2")},
-                                  {kFaxExt, S("3")}});
+  const std::string html = Build({{u"detailsbitwise", I(16 | 32)},
+                                  {u"sfCustom", Variant(true)},
+                                  {u"sfTelSTD", S("01234")},
+                                  {u"sfTelNo", S("567 890")},
+                                  {u"sfFaxSTD", S("<1>")},
+                                  {u"sfFaxNo", S("2")},
+                                  {u"sfFaxExt", S("3")}});
   const std::string expected =
       Row("*", "Surname:", Input("AnswerText", "Surname", 40, 40, "")) +
       NumberRow("&nbsp;", "Tel STD/Number:", {.separate = true, .std_code = "01234", .number = "567 890"}) +
@@ -150,18 +114,18 @@ TEST_F(PersonalFormTest, SeparateNumberBoxes) {
 // A filled row whose read-only bit is set is locked (padlock, " readonly", never the star); an empty
 // one stays editable and shows its mandatory marker.
 TEST_F(PersonalFormTest, LockedRows) {
-  std::vector<Variant> args = Base({{kDetails, I(2 | 4 | 8 | 16 | 64 | 256 | 512)},
-                                    {kMandatory, I(-1)},
-                                    {kIsUpdate, Variant(true)},
-                                    {kOverride, Variant(true)},
-                                    {kReadonlyBits, I(-1)},
-                                    {kTitle, S("Mr")},
-                                    {kSurname, S("Smith")},
-                                    {kGender, S("F")},
-                                    {kEmail, S("a@example.com")},
-                                    {kTelNo, S("1")},
-                                    {kDOB, S("")},
-                                    {kNINumber, S("")}});
+  NamedArgs args = Base({{u"detailsbitwise", I(2 | 4 | 8 | 16 | 64 | 256 | 512)},
+                         {u"mandatorybitwise", I(-1)},
+                         {u"IsUpdate", Variant(true)},
+                         {u"Override", Variant(true)},
+                         {u"readonlybitwise", I(-1)},
+                         {u"sfTitle", S("Mr")},
+                         {u"sfSurname", S("Smith")},
+                         {u"sfGender", S("F")},
+                         {u"sfEmail", S("a@example.com")},
+                         {u"sfTelNo", S("1")},
+                         {u"sfDOB", S("")},
+                         {u"sfNINumber", S("")}});
   const std::string html = Build(args);
   const std::string lock = " readonly";
   for (const std::string& row : {
@@ -178,17 +142,18 @@ TEST_F(PersonalFormTest, LockedRows) {
        }) {
     EXPECT_NE(html.find(row), std::string::npos) << row << "\nin\n" << html;
   }
-  EXPECT_EQ(args[kReadOnly].string(), u" ReadOnly");
+  EXPECT_EQ(args[u"readOnly"].string(), u" ReadOnly");
 
   // A locked gender other than exactly M or F leaves the cell empty; editable, no radio is checked.
   for (const char* gender : {"m", "X"}) {
     SCOPED_TRACE(gender);
-    EXPECT_NE(Build({{kDetails, I(8)}, {kReadonlyBits, I(8)}, {kGender, S(gender)}}).find(Row(kPadlock, "Gender:", "")),
+    EXPECT_NE(Build({{u"detailsbitwise", I(8)}, {u"readonlybitwise", I(8)}, {u"sfGender", S(gender)}})
+                  .find(Row(kPadlock, "Gender:", "")),
               std::string::npos);
-    EXPECT_EQ(Build({{kDetails, I(8)}, {kGender, S(gender)}}).find("checked"), std::string::npos);
+    EXPECT_EQ(Build({{u"detailsbitwise", I(8)}, {u"sfGender", S(gender)}}).find("checked"), std::string::npos);
   }
   // The surname is locked by bit 128 only.
-  EXPECT_NE(Build({{kReadonlyBits, I(127)}, {kSurname, S("Smith")}})
+  EXPECT_NE(Build({{u"readonlybitwise", I(127)}, {u"sfSurname", S("Smith")}})
                 .find(Row("*", "Surname:", Input("AnswerText", "Surname", 40, 40, "Smith"))),
             std::string::npos);
 }
@@ -211,39 +176,39 @@ TEST_F(PersonalFormTest, SalutationAndHonours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string html = Build({{kForename, S("Ann")},
-                                    {kHonours, S(c.honours.c_str())},
-                                    {kAltView, I(2048)},
-                                    {kAltReadonly, I(c.alt_readonly)},
-                                    {kEditableIfEmpty, I(c.editable_if_empty)}});
+    const std::string html = Build({{u"sfForename", S("Ann")},
+                                    {u"sHonours", S(c.honours.c_str())},
+                                    {u"iAlternateViewBitwise", I(2048)},
+                                    {u"iAlternateROBitwise", I(c.alt_readonly)},
+                                    {u"iEditableIfEmptybitwise", I(c.editable_if_empty)}});
     EXPECT_NE(html.find(c.expected_row), std::string::npos) << html;
   }
   // A given salutation is shown and left alone; it is locked while there is a forename.
-  std::vector<Variant> args = Base({{kForename, S("Ann")},
-                                    {kSurname, S("Lee")},
-                                    {kSalutation, S("Dear Ann")},
-                                    {kAltView, I(1024)},
-                                    {kAltReadonly, I(1024)},
-                                    {kAltMandatory, I(1024)}});
+  NamedArgs args = Base({{u"sfForename", S("Ann")},
+                         {u"sfSurname", S("Lee")},
+                         {u"sSalutation", S("Dear Ann")},
+                         {u"iAlternateViewBitwise", I(1024)},
+                         {u"iAlternateROBitwise", I(1024)},
+                         {u"iAlternateMandBitwise", I(1024)}});
   EXPECT_NE(Build(args).find(
                 Row(kPadlock, "Salutation:", Input("AnswerText", "Salutation", 40, 40, "Dear Ann", " readonly"))),
             std::string::npos);
-  EXPECT_EQ(args[kSalutation].string(), u"Dear Ann");
+  EXPECT_EQ(args[u"sSalutation"].string(), u"Dear Ann");
   // Not shown: not computed, not written back.
-  args = Base({{kSurname, S("Lee")}, {kSalutation, S("")}});
+  args = Base({{u"sfSurname", S("Lee")}, {u"sSalutation", S("")}});
   Build(args);
-  EXPECT_EQ(args[kSalutation].string(), u"");
+  EXPECT_EQ(args[u"sSalutation"].string(), u"");
   // The site's template.
   db().Exec(
       "INSERT INTO app_profile (section, entry, value) VALUES ('LabelName', 'Salutation', "
       "'<Title> <Initials> <Surname>')");
-  args = Base({{kTitle, S("Dr")},
-               {kForename, S("mary-jane")},
-               {kSurname, S("D'Arcy")},
-               {kSalutation, S("")},
-               {kAltView, I(1024)}});
+  args = Base({{u"sfTitle", S("Dr")},
+               {u"sfForename", S("mary-jane")},
+               {u"sfSurname", S("D'Arcy")},
+               {u"sSalutation", S("")},
+               {u"iAlternateViewBitwise", I(1024)}});
   EXPECT_NE(Build(args).find("value=\"Dr M-J D'Arcy\">"), std::string::npos);
-  EXPECT_EQ(args[kSalutation].string(), u"Dr M-J D'Arcy");
+  EXPECT_EQ(args[u"sSalutation"].string(), u"Dr M-J D'Arcy");
 }
 
 TEST_F(PersonalFormTest, ReadOnlyArgumentNormalised) {
@@ -254,9 +219,9 @@ TEST_F(PersonalFormTest, ReadOnlyArgumentNormalised) {
   for (const Case& c : {Case{" ReadOnly ", u" ReadOnly"}, Case{"READONLY", u" ReadOnly"},
                         Case{"readonly", u" ReadOnly"}, Case{"read only", u""}, Case{"x", u""}, Case{"", u""}}) {
     SCOPED_TRACE(c.given);
-    std::vector<Variant> args = Base({{kReadOnly, S(c.given)}, {kEmail, S("a@example.com")}});
+    NamedArgs args = Base({{u"readOnly", S(c.given)}, {u"sfEmail", S("a@example.com")}});
     const std::string html = Build(args);
-    EXPECT_EQ(args[kReadOnly].string(), c.back);
+    EXPECT_EQ(args[u"readOnly"].string(), c.back);
     // The word locks the e-mail input without a padlock.
     EXPECT_NE(html.find(Row("   &nbsp;", "Email:", Input("AnswerText", "Email", 200, 40, "a@example.com", U8(c.back)))),
               std::string::npos)
@@ -289,10 +254,10 @@ TEST_F(PersonalFormTest, UpdateFormVisibility) {
     db().Exec("DELETE FROM web_config");
     SetConfig("globalEmailUpd", c.email_setting);
     SetConfig("globalTeleUpd", c.tele_setting);
-    const std::vector<std::string> fields = FormFields(Build({{kDetails, I(c.details)},
-                                                              {kIsUpdate, Variant(c.update)},
-                                                              {kOverride, Variant(c.override_settings)},
-                                                              {kCustom, Variant(c.custom)}}));
+    const std::vector<std::string> fields = FormFields(Build({{u"detailsbitwise", I(c.details)},
+                                                              {u"IsUpdate", Variant(c.update)},
+                                                              {u"Override", Variant(c.override_settings)},
+                                                              {u"sfCustom", Variant(c.custom)}}));
     std::vector<std::string> expected = {"text Surname"};
     if (c.email) expected.insert(expected.end(), {"text Email", "hidden EmailType"});
     if (c.telephone) {
@@ -306,8 +271,8 @@ TEST_F(PersonalFormTest, UpdateFormVisibility) {
 // The e-mail type list leaves out the codes that begin with WWW.
 TEST_F(PersonalFormTest, EmailTypesWithoutWebAddresses) {
   const long long social = AddLookup("EMLT", "www2", "Social page");
-  const std::string html =
-      Build({{kEmailType, L(web_)}, {kEmailTypeList, S((N(personal_) + "," + N(web_) + "," + N(social)).c_str())}});
+  const std::string html = Build(
+      {{u"sfEmailType", L(web_)}, {u"sfEmailTypeList", S((N(personal_) + "," + N(web_) + "," + N(social)).c_str())}});
   EXPECT_EQ(SelectOptions(html, "EmailType"), (std::vector<std::string>{N(personal_)}));
 }
 

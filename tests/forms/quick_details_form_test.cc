@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form_text.h"
@@ -13,42 +14,13 @@ namespace {
 
 using namespace form_text;  // NOLINT
 
-constexpr size_t kArgs = 26;
-enum Slot : size_t {
-  kDetails,
-  kEmpty,
-  kTitle,
-  kForename,
-  kSurname,
-  kDOB,
-  kGender,
-  kEmail,
-  kTelSTD,
-  kTelNo,
-  kTelExt,
-  kFaxSTD,
-  kFaxNo,
-  kFaxExt,
-  kNINumber,
-  kEmailType,
-  kEmailTypeList,
-  kTelType,
-  kTelTypeList,
-  kFaxType,
-  kFaxTypeList,
-  kConnection,
-  kSalutation,
-  kHonours,
-  kDetails1,
-  kEmpty1
-};
 constexpr const char* kStar = "         *";
 
 class QuickDetailsTest : public FormsTest {
  protected:
-  std::string Build(std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args = Args(kArgs, {{kDetails, I(0)}, {kEmpty, I(0)}});
-    for (const auto& [slot, value] : given) args.at(slot) = value;
+  std::string Build(std::initializer_list<std::pair<std::u16string_view, Variant>> given) {
+    NamedArgs args = NamedArgs({{u"detailsbitwise", I(0)}, {u"emptybitwise", I(0)}});
+    for (const auto& [name, value] : given) args.Set(name, value);
     return Html(Call(u"BuildGrabDetails", args));
   }
 };
@@ -60,27 +32,27 @@ TEST_F(QuickDetailsTest, EveryRow) {
   // Settings that the update forms read play no part here.
   SetConfig("globalEmailUpd", "0");
   SetConfig("globalTeleUpd", "0");
-  const std::string html = Build({{kDetails, I(2 | 4 | 8 | 16 | 32 | 64 | 128 | 256 | 2048)},
-                                  {kTitle, S("Ms")},
-                                  {kForename, S("Jo")},
-                                  {kSurname, S("Bloggs & Co")},
-                                  {kDOB, S("1-Feb-1980")},
-                                  {kGender, S("F")},
-                                  {kEmail, S("jo@example.com")},
-                                  {kTelSTD, S(" ")},
-                                  {kTelNo, S("555")},
-                                  {kFaxSTD, S("01")},
-                                  {kFaxNo, S("2")},
-                                  {kFaxExt, S("9")},
-                                  {kNINumber, S("QQ1")},
-                                  {kEmailType, L(web)},
-                                  {kEmailTypeList, S((N(personal) + "," + N(web)).c_str())},
-                                  {kTelType, L(fax)},
-                                  {kFaxType, L(fax)},
-                                  {kFaxTypeList, S(N(fax).c_str())},
-                                  {kSalutation, S("Dear Jo")},
-                                  {kHonours, S("MBE")},
-                                  {kDetails1, I(2 | 4)}});
+  const std::string html = Build({{u"detailsbitwise", I(2 | 4 | 8 | 16 | 32 | 64 | 128 | 256 | 2048)},
+                                  {u"sfTitle", S("Ms")},
+                                  {u"sfForename", S("Jo")},
+                                  {u"sfSurname", S("Bloggs & Co")},
+                                  {u"sfDOB", S("1-Feb-1980")},
+                                  {u"sfGender", S("F")},
+                                  {u"sfEmail", S("jo@example.com")},
+                                  {u"sfTelSTD", S(" ")},
+                                  {u"sfTelNo", S("555")},
+                                  {u"sfFaxSTD", S("01")},
+                                  {u"sfFaxNo", S("2")},
+                                  {u"sfFaxExt", S("9")},
+                                  {u"sfNINumber", S("QQ1")},
+                                  {u"sfEmailType", L(web)},
+                                  {u"sfEmailTypeList", S((N(personal) + "," + N(web)).c_str())},
+                                  {u"sfTelephoneType", L(fax)},
+                                  {u"sfFaxType", L(fax)},
+                                  {u"sfFaxTypeList", S(N(fax).c_str())},
+                                  {u"sfSalutation", S("Dear Jo")},
+                                  {u"sfHonours", S("MBE")},
+                                  {u"detailsbitwise1", I(2 | 4)}});
   const std::string expected =
       Row(kStar, "Title:", Input("AnswerYesNo", "Title", 40, 4, "Ms")) +
       Row(kStar, "Forename(s):", Input("AnswerText", "Forename", 40, 40, "Jo")) +
@@ -113,7 +85,7 @@ TEST_F(QuickDetailsTest, EveryRow) {
 // look-up ("false" in any case; for the fax number exactly "FALSE").
 TEST_F(QuickDetailsTest, ShownOnlyWhileEmpty) {
   struct Case {
-    size_t slot;
+    std::u16string_view slot;
     int16_t bit;
     bool alternate;  // salutation and honours use the second pair of masks
     const char* value;
@@ -121,25 +93,25 @@ TEST_F(QuickDetailsTest, ShownOnlyWhileEmpty) {
     const char* field;
   };
   const Case cases[] = {
-      {kTitle, 2, false, "", true, "text Title"},
-      {kTitle, 2, false, "false", true, "text Title"},
-      {kTitle, 2, false, "FaLsE", true, "text Title"},
-      {kTitle, 2, false, "Mr", false, "text Title"},
-      {kSurname, 256, false, "Lee", false, "text Surname"},
-      {kSurname, 256, false, "", true, "text Surname"},
-      {kNINumber, 2048, false, "QQ1", false, "text NINumber"},
-      {kFaxNo, 32, false, "", true, "text Fax"},
-      {kFaxNo, 32, false, "FALSE", true, "text Fax"},
-      {kFaxNo, 32, false, "False", false, "text Fax"},
-      {kSalutation, 2, true, "false", true, "text salutation"},
-      {kSalutation, 2, true, "Dear Jo", false, "text salutation"},
-      {kHonours, 4, true, "", true, "text Honours"},
-      {kHonours, 4, true, "OBE", false, "text Honours"},
+      {u"sfTitle", 2, false, "", true, "text Title"},
+      {u"sfTitle", 2, false, "false", true, "text Title"},
+      {u"sfTitle", 2, false, "FaLsE", true, "text Title"},
+      {u"sfTitle", 2, false, "Mr", false, "text Title"},
+      {u"sfSurname", 256, false, "Lee", false, "text Surname"},
+      {u"sfSurname", 256, false, "", true, "text Surname"},
+      {u"sfNINumber", 2048, false, "QQ1", false, "text NINumber"},
+      {u"sfFaxNo", 32, false, "", true, "text Fax"},
+      {u"sfFaxNo", 32, false, "FALSE", true, "text Fax"},
+      {u"sfFaxNo", 32, false, "False", false, "text Fax"},
+      {u"sfSalutation", 2, true, "false", true, "text salutation"},
+      {u"sfSalutation", 2, true, "Dear Jo", false, "text salutation"},
+      {u"sfHonours", 4, true, "", true, "text Honours"},
+      {u"sfHonours", 4, true, "OBE", false, "text Honours"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.slot) + " " + c.value);
-    const size_t details = c.alternate ? kDetails1 : kDetails;
-    const size_t empty = c.alternate ? kEmpty1 : kEmpty;
+    SCOPED_TRACE(ToUtf8(std::u16string(c.slot)) + " " + c.value);
+    const std::u16string_view details = c.alternate ? u"detailsbitwise1" : u"detailsbitwise";
+    const std::u16string_view empty = c.alternate ? u"emptybitwise1" : u"emptybitwise";
     const std::vector<std::string> fields =
         FormFields(Build({{details, I(c.bit)}, {empty, I(c.bit)}, {c.slot, S(c.value)}}));
     EXPECT_EQ(!fields.empty() && fields[0] == c.field, c.shown);
@@ -151,15 +123,15 @@ TEST_F(QuickDetailsTest, ShownOnlyWhileEmpty) {
 // A suppressed e-mail or number row takes its type field with it; a shown one carries it hidden
 // without a list.
 TEST_F(QuickDetailsTest, TypesGoWithTheirRows) {
-  EXPECT_EQ(FormFields(Build({{kDetails, I(128 | 16 | 32)},
-                              {kEmpty, I(128 | 16 | 32)},
-                              {kEmail, S("a@example.com")},
-                              {kTelNo, S("1")},
-                              {kFaxNo, S("2")},
-                              {kEmailType, L(3)},
-                              {kTelType, L(4)}})),
+  EXPECT_EQ(FormFields(Build({{u"detailsbitwise", I(128 | 16 | 32)},
+                              {u"emptybitwise", I(128 | 16 | 32)},
+                              {u"sfEmail", S("a@example.com")},
+                              {u"sfTelNo", S("1")},
+                              {u"sfFaxNo", S("2")},
+                              {u"sfEmailType", L(3)},
+                              {u"sfTelephoneType", L(4)}})),
             std::vector<std::string>{});
-  EXPECT_EQ(FormFields(Build({{kDetails, I(128 | 16)}, {kEmailType, L(3)}, {kTelType, L(4)}})),
+  EXPECT_EQ(FormFields(Build({{u"detailsbitwise", I(128 | 16)}, {u"sfEmailType", L(3)}, {u"sfTelephoneType", L(4)}})),
             (std::vector<std::string>{"text Email", "hidden EmailType", "text Telephone", "text TelephoneExt",
                                       "hidden TelephoneType"}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form_text.h"
@@ -12,9 +13,6 @@ namespace tarnbeck::testing {
 namespace {
 
 using namespace form_text;  // NOLINT
-
-constexpr size_t kArgs = 8;
-enum Slot : size_t { kRef, kIsNew, kAddType, kIsMain, kTypeList, kConnection, kSuffix, kNoTickBox };
 
 class TelephoneBlockTest : public FormsTest {
  protected:
@@ -32,8 +30,8 @@ class TelephoneBlockTest : public FormsTest {
               ", " + text(main) + ")");
     return db().Count("SELECT max(telephone_ref) FROM telephone");
   }
-  std::string Build(std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args = Args(kArgs, given);
+  std::string Build(std::initializer_list<std::pair<std::u16string_view, Variant>> given) {
+    NamedArgs args = NamedArgs(given);
     return Html(Call(u"BuildTelephone", args));
   }
   // The number row: combined mode joins the nested table to the cell's own lines.
@@ -50,12 +48,12 @@ class TelephoneBlockTest : public FormsTest {
 };
 
 TEST_F(TelephoneBlockTest, NewNumberWithTickBoxAndType) {
-  const std::string html = Build({{kRef, L(0)},
-                                  {kIsNew, Variant(true)},
-                                  {kAddType, L(mobile_)},
-                                  {kIsMain, S("Y")},
-                                  {kTypeList, S((N(voice_) + "," + N(mobile_)).c_str())},
-                                  {kSuffix, S("2")}});
+  const std::string html = Build({{u"TelephoneRef", L(0)},
+                                  {u"IsNew", Variant(true)},
+                                  {u"AddType", L(mobile_)},
+                                  {u"IsMain", S("Y")},
+                                  {u"sfEmailTypeList", S((N(voice_) + "," + N(mobile_)).c_str())},
+                                  {u"HTMLNameDifferentiator", S("2")}});
   const std::string expected =
       "<table>\r\n" + NumberRow("Telephone:", {.number = "", .suffix = "2"}) +
       Lines({"<tr>", "<td class=\"Text\" align=left>Default Number:&nbsp;&nbsp;</td>",
@@ -73,7 +71,10 @@ TEST_F(TelephoneBlockTest, NewNumberWithTickBoxAndType) {
 TEST_F(TelephoneBlockTest, StoredNumberWithoutTickBox) {
   SetConfig("globalTelNoDisp", "1");
   const long long ref = AddNumber(voice_, "0113", "496 0000", "12", "N");
-  const std::string html = Build({{kRef, L(ref)}, {kAddType, L(voice_)}, {kSuffix, S("_b")}, {kNoTickBox, L(1)}});
+  const std::string html = Build({{u"TelephoneRef", L(ref)},
+                                  {u"AddType", L(voice_)},
+                                  {u"HTMLNameDifferentiator", S("_b")},
+                                  {u"mainTurnOffTickBoxOption", L(1)}});
   // The hidden main field carries the number's own flag: saving the form keeps a second number second.
   const std::string expected =
       "<table>\r\n" +
@@ -84,10 +85,14 @@ TEST_F(TelephoneBlockTest, StoredNumberWithoutTickBox) {
   EXPECT_EQ(FormFields(html), (std::vector<std::string>{"text TelephoneStd_b", "text Telephone_b",
                                                         "text TelephoneExt_b", "hidden main_b", "hidden TelType_b"}));
   const long long main = AddNumber(voice_, "", "1", "", "y");
-  EXPECT_NE(Build({{kRef, L(main)}, {kNoTickBox, Variant(true)}}).find(Hidden("main", "Y") + "\r\n"),
+  EXPECT_NE(Build({{u"TelephoneRef", L(main)}, {u"mainTurnOffTickBoxOption", Variant(true)}})
+                .find(Hidden("main", "Y") + "\r\n"),
             std::string::npos);
   // A new number takes IsMain.
-  EXPECT_NE(Build({{kRef, L(0)}, {kIsNew, Variant(true)}, {kIsMain, S("N")}, {kNoTickBox, Variant(true)}})
+  EXPECT_NE(Build({{u"TelephoneRef", L(0)},
+                   {u"IsNew", Variant(true)},
+                   {u"IsMain", S("N")},
+                   {u"mainTurnOffTickBoxOption", Variant(true)}})
                 .find(Hidden("main", "N") + "\r\n"),
             std::string::npos);
 }
@@ -95,7 +100,7 @@ TEST_F(TelephoneBlockTest, StoredNumberWithoutTickBox) {
 TEST_F(TelephoneBlockTest, StoredNumberCombined) {
   const long long ref = AddNumber(voice_, "", "496 0000", "", "Y");
   // IsNew counts only when it is true: 1 is a stored number.
-  const std::string html = Build({{kRef, L(ref)}, {kIsNew, L(1)}, {kIsMain, S("N")}});
+  const std::string html = Build({{u"TelephoneRef", L(ref)}, {u"IsNew", L(1)}, {u"IsMain", S("N")}});
   EXPECT_NE(html.find(NumberRow("Telephone:", {.number = "496 0000"})), std::string::npos) << html;
   // Its stored flag, not IsMain, decides the tick; no list: the type travels hidden.
   EXPECT_NE(html.find(" <img src=\"../custom/tickbox_on.gif\" border=0>\r\n"), std::string::npos);
@@ -113,25 +118,27 @@ TEST_F(TelephoneBlockTest, FaxLabel) {
     SCOPED_TRACE(c.code);
     const long long type = AddLookup("TELT", c.code, c.code);
     const std::string label = std::string("   <td class=\"Text\">") + c.label + "&nbsp;&nbsp;   </td>\r\n";
-    EXPECT_NE(Build({{kRef, L(0)}, {kIsNew, Variant(true)}, {kAddType, L(type)}}).find(label), std::string::npos);
+    EXPECT_NE(Build({{u"TelephoneRef", L(0)}, {u"IsNew", Variant(true)}, {u"AddType", L(type)}}).find(label),
+              std::string::npos);
     const long long stored = AddNumber(type, "", "1", "", "");
-    const std::string html = Build({{kRef, L(stored)}, {kAddType, L(voice_)}});
+    const std::string html = Build({{u"TelephoneRef", L(stored)}, {u"AddType", L(voice_)}});
     EXPECT_NE(html.find(label), std::string::npos);
     // Fax numbers keep the telephone field names.
     EXPECT_NE(html.find("id=\"Telephone\" name=\"Telephone\""), std::string::npos);
   }
   // A type that names no lookup is a telephone.
-  EXPECT_NE(Build({{kRef, L(0)}, {kIsNew, Variant(true)}, {kAddType, L(999)}}).find("Telephone:"), std::string::npos);
+  EXPECT_NE(Build({{u"TelephoneRef", L(0)}, {u"IsNew", Variant(true)}, {u"AddType", L(999)}}).find("Telephone:"),
+            std::string::npos);
 }
 
 TEST_F(TelephoneBlockTest, Errors) {
   // A stored number that does not exist: subscript out of range, no HTML.
-  EXPECT_EQ(ErrorNumberOf([&] { Build({{kRef, L(999)}}); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(ErrorNumberOf([&] { Build({{u"TelephoneRef", L(999)}}); }), err::kSubscriptOutOfRange);
   // A suffix is encoded into the ids and names.
-  EXPECT_NE(Build({{kRef, L(0)}, {kIsNew, Variant(true)}, {kSuffix, S("\"><b>")}})
+  EXPECT_NE(Build({{u"TelephoneRef", L(0)}, {u"IsNew", Variant(true)}, {u"HTMLNameDifferentiator", S("\"><b>")}})
                 .find("id=\"Telephone&quot;&gt;&lt;b&gt;\""),
             std::string::npos);
-  std::vector<Variant> args = Args(kArgs, {{kRef, S("1 OR 1=1")}});
+  NamedArgs args = NamedArgs({{u"TelephoneRef", S("1 OR 1=1")}});
   EXPECT_EQ(ErrorNumberOf([&] { Call(u"BuildTelephone", args); }), err::kTypeMismatch);
 }
 
