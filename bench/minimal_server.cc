@@ -114,10 +114,13 @@ int main(int argc, char** argv) {
   Server server;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   server.set_keep_alive_max_count(kKeepAliveRequests);
+  // The listening socket as the site's (SO_REUSEADDR only); each connection without Nagle's delay,
+  // as the site sets it, so that the head and the body written apart leave at once.
   server.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  server.set_tcp_nodelay(true);
   server.Get(".*", [&](const httplib::Request&, httplib::Response& response) {
     response.status = status;
     for (const auto& [name, value] : headers) response.set_header(name, value);
