@@ -136,6 +136,7 @@ struct StockReaderResult {
 struct BackupResult {
   bool taken = false;
   double at_seconds = 0;
+  double took_seconds = 0;  // the copy, its check and its rename
   std::vector<CommittedMember> committed;  // new members whose flows had completed when it began
   int64_t members_before = 0;               // their number (kept when the records are released)
   std::string error;           // the backup's own failure

@@ -404,6 +404,7 @@ Report RunSoak(const Options& options) {
     } catch (const Error& error) {
       report.backup.error = "error " + std::to_string(error.number()) + ": " + ToUtf8(error.description());
     }
+    report.backup.took_seconds = seconds_since_start() - report.backup.at_seconds;
   };
 
   report.ledgers.resize(static_cast<size_t>(options.threads));
@@ -552,9 +553,9 @@ std::string Describe(const Report& report, const Options& options) {
         << (report.stock_reader.first_error.empty() ? "" : ", the first: " + report.stock_reader.first_error) << "\n";
   }
   if (report.backup.taken) {
-    char at[32];
-    std::snprintf(at, sizeof at, "%.1f", report.backup.at_seconds);
-    out << "  backup at " << at << " s (" << report.backup.members_before << " new members committed before it): ";
+    char at[64];
+    std::snprintf(at, sizeof at, "%.1f s, taking %.1f s", report.backup.at_seconds, report.backup.took_seconds);
+    out << "  backup at " << at << " (" << report.backup.members_before << " new members committed before it): ";
     if (!report.backup.error.empty()) {
       out << "FAILED, " << report.backup.error << "\n";
     } else {
