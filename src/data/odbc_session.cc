@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "data/data_errors.h"
 #include "data/iso_timestamp.h"
+#include "data/sql_dialect.h"
+#include "data/tsql_translator.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/date.h"
 #include "tarnbeck/error.h"
@@ -169,7 +172,8 @@ class ResultReader {
 
 class OdbcSession final : public Session {
  public:
-  OdbcSession(SQLHDBC dbc, bool batches, bool sql_server) : dbc_(dbc), batches_(batches), sql_server_(sql_server) {}
+  OdbcSession(SQLHDBC dbc, bool batches, bool sql_server, SqlDialect dialect)
+      : dbc_(dbc), batches_(batches), sql_server_(sql_server), dialect_(dialect) {}
   ~OdbcSession() override {
     SQLDisconnect(dbc_);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
@@ -179,6 +183,16 @@ class OdbcSession final : public Session {
 
   std::unique_ptr<Cursor> Run(const std::u16string& sql) override {
     std::vector<ProcedureParameter> none;
+    if (dialect_ == SqlDialect::kPostgresql) {
+      // The library's T-SQL written for PostgreSQL, one statement at a time.
+      std::shared_ptr<const TranslatedBatch> batch = TranslateTsqlCached(sql, nullptr, dialect_);
+      std::unique_ptr<Cursor> rows;
+      for (const TranslatedStatement& statement : batch->statements) {
+        std::unique_ptr<Cursor> result = ExecuteText(statement.sql, none);
+        if (result) rows = std::move(result);
+      }
+      return rows;
+    }
     if (batches_) return Execute(sql, none);
     std::unique_ptr<Cursor> rows;
     for (const std::u16string& statement : SplitOdbcBatch(sql)) {
@@ -199,6 +213,16 @@ class OdbcSession final : public Session {
     if (ret != nullptr) ordered.push_back(*ret);
     for (const ProcedureParameter& p : parameters) {
       if (p.direction != kParamReturnValue) ordered.push_back(p);
+    }
+    if (ret != nullptr && dialect_ == SqlDialect::kPostgresql && ReturnsRows(name)) {
+      // The driver would put the first row's first column into the return marker and give no rows:
+      // such a procedure goes without it and returns 0, as a T-SQL procedure without RETURN does.
+      ordered.erase(ordered.begin());
+      std::unique_ptr<Cursor> rows = Execute(OdbcCallText(name, ordered), ordered);
+      for (ProcedureParameter& p : parameters) {
+        if (p.direction == kParamReturnValue) p.value = Variant(int32_t{0});
+      }
+      return rows;
     }
     std::unique_ptr<Cursor> rows = Execute(OdbcCallText(name, parameters), ordered);
     if (ret != nullptr) {
@@ -228,7 +252,13 @@ class OdbcSession final : public Session {
     return !SQL_SUCCEEDED(rc) || dead == SQL_CD_FALSE;
   }
 
-  std::unique_ptr<Cursor> Execute(const std::u16string& sql, std::vector<ProcedureParameter>& parameters);
+  std::unique_ptr<Cursor> Execute(const std::u16string& sql, std::vector<ProcedureParameter>& parameters) {
+    return ExecuteText(ToUtf8(sql), parameters);
+  }
+  // As Execute, the statement in UTF-8.
+  std::unique_ptr<Cursor> ExecuteText(const std::string& sql, std::vector<ProcedureParameter>& parameters);
+
+  SqlDialect dialect() const { return dialect_; }
 
   // The error of `stmt`'s last call; a connection failure also retires this session.
   Error StatementError(SQLHSTMT stmt) {
@@ -241,8 +271,22 @@ class OdbcSession final : public Session {
  private:
   SQLHDBC dbc_;
   bool batches_;
+  // PostgreSQL: whether the function `name` returns a set of rows (asked of the catalogue once).
+  bool ReturnsRows(const std::u16string& name) {
+    auto it = returns_rows_.find(name);
+    if (it != returns_rows_.end()) return it->second;
+    std::vector<ProcedureParameter> key(1);
+    key[0].value = Variant(name);
+    std::unique_ptr<Cursor> rows = Execute(u"SELECT bool_or(proretset) FROM pg_proc WHERE proname = lower(?)", key);
+    bool set = rows && !rows->AtEnd() && !rows->Value(0).IsNull() && ToBool(rows->Value(0));
+    returns_rows_.emplace(name, set);
+    return set;
+  }
+
   bool sql_server_;
+  SqlDialect dialect_;
   bool broken_ = false;
+  std::unordered_map<std::u16string, bool> returns_rows_;
 };
 
 void ResultReader::Check(SQLRETURN rc) {
@@ -430,7 +474,7 @@ SQLRETURN BindInput(SQLHSTMT stmt, SQLUSMALLINT position, const ProcedureParamet
   }
 }
 
-std::unique_ptr<Cursor> OdbcSession::Execute(const std::u16string& sql, std::vector<ProcedureParameter>& parameters) {
+std::unique_ptr<Cursor> OdbcSession::ExecuteText(const std::string& sql, std::vector<ProcedureParameter>& parameters) {
   Statement statement(dbc_);
   SQLHSTMT stmt = statement.get();
   std::vector<BoundParameter> bound(parameters.size());
@@ -446,7 +490,7 @@ std::unique_ptr<Cursor> OdbcSession::Execute(const std::u16string& sql, std::vec
     }
     if (!SQL_SUCCEEDED(rc)) throw StatementError(stmt);
   }
-  std::string text = ToUtf8(sql);
+  std::string text = sql;
   SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
   if (rc == SQL_NEED_DATA) {
     throw Error(dberr::kCommandFailed, u"the ODBC driver asked for data at execution", std::u16string(kOdbcSource));
@@ -461,13 +505,20 @@ std::unique_ptr<Cursor> OdbcSession::Execute(const std::u16string& sql, std::vec
   return rows;
 }
 
-// The string handed to the driver: the caller's, with the client character set this provider speaks.
+// The string handed to the driver: the caller's, with the client character set this provider speaks
+// and, for PostgreSQL's driver (psqlodbc), booleans as SQL_BIT (its default gives the texts "1"/"0").
 std::string DriverConnectionText(const ConnectionString& connection_string) {
   std::u16string text = connection_string.text();
-  if (!connection_string.Get(u"ClientCharset")) {
+  auto add = [&text](std::u16string_view pair) {
     while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.pop_back();
     if (!text.empty() && text.back() != u';') text += u';';
-    text += u"ClientCharset=UTF-8";
+    text += pair;
+  };
+  if (!connection_string.Get(u"ClientCharset")) add(u"ClientCharset=UTF-8");
+  std::u16string driver = connection_string.Get(u"Driver").value_or(u"");
+  for (char16_t& c : driver) c = AsciiLower(c);
+  if (driver.find(u"postgresql") != std::u16string::npos && !connection_string.Get(u"BoolsAsChar")) {
+    add(u"BoolsAsChar=0");
   }
   return ToUtf8(text);
 }
@@ -514,8 +565,9 @@ std::unique_ptr<Session> OpenOdbcSession(const ConnectionString& connection_stri
   if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_BATCH_SUPPORT, &batch_support, sizeof batch_support, nullptr))) {
     batch_support = 0;
   }
-  bool sql_server = InfoText(dbc, SQL_DBMS_NAME).find("SQL Server") != std::string::npos;
-  return std::make_unique<OdbcSession>(dbc, batch_support != 0, sql_server);
+  const std::string dbms = InfoText(dbc, SQL_DBMS_NAME);
+  bool sql_server = dbms.find("SQL Server") != std::string::npos;
+  return std::make_unique<OdbcSession>(dbc, batch_support != 0, sql_server, DialectForDbmsName(dbms));
 }
 
 std::unique_ptr<Cursor> RunOdbcStatement(Session& session, const std::u16string& sql,

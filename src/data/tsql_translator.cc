@@ -1,5 +1,6 @@
 #include "data/tsql_translator.h"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -259,8 +260,29 @@ constexpr std::u16string_view kColumnsCatalogue =
     u"FROM sqlite_master m JOIN pragma_table_info(m.name) p "
     u"WHERE m.type = 'table' AND substr(m.name, 1, 7) <> 'sqlite_')";
 
+// The names of the text types of convert() and the like.
+bool IsTextType(const std::u16string& word) {
+  return word == u"varchar" || word == u"nvarchar" || word == u"char" || word == u"nchar" || word == u"text" ||
+         word == u"ntext";
+}
+
+// The to_char picture of a T-SQL date style written for PostgreSQL, or null for a style it does not
+// write that way.
+const char16_t* PostgresDateStyle(std::u16string_view style) {
+  if (style == u"106") return u"DD Mon YYYY";
+  if (style == u"103") return u"DD/MM/YYYY";
+  if (style == u"112") return u"YYYYMMDD";
+  if (style == u"120") return u"YYYY-MM-DD HH24:MI:SS";
+  if (style == u"23") return u"YYYY-MM-DD";
+  return nullptr;
+}
+
 class Emitter {
  public:
+  // `after_insert`: an insert ran earlier in the same batch (whose identity SCOPE_IDENTITY() gives).
+  Emitter(SqlDialect dialect, bool after_insert)
+      : postgres_(dialect == SqlDialect::kPostgresql), after_insert_(after_insert) {}
+
   // Set when, in a shape, the translation depends on a literal's text (it cannot stand for others).
   bool shape_unsafe = false;
 
@@ -272,6 +294,11 @@ class Emitter {
       size_t end = 0;
       std::vector<size_t> terms;  // start, end pairs
       std::vector<char16_t> ops;
+      if (postgres_ && EmitLike(nodes, i, end, out)) {
+        level.prev = u"";
+        i = end;
+        continue;
+      }
       if (ParseChain(nodes, i, end, terms, ops)) {
         out += EmitChain(nodes, terms, ops);
         level.prev = u"";
@@ -285,6 +312,9 @@ class Emitter {
   }
 
  private:
+  const bool postgres_;
+  const bool after_insert_;
+
   struct Level {
     std::u16string prev;   // the last word seen at this level (lower case), for TOP
     std::u16string limit;  // " LIMIT n" to append at the end of the level
@@ -371,6 +401,53 @@ class Emitter {
     return plus;
   }
 
+  // PostgreSQL: `a [NOT] LIKE b [ESCAPE c]` starting at i -> [NOT ]tb_like(a, b[, c]); `end` the index
+  // after it. False when no LIKE follows the operand at i.
+  bool EmitLike(Nodes nodes, size_t i, size_t& end, std::u16string& out) {
+    if (IsBlank(nodes[i].token)) return false;
+    std::vector<size_t> terms;
+    std::vector<char16_t> ops;
+    size_t left_end = 0;
+    ParseChain(nodes, i, left_end, terms, ops);
+    if (left_end == 0) return false;
+    size_t j = SkipBlank(nodes, left_end);
+    bool negated = false;
+    if (j < nodes.size() && IsWord(nodes[j].token, u"not")) {
+      negated = true;
+      j = SkipBlank(nodes, j + 1);
+    }
+    if (j >= nodes.size() || !IsWord(nodes[j].token, u"like")) return false;
+    size_t right = SkipBlank(nodes, j + 1);
+    if (right >= nodes.size()) return false;
+    size_t right_end = 0;
+    ParseChain(nodes, right, right_end, terms, ops);
+    if (right_end == 0) return false;
+    std::u16string call = u"tb_like(" + Emit(nodes.subspan(i, left_end - i)) + u", " +
+                          Emit(nodes.subspan(right, right_end - right));
+    end = right_end;
+    size_t k = SkipBlank(nodes, right_end);
+    if (k < nodes.size() && IsWord(nodes[k].token, u"escape")) {
+      size_t escape = SkipBlank(nodes, k + 1);
+      size_t escape_end = ParsePrimary(nodes, escape);
+      if (escape_end == 0) return false;
+      call += u", " + Emit(nodes.subspan(escape, escape_end - escape));
+      end = escape_end;
+    }
+    out += (negated ? u"NOT " : u"") + call + u")";
+    return true;
+  }
+
+  // Whether nodes [b, e) hold a text: a string literal or a text type's name, at any depth.
+  static bool HoldsText(Nodes nodes, size_t b, size_t e) {
+    for (size_t i = b; i < e; ++i) {
+      const Node& node = nodes[i];
+      if (node.token.kind == Kind::kString) return true;
+      if (node.token.kind == Kind::kIdent && IsTextType(node.token.value)) return true;
+      if (node.group && HoldsText(node.kids, 0, node.kids.size())) return true;
+    }
+    return false;
+  }
+
   std::u16string EmitRange(Nodes nodes, size_t b, size_t e) {
     std::u16string out;
     Level level;
@@ -380,6 +457,7 @@ class Emitter {
   }
 
   std::u16string EmitChain(Nodes nodes, const std::vector<size_t>& terms, const std::vector<char16_t>& ops) {
+    if (postgres_) return EmitPostgresChain(nodes, terms, ops);
     std::u16string result = EmitRange(nodes, terms[0], terms[1]);
     for (size_t k = 0; k < ops.size(); ++k) {
       std::u16string operand = EmitRange(nodes, terms[2 * k + 2], terms[2 * k + 3]);
@@ -387,6 +465,23 @@ class Emitter {
         result = u"tb_add(" + result + u", " + operand + u")";
       } else {
         result = result + u" - " + operand;
+      }
+    }
+    return result;
+  }
+
+  // PostgreSQL: a chain that holds a text concatenates ('||', null for a null part, as T-SQL's '+'
+  // on texts); any other chain adds as written.
+  std::u16string EmitPostgresChain(Nodes nodes, const std::vector<size_t>& terms, const std::vector<char16_t>& ops) {
+    bool text = false;
+    for (size_t k = 0; k + 1 < terms.size(); k += 2) text = text || HoldsText(nodes, terms[k], terms[k + 1]);
+    std::u16string result = EmitRange(nodes, terms[0], terms[1]);
+    for (size_t k = 0; k < ops.size(); ++k) {
+      std::u16string operand = EmitRange(nodes, terms[2 * k + 2], terms[2 * k + 3]);
+      if (ops[k] == u'+' && text) {
+        result = u"(" + result + u" || " + operand + u")";
+      } else {
+        result = result + u" " + ops[k] + u" " + operand;
       }
     }
     return result;
@@ -420,6 +515,7 @@ class Emitter {
     }
     std::u16string expr = Emit(args[1]);
     std::u16string style = args.size() == 3 ? Emit(args[2]) : u"NULL";
+    if (postgres_) return EmitPostgresConvert(type, length, expr, style, out);
     if (type == u"varchar" || type == u"nvarchar" || type == u"char" || type == u"nchar" || type == u"text" ||
         type == u"ntext") {
       out += u"tb_convert_varchar(" + expr + u", " + style + u", " + length + u")";
@@ -436,6 +532,44 @@ class Emitter {
     return true;
   }
 
+  bool EmitPostgresConvert(const std::u16string& type, const std::u16string& length, std::u16string expr,
+                           const std::u16string& style, std::u16string& out) {
+    while (!expr.empty() && IsSpaceChar(expr.front())) expr.erase(0, 1);
+    while (!expr.empty() && IsSpaceChar(expr.back())) expr.pop_back();
+    if (IsTextType(type)) {
+      if (style.find(kNumberMark) != std::u16string::npos || style.find(kStringMark) != std::u16string::npos) {
+        shape_unsafe = true;  // the style's value decides the picture
+      }
+      std::u16string trimmed = style;
+      while (!trimmed.empty() && IsSpaceChar(trimmed.back())) trimmed.pop_back();
+      while (!trimmed.empty() && IsSpaceChar(trimmed.front())) trimmed.erase(0, 1);
+      if (const char16_t* picture = PostgresDateStyle(trimmed)) {
+        out += u"to_char(CAST(" + expr + u" AS timestamp), '" + picture + u"')";
+      } else if (length == u"NULL") {
+        out += u"CAST(" + expr + u" AS text)";
+      } else {
+        out += u"CAST(" + expr + u" AS varchar(" + length + u"))";
+      }
+    } else if (type == u"int" || type == u"integer" || type == u"smallint" || type == u"tinyint" || type == u"bit") {
+      out += u"CAST(" + expr + u" AS integer)";
+    } else if (type == u"bigint") {
+      out += u"CAST(" + expr + u" AS bigint)";
+    } else if (type == u"float" || type == u"real" || type == u"decimal" || type == u"numeric" || type == u"money") {
+      out += u"CAST(" + expr + u" AS double precision)";
+    } else if (type == u"datetime" || type == u"date" || type == u"smalldatetime") {
+      out += u"CAST(" + expr + u" AS timestamp)";
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // The identity of the batch's own last insert.
+  std::u16string IdentityExpression() const {
+    if (!postgres_) return u"tb_scope_identity()";
+    return after_insert_ ? u"lastval()" : u"NULL";
+  }
+
   // Emits the node at i (and whatever construct starts there); returns the index after it.
   size_t EmitOne(Nodes nodes, size_t i, std::u16string& out, Level& level) {
     const Node& node = nodes[i];
@@ -447,11 +581,15 @@ class Emitter {
     }
     switch (t.kind) {
       case Kind::kQuoted:
-        out += QuoteName(t.value);
+        out += QuoteName(postgres_ ? Lower(t.value) : t.value);
         level.prev.clear();
         return i + 1;
       case Kind::kVariable:
-        out += t.value == u"@@identity" ? u"last_insert_rowid()" : t.text;
+        if (t.value == u"@@identity") {
+          out += postgres_ ? IdentityExpression() : u"last_insert_rowid()";
+        } else {
+          out += t.text;
+        }
         level.prev.clear();
         return i + 1;
       case Kind::kIdent:
@@ -467,22 +605,22 @@ class Emitter {
     bool after_dot = i > 0 && IsPunct(nodes[i - 1].token, u'.');
     if (!after_dot && call) {
       if (word == u"isnull") {
-        out += u"ifnull" + EmitGroup(nodes[next]);
+        out += (postgres_ ? u"coalesce" : u"ifnull") + EmitGroup(nodes[next]);
         level.prev.clear();
         return next + 1;
       }
       if (word == u"getdate" && nodes[next].kids.empty()) {
-        out += u"datetime('now','localtime')";
+        out += postgres_ ? u"LOCALTIMESTAMP(0)" : u"datetime('now','localtime')";
         level.prev.clear();
         return next + 1;
       }
       if (word == u"scope_identity" && nodes[next].kids.empty()) {
-        out += u"tb_scope_identity()";
+        out += IdentityExpression();
         level.prev.clear();
         return next + 1;
       }
       if (word == u"len") {
-        out += u"tb_len" + EmitGroup(nodes[next]);
+        out += postgres_ ? u"length(rtrim" + EmitGroup(nodes[next]) + u")" : u"tb_len" + EmitGroup(nodes[next]);
         level.prev.clear();
         return next + 1;
       }
@@ -510,7 +648,7 @@ class Emitter {
     }
     if (word == u"information_schema" && i + 2 < nodes.size() && IsPunct(nodes[i + 1].token, u'.') &&
         IsWord(nodes[i + 2].token, u"columns")) {
-      out += kColumnsCatalogue;
+      out += postgres_ ? std::u16string_view(u"tb_columns") : kColumnsCatalogue;
       size_t k = SkipBlank(nodes, i + 3);
       bool alias = k < nodes.size() && (nodes[k].token.kind == Kind::kQuoted ||
                                         (nodes[k].token.kind == Kind::kIdent &&
@@ -613,13 +751,15 @@ TranslatedBatch Unchanged(const std::u16string& tsql) {
 
 // Translates `tsql`, or, with `shape`, the shape text `tsql` (see kNumberMark). Null when a shape
 // cannot be translated as such (the caller translates the text itself).
-std::optional<TranslatedBatch> Translate(const std::u16string& tsql, bool shape) {
+std::optional<TranslatedBatch> Translate(const std::u16string& tsql, bool shape, SqlDialect dialect) {
+  if (dialect == SqlDialect::kSqlServer) return Unchanged(tsql);
   std::vector<Token> tokens;
   if (!Tokenize(tsql, tokens, shape)) {
     if (shape) return std::nullopt;
     return Unchanged(tsql);
   }
   TranslatedBatch batch;
+  bool after_insert = false;
   for (Statement& statement : Split(tokens)) {
     bool blank = true;
     std::u16string head;
@@ -637,9 +777,10 @@ std::optional<TranslatedBatch> Translate(const std::u16string& tsql, bool shape)
       if (shape) return std::nullopt;
       return Unchanged(tsql);
     }
-    Emitter emitter;
+    Emitter emitter(dialect, after_insert);
     std::u16string text = emitter.Emit(tree);
     if (shape && emitter.shape_unsafe) return std::nullopt;
+    if (head == u"insert") after_insert = true;
     batch.statements.push_back({ToUtf8(text), head == u"insert", head == u"create"});
   }
   return batch;
@@ -703,12 +844,14 @@ std::shared_ptr<const Shape> MakeShape(TranslatedBatch translated, bool has_lite
 
 }  // namespace
 
-TranslatedBatch TranslateTsql(const std::u16string& tsql) { return *Translate(tsql, false); }
+TranslatedBatch TranslateTsql(const std::u16string& tsql, SqlDialect dialect) {
+  return *Translate(tsql, false, dialect);
+}
 
 namespace {
 
 // The translation of `tsql` by its shape (see TranslateTsqlCached).
-std::shared_ptr<const TranslatedBatch> TranslateByShape(const std::u16string& tsql) {
+std::shared_ptr<const TranslatedBatch> TranslateByShape(const std::u16string& tsql, SqlDialect dialect) {
   // Keyed by the text's shape: the text with each string and number literal replaced by a
   // placeholder. Literals are copied through as they are written, so one translation serves every
   // text of the same shape (the same statement with other values written in); the few shapes whose
@@ -716,13 +859,15 @@ std::shared_ptr<const TranslatedBatch> TranslateByShape(const std::u16string& ts
   // starts afresh.
   constexpr size_t kMaxEntries = 2048;
   constexpr size_t kMaxUnits = size_t{2} << 20;
-  thread_local std::unordered_map<std::u16string, std::shared_ptr<const Shape>> cache;
-  thread_local size_t units = 0;
+  thread_local std::array<std::unordered_map<std::u16string, std::shared_ptr<const Shape>>, kSqlDialectCount> caches;
+  thread_local std::array<size_t, kSqlDialectCount> all_units{};
+  auto& cache = caches[static_cast<size_t>(dialect)];
+  size_t& units = all_units[static_cast<size_t>(dialect)];
   thread_local std::u16string key;
   thread_local std::vector<std::u16string_view> literals;
 
   const std::u16string_view text(tsql);
-  if (text.size() > kMaxUnits / 8) return std::make_shared<const TranslatedBatch>(TranslateTsql(tsql));
+  if (text.size() > kMaxUnits / 8) return std::make_shared<const TranslatedBatch>(TranslateTsql(tsql, dialect));
   key.clear();
   literals.clear();
   bool readable = true;
@@ -755,15 +900,15 @@ std::shared_ptr<const TranslatedBatch> TranslateByShape(const std::u16string& ts
       key.append(text.substr(start, i - start));
     }
   }
-  if (!readable) return std::make_shared<const TranslatedBatch>(TranslateTsql(tsql));
+  if (!readable) return std::make_shared<const TranslatedBatch>(TranslateTsql(tsql, dialect));
 
   std::shared_ptr<const Shape> shape;
   auto it = cache.find(key);
   if (it != cache.end()) {
     shape = it->second;
   } else {
-    std::optional<TranslatedBatch> translated = Translate(key, true);
-    if (!translated || !translated->translated) return std::make_shared<const TranslatedBatch>(TranslateTsql(tsql));
+    std::optional<TranslatedBatch> translated = Translate(key, true, dialect);
+    if (!translated || !translated->translated) return std::make_shared<const TranslatedBatch>(TranslateTsql(tsql, dialect));
     shape = MakeShape(std::move(*translated), !literals.empty());
     if (cache.size() >= kMaxEntries || units + key.size() > kMaxUnits) {
       cache.clear();
@@ -803,17 +948,21 @@ std::shared_ptr<const TranslatedBatch> TranslateByShape(const std::u16string& ts
 
 }  // namespace
 
-std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql, bool* repeated) {
+std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql, bool* repeated,
+                                                           SqlDialect dialect) {
   // The texts seen last, exactly, in front of the cache by shape: a text that repeats (a lookup of
   // a setting) is served without reading it again. Bounded by entries and text; cleared when full.
   constexpr size_t kMaxRecent = 512;
   constexpr size_t kMaxRecentUnits = size_t{256} << 10;
-  thread_local std::unordered_map<std::u16string, std::shared_ptr<const TranslatedBatch>> recent;
-  thread_local size_t recent_units = 0;
+  thread_local std::array<std::unordered_map<std::u16string, std::shared_ptr<const TranslatedBatch>>, kSqlDialectCount>
+      all_recent;
+  thread_local std::array<size_t, kSqlDialectCount> all_recent_units{};
+  auto& recent = all_recent[static_cast<size_t>(dialect)];
+  size_t& recent_units = all_recent_units[static_cast<size_t>(dialect)];
   auto it = recent.find(tsql);
   if (repeated) *repeated = it != recent.end();
   if (it != recent.end()) return it->second;
-  std::shared_ptr<const TranslatedBatch> batch = TranslateByShape(tsql);
+  std::shared_ptr<const TranslatedBatch> batch = TranslateByShape(tsql, dialect);
   if (tsql.size() <= kMaxRecentUnits / 8) {
     if (recent.size() >= kMaxRecent || recent_units + tsql.size() > kMaxRecentUnits) {
       recent.clear();

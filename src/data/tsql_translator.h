@@ -1,6 +1,6 @@
-// The T-SQL translator for the embedded engine: turns the SQL Server statements the library builds
-// into SQLite statements, working on tokens (never inside string literals, bracketed or quoted
-// names, or comments). It handles:
+// The T-SQL translator: reads the SQL Server statements the library builds and writes them for the
+// engine of the connection (sql_dialect.h), working on tokens (never inside string literals,
+// bracketed or quoted names, or comments). For the embedded engine (kSqlite) it handles:
 //   - batches: statements separated by ';' or by CR LF before a statement keyword; every statement
 //     runs, and the rows of the last one that returns rows are the batch's rows;
 //   - SET NOCOUNT ON/OFF (and ANSI_NULLS, QUOTED_IDENTIFIER) dropped;
@@ -13,6 +13,15 @@
 //   - [bracketed] names -> "quoted" names; N'...' -> '...';
 //   - bare True/False -> quoted names (SQL Server has no such literals: they fail as unknown columns);
 //   - information_schema.columns -> the catalogue of the open database with SQL Server type names.
+// For PostgreSQL (kPostgresql) the same reading writes: the same batches and dropped SETs; isNull ->
+// coalesce; getdate() -> LOCALTIMESTAMP(0); SCOPE_IDENTITY() and @@IDENTITY -> lastval() after an
+// insert of the same batch, else NULL; len(x) -> length(rtrim(x)); '+' in a chain that holds a text
+// (a string literal, or a convert to a text type, anywhere inside one of its terms) -> '||', which
+// gives null for a null part as T-SQL's '+' does, other chains unchanged (numbers); convert(varchar,
+// x, 106|103|112|120) -> to_char, other converts -> CAST; TOP n -> LIMIT n; [bracketed] and "quoted"
+// names -> "lower case" (PostgreSQL keeps unquoted names in lower case); a LIKE b [ESCAPE c] ->
+// tb_like(a, b[, c]) (the case-blind collation refuses LIKE); information_schema.columns ->
+// tb_columns; bare True/False quoted as names as above. For kSqlServer the text goes as written.
 // A text the translator cannot read (an unterminated literal, name or comment) is passed on
 // unchanged, so that the engine reports its own error.
 //
@@ -23,6 +32,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "data/sql_dialect.h"
 
 namespace tarnbeck::data {
 
@@ -37,13 +48,15 @@ struct TranslatedBatch {
   bool translated = true;  // false: the text was passed on unchanged
 };
 
-TranslatedBatch TranslateTsql(const std::u16string& tsql);
+TranslatedBatch TranslateTsql(const std::u16string& tsql, SqlDialect dialect = SqlDialect::kSqlite);
 
 // As TranslateTsql, from per-thread caches: by the exact text (the texts seen last), then by the
 // text's shape, the text with each string and number literal taken out, so that one translation
 // serves the same statement with other values written in. Bounded; cleared when full. `repeated`,
-// when given, tells whether the exact text was among those seen last on this thread.
-std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql, bool* repeated = nullptr);
+// when given, tells whether the exact text was among those seen last on this thread. Each dialect
+// has caches of its own.
+std::shared_ptr<const TranslatedBatch> TranslateTsqlCached(const std::u16string& tsql, bool* repeated = nullptr,
+                                                           SqlDialect dialect = SqlDialect::kSqlite);
 
 }  // namespace tarnbeck::data
 

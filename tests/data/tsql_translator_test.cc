@@ -255,6 +255,66 @@ TEST(TsqlTranslator, TranslatesOnTokensOnly) {
       TranslateTsql(u"SELECT " + std::u16string(200, u'(') + u"'a' + 'b'" + std::u16string(200, u')')).translated);
 }
 
+// The same reading written for PostgreSQL (sql_dialect.h); the rows they give on a server are
+// checked in tests/pg. SQL Server gets the text as written.
+TEST(TsqlTranslator, WritesPostgresql) {
+  struct Case {
+    const char16_t* in;
+    std::vector<std::string> out;
+  } cases[] = {
+      {u"SELECT isNull(a, 'isNull(b)') FROM t", {"SELECT coalesce(a, 'isNull(b)') FROM t"}},
+      {u"SELECT [Surname], [a b], \"X\" FROM [Individual]", {"SELECT \"surname\", \"a b\", \"x\" FROM \"individual\""}},
+      {u"SELECT TOP (3) a FROM t", {"SELECT a FROM t LIMIT (3)"}},
+      {u"SET NOCOUNT ON\r\nINSERT INTO t (a) VALUES (1)\r\nSELECT SCOPE_IDENTITY() as IDENT",
+       {"INSERT INTO t (a) VALUES (1)", "SELECT lastval() as IDENT"}},
+      {u"SELECT SCOPE_IDENTITY(), @@IDENTITY", {"SELECT NULL, NULL"}},  // no insert of its own before it
+      {u"UPDATE t SET d = getdate() WHERE k = 1", {"UPDATE t SET d = LOCALTIMESTAMP(0) WHERE k = 1"}},
+      {u"SELECT forenames + ' ' + isNull(surname, '') FROM t",
+       {"SELECT ((forenames || ' ') || coalesce(surname, '')) FROM t"}},
+      {u"SELECT a + 1, a - b * c FROM t", {"SELECT a + 1, a - b * c FROM t"}},
+      {u"SELECT 'n' + convert(varchar, k) FROM t", {"SELECT ('n' || CAST(k AS varchar(30))) FROM t"}},
+      {u"SELECT convert(varchar, d, 106), convert(varchar(10), d, 103), convert(varchar(max), x)",
+       {"SELECT to_char(CAST(d AS timestamp), 'DD Mon YYYY'), to_char(CAST(d AS timestamp), 'DD/MM/YYYY'), "
+        "CAST(x AS text)"}},
+      {u"SELECT convert(int, a), convert(float, b), convert(datetime, c)",
+       {"SELECT CAST(a AS integer), CAST(b AS double precision), CAST(c AS timestamp)"}},
+      {u"SELECT len(a) FROM t", {"SELECT length(rtrim(a)) FROM t"}},
+      {u"SELECT a FROM t WHERE t.b LIKE 'x%' AND c NOT LIKE '%' + d + '%' ESCAPE '!'",
+       {"SELECT a FROM t WHERE tb_like(t.b, 'x%') AND NOT tb_like(c, (('%' || d) || '%'), '!')"}},
+      {u"SELECT column_name FROM information_schema.columns WHERE table_name = 'x'",
+       {"SELECT column_name FROM tb_columns AS columns WHERE table_name = 'x'"}},
+      {u"SELECT a FROM t WHERE b = True", {"SELECT a FROM t WHERE b = \"True\""}},
+      {u"SELECT 'like', N'x' FROM t -- LIKE", {"SELECT 'like', 'x' FROM t -- LIKE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.in));
+    std::vector<std::string> out;
+    for (const TranslatedStatement& s : TranslateTsql(c.in, SqlDialect::kPostgresql).statements) out.push_back(s.sql);
+    EXPECT_EQ(out, c.out);
+    // The cache by shape gives what the translation of the text itself gives.
+    out.clear();
+    for (const TranslatedStatement& s : TranslateTsqlCached(c.in, nullptr, SqlDialect::kPostgresql)->statements) {
+      out.push_back(s.sql);
+    }
+    EXPECT_EQ(out, c.out);
+  }
+  // The style's value decides the picture: the same shape with another style is not served the first.
+  EXPECT_EQ(TranslateTsqlCached(u"SELECT convert(varchar, d, 112)", nullptr, SqlDialect::kPostgresql)->statements[0].sql,
+            "SELECT to_char(CAST(d AS timestamp), 'YYYYMMDD')");
+  EXPECT_EQ(TranslateTsqlCached(u"SELECT convert(varchar, d, 1)", nullptr, SqlDialect::kPostgresql)->statements[0].sql,
+            "SELECT CAST(d AS varchar(30))");
+  // Each dialect caches apart: the embedded form is not served to PostgreSQL, nor the other way.
+  EXPECT_EQ(TranslateTsqlCached(u"SELECT isNull(q, 1)")->statements[0].sql, "SELECT ifnull(q, 1)");
+  EXPECT_EQ(TranslateTsqlCached(u"SELECT isNull(q, 1)", nullptr, SqlDialect::kPostgresql)->statements[0].sql,
+            "SELECT coalesce(q, 1)");
+  TranslatedBatch as_written = TranslateTsql(u"SET NOCOUNT ON\r\nSELECT isNull(a, 1)", SqlDialect::kSqlServer);
+  ASSERT_EQ(as_written.statements.size(), 1u);
+  EXPECT_EQ(as_written.statements[0].sql, "SET NOCOUNT ON\r\nSELECT isNull(a, 1)");
+  EXPECT_EQ(DialectForDbmsName("PostgreSQL"), SqlDialect::kPostgresql);
+  EXPECT_EQ(DialectForDbmsName("Microsoft SQL Server"), SqlDialect::kSqlServer);
+  EXPECT_EQ(DialectForDbmsName("SQLite"), SqlDialect::kSqlServer);  // the ODBC driver's text goes as written
+}
+
 TEST(TsqlTranslator, CachesBySqlText) {
   auto first = TranslateTsqlCached(u"SELECT isNull(a, 1) FROM t");
   auto second = TranslateTsqlCached(u"SELECT isNull(a, 1) FROM t");

@@ -83,7 +83,7 @@ TEST_F(PgOdbcTest, PlainStatementsGiveTheValuesTheOtherEnginesGive) {
       // other engines give a Byte.
       {"typed columns: int, smallint, tinyint, bit, datetime",
        {u"INSERT INTO report_parameter (parameter_name, parameter_user_defined, parameter_value_type, "
-        u"parameter_public) VALUES ('p', true, 7, false)",
+        u"parameter_public) VALUES ('p', 'true', 7, 'false')",
         u"INSERT INTO contact (rank, valid_from) VALUES (-3, '2024-02-29 13:45:10')",
         u"INSERT INTO individual_loc (edit_link, valid_from) VALUES (200, '1970-01-31')"},
        u"SELECT p.parameter_value_type, c.rank, l.edit_link, p.parameter_user_defined, p.parameter_public, "

@@ -1,0 +1,76 @@
+// The library's T-SQL on PostgreSQL through the ODBC provider, which writes it for this engine
+// (tsql_translator.h): each statement gives the rows it gives on the embedded engine, both holding
+// the demo association, and a batch's SCOPE_IDENTITY() is its own insert's key.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/connection.h"
+#include "data/pool.h"
+#include "data/recordset.h"
+#include "pg/pg_cluster.h"
+#include "support/error_of.h"
+#include "support/query_rows.h"
+#include "support/test_database.h"
+#include "tarnbeck/error.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class PgDialectTest : public ::testing::Test {
+ protected:
+  void SetUp() override { pg_.Load(true); }
+  void TearDown() override { data::ClearSessionPool(); }
+  std::u16string Pg() const { return FromUtf8(pg_.ConnectionString()); }
+  PgDatabase pg_;
+  TestDatabase sqlite_{WithDemo::kYes};
+};
+
+TEST_F(PgDialectTest, StatementsGiveTheEmbeddedRows) {
+  const char16_t* const statements[] = {
+      u"SELECT TOP 3 individual_ref, isNull(forenames, '') + ' ' + surname AS name FROM individual "
+      u"ORDER BY individual_ref",
+      u"SELECT TOP (2) [Surname] FROM [Individual] WHERE [individual_ref] > 1 ORDER BY individual_ref DESC",
+      u"SELECT individual_ref FROM individual WHERE surname LIKE '%e%' ORDER BY individual_ref",
+      u"SELECT individual_ref FROM individual WHERE surname NOT LIKE '%' + 'a' + '%' ORDER BY individual_ref",
+      u"SELECT individual_ref, convert(varchar, date_of_birth, 106) AS born FROM individual "
+      u"WHERE date_of_birth IS NOT NULL ORDER BY individual_ref",
+      u"SELECT len(surname + '  ') AS n, 'ref ' + convert(varchar, individual_ref) AS r FROM individual "
+      u"WHERE individual_ref = 1",
+      u"SELECT lookup_code FROM lookup WHERE lookup_code = 'tel' OR lookup_code = N'EML' ORDER BY lookup_ref",
+      u"SELECT column_name, data_type, character_maximum_length FROM information_schema.columns "
+      u"WHERE table_name = 'email' ORDER BY ordinal_position",
+      u"SET NOCOUNT ON\r\nSELECT count(*) AS n FROM member\r\nSELECT isNull(NULL, 7) AS seven",
+  };
+  for (const char16_t* sql : statements) {
+    SCOPED_TRACE(ToUtf8(sql));
+    Rows embedded = QueryRows(sql, sqlite_.ConnectionString());
+    EXPECT_FALSE(embedded.empty());
+    EXPECT_EQ(QueryRows(sql, Pg()), embedded);
+  }
+}
+
+TEST_F(PgDialectTest, ScopeIdentityIsTheBatchsOwnInsert) {
+  const std::u16string batch =
+      u"SET NOCOUNT ON\r\nINSERT INTO web_config (global_config, setting) VALUES ('k', 'v')\r\n"
+      u"SELECT SCOPE_IDENTITY() as IDENT";
+  Rows embedded = QueryRows(batch, sqlite_.ConnectionString());
+  EXPECT_EQ(QueryRows(batch, Pg()), embedded);
+  EXPECT_EQ(pg_.Rows("SELECT web_config_ref::text, setting FROM web_config WHERE global_config = 'k'"),
+            (PgRows{{embedded.at(0).at(0).substr(2), "v"}}));
+  // Without an insert of its own the batch has no identity, whatever the connection inserted before.
+  EXPECT_EQ(QueryRows(u"SELECT SCOPE_IDENTITY() AS IDENT", Pg()), (Rows{{"NULL"}}));
+}
+
+TEST_F(PgDialectTest, AFailingStatementKeepsTheServersReason) {
+  std::optional<Error> error = ErrorOf([&] { QueryRows(u"SELECT nosuch FROM individual", Pg()); });
+  ASSERT_TRUE(error);
+  EXPECT_THAT(ToUtf8(error->description()), HasSubstr("column \"nosuch\" does not exist"));
+}
+
+}  // namespace
+}  // namespace tarnbeck::testing
