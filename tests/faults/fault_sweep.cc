@@ -289,9 +289,10 @@ void SweepMember(const MemberCase& member) {
                                            std::to_string(mode.rc & 0xFF) + ") (SQLSTATE HY000)"),
                                   std::u16string(data::kOdbcSource));
           } else {
-            // The provider's own set-up statements are the opening of the connection.
-            const bool opening =
-                failure.sql.rfind("PRAGMA", 0) == 0 || failure.sql == "SELECT count(*) FROM sqlite_master";
+            // The provider's own set-up statements are the opening of the connection (not the text
+            // cache's look at data_version, a statement of the step).
+            const bool opening = (failure.sql.rfind("PRAGMA", 0) == 0 && failure.sql != "PRAGMA data_version") ||
+                                 failure.sql == "SELECT count(*) FROM sqlite_master";
             failure.error = Error(opening ? data::dberr::kConnectionFailed : data::dberr::kCommandFailed,
                                   FromUtf8(mode.message), std::u16string(data::kSqliteSource));
           }
