@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -172,8 +173,13 @@ class ResultReader {
 
 class OdbcSession final : public Session {
  public:
-  OdbcSession(SQLHDBC dbc, bool batches, bool sql_server, SqlDialect dialect)
-      : dbc_(dbc), batches_(batches), sql_server_(sql_server), dialect_(dialect) {}
+  OdbcSession(SQLHDBC dbc, std::string connect_text, bool batches, bool sql_server, SqlDialect dialect)
+      : dbc_(dbc),
+        batches_(batches),
+        connect_text_(std::move(connect_text)),
+        sql_server_(sql_server),
+        dialect_(dialect),
+        last_use_(std::chrono::steady_clock::now()) {}
   ~OdbcSession() override {
     SQLDisconnect(dbc_);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
@@ -186,9 +192,20 @@ class OdbcSession final : public Session {
     if (dialect_ == SqlDialect::kPostgresql) {
       // The library's T-SQL written for PostgreSQL, one statement at a time.
       std::shared_ptr<const TranslatedBatch> batch = TranslateTsqlCached(sql, nullptr, dialect_);
+      const bool first_of_step = !used_;
       std::unique_ptr<Cursor> rows;
-      for (const TranslatedStatement& statement : batch->statements) {
-        std::unique_ptr<Cursor> result = ExecuteText(statement.sql, none);
+      for (size_t i = 0; i < batch->statements.size(); ++i) {
+        const std::string& text = batch->statements[i].sql;
+        std::unique_ptr<Cursor> result;
+        try {
+          result = ExecuteText(text, none);
+        } catch (const Error&) {
+          // A connection cut while the session lay idle (the server restarted, the backend was
+          // ended): the step's first statement, when it only reads, runs again once on a new
+          // connection. A write is not repeated: the server may have done it before the cut.
+          if (!(broken_ && first_of_step && i == 0 && OnlyReads(text) && Reconnect())) throw;
+          result = ExecuteText(text, none);
+        }
         if (result) rows = std::move(result);
       }
       return rows;
@@ -234,6 +251,8 @@ class OdbcSession final : public Session {
   }
 
   bool Reset() override {
+    used_ = false;
+    last_use_ = std::chrono::steady_clock::now();
     if (broken_) return false;
     if (!sql_server_) return true;
     try {
@@ -249,7 +268,19 @@ class OdbcSession final : public Session {
     if (broken_) return false;
     SQLUINTEGER dead = SQL_CD_FALSE;
     SQLRETURN rc = SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
-    return !SQL_SUCCEEDED(rc) || dead == SQL_CD_FALSE;
+    if (SQL_SUCCEEDED(rc) && dead != SQL_CD_FALSE) return false;
+    // psqlodbc learns of a cut connection only when it next uses it: a session that lay idle long
+    // enough for the server to have restarted asks the server once before it is handed out.
+    if (dialect_ == SqlDialect::kPostgresql && std::chrono::steady_clock::now() - last_use_ > kIdleCheck) {
+      try {
+        std::vector<ProcedureParameter> none;
+        ExecuteText("SELECT 1", none);
+        used_ = false;
+      } catch (const Error&) {
+        return false;
+      }
+    }
+    return !broken_;
   }
 
   std::unique_ptr<Cursor> Execute(const std::u16string& sql, std::vector<ProcedureParameter>& parameters) {
@@ -263,8 +294,13 @@ class OdbcSession final : public Session {
   // The error of `stmt`'s last call; a connection failure also retires this session.
   Error StatementError(SQLHSTMT stmt) {
     Diagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt);
-    if (d.state.rfind("08", 0) == 0) broken_ = true;
     int32_t number = NumberForState(d.state);
+    // psqlodbc reports a cut connection under a general state, by its message.
+    if (d.state.rfind("08", 0) == 0 || d.text.find(u"connection has been lost") != std::u16string::npos ||
+        d.text.find(u"server closed the connection") != std::u16string::npos) {
+      broken_ = true;
+      number = dberr::kConnectionFailed;
+    }
     return MakeError(number, std::move(d), u"the ODBC driver reported a failure without a diagnostic");
   }
 
@@ -283,9 +319,38 @@ class OdbcSession final : public Session {
     return set;
   }
 
+  // Whether `sql` (as written for the engine) only reads: a SELECT without INTO.
+  static bool OnlyReads(const std::string& sql) {
+    size_t p = sql.find_first_not_of(" \t\r\n(");
+    if (p == std::string::npos || sql.size() - p < 6) return false;
+    std::string head = sql.substr(p, 6);
+    for (char& c : head) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (head != "select") return false;
+    std::string lower = sql;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower.find(" into ") == std::string::npos && lower.find("nextval") == std::string::npos;
+  }
+
+  // Opens the connection afresh after a cut. False when the server cannot be reached.
+  bool Reconnect() {
+    SQLDisconnect(dbc_);
+    std::string text = connect_text_;
+    SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                    static_cast<SQLSMALLINT>(std::min<size_t>(text.size(), INT16_MAX)), nullptr, 0,
+                                    nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) return false;
+    broken_ = false;
+    return true;
+  }
+
+  static constexpr std::chrono::milliseconds kIdleCheck{1000};
+
+  std::string connect_text_;
   bool sql_server_;
   SqlDialect dialect_;
   bool broken_ = false;
+  bool used_ = false;  // a statement ran since the session was last handed out
+  std::chrono::steady_clock::time_point last_use_;
   std::unordered_map<std::u16string, bool> returns_rows_;
 };
 
@@ -475,6 +540,7 @@ SQLRETURN BindInput(SQLHSTMT stmt, SQLUSMALLINT position, const ProcedureParamet
 }
 
 std::unique_ptr<Cursor> OdbcSession::ExecuteText(const std::string& sql, std::vector<ProcedureParameter>& parameters) {
+  used_ = true;
   Statement statement(dbc_);
   SQLHSTMT stmt = statement.get();
   std::vector<BoundParameter> bound(parameters.size());
@@ -567,7 +633,7 @@ std::unique_ptr<Session> OpenOdbcSession(const ConnectionString& connection_stri
   }
   const std::string dbms = InfoText(dbc, SQL_DBMS_NAME);
   bool sql_server = dbms.find("SQL Server") != std::string::npos;
-  return std::make_unique<OdbcSession>(dbc, batch_support != 0, sql_server, DialectForDbmsName(dbms));
+  return std::make_unique<OdbcSession>(dbc, std::move(text), batch_support != 0, sql_server, DialectForDbmsName(dbms));
 }
 
 std::unique_ptr<Cursor> RunOdbcStatement(Session& session, const std::u16string& sql,

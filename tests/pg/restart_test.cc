@@ -1,7 +1,6 @@
-// The server restarted under the ODBC provider, on a cluster of the test's own (the shared one
-// serves other tests meanwhile): what was written before stays; the next statement either runs on a
-// new connection or, as the pool does today (it hands out the cut connection unchecked), fails with
-// the driver's "connection has been lost" and writes nothing; the step after that works.
+// Connections cut under the ODBC provider: the server restarted, on a cluster of the test's own (the
+// shared one serves other tests meanwhile), and a backend ended by the server. What was written
+// before stays; the pool replaces the dead connections.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -51,23 +50,57 @@ void Step(const std::u16string& sql, const std::u16string& connection_string) {
   connection.Close();
 }
 
-TEST(PgRestartTest, ThePoolGivesUpACutConnectionAndTheNextStepWorks) {
+TEST(PgRestartTest, ThePoolNoticesTheRestartAndNothingWrittenIsLost) {
   OwnCluster own;
   PgCluster cluster = own.Cluster();
   TempDir dir;
   cluster.Rows("tarnbeck", "CREATE TABLE kept (k int PRIMARY KEY, v varchar(20))", dir);
-  const std::u16string cs = FromUtf8(cluster.ConnectionString("tarnbeck") + ";BoolsAsChar=0");
-  Step(u"INSERT INTO kept VALUES (1, 'before')", cs);  // its connection stays in the pool
+  const std::u16string cs = FromUtf8(cluster.ConnectionString("tarnbeck"));
+  {
+    // Two connections in use at once: both wait in the pool through the restart.
+    data::Connection a, b;
+    a.Open(cs);
+    b.Open(cs);
+    a.Execute(u"INSERT INTO kept VALUES (1, 'before')");
+    b.Execute(u"INSERT INTO kept VALUES (2, 'before')");
+  }
+  ASSERT_EQ(data::IdleSessionCount(cs), 2u);
   own.Restart();
+  sleep(1);  // longer than a pooled connection lies idle unchecked
+  // Each pooled connection is asked before it is handed out, and the dead ones are replaced.
+  Step(u"INSERT INTO kept VALUES (3, 'after')", cs);
+  Step(u"INSERT INTO kept VALUES (4, 'after')", cs);
+  EXPECT_EQ(QueryRows(u"SELECT k, v FROM kept ORDER BY k", cs),
+            (Rows{{"L:1", "S:before"}, {"L:2", "S:before"}, {"L:3", "S:after"}, {"L:4", "S:after"}}));
+  data::ClearSessionPool();
+}
+
+// The server ends the backend of a pooled connection (an administrator's pg_terminate_backend, a
+// proxy's cut): a step that starts by reading runs on a new connection; a step that writes first
+// fails with a clear connection error and writes nothing (the server may have done a write before
+// the cut, so it is never repeated); the step after works.
+TEST(PgRestartTest, ADroppedConnectionFailsOnlyAWriteAndLosesNothing) {
+  PgDatabase db;
+  db.Exec("CREATE TABLE kept (k int PRIMARY KEY, v varchar(20))");
+  const std::u16string cs = FromUtf8(db.ConnectionString());
+  auto drop_connections = [&] {
+    RunAsSuperuser("postgres", "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                                   db.name() + "' AND pid <> pg_backend_pid()");
+  };
+  Step(u"INSERT INTO kept VALUES (1, 'before')", cs);
+  drop_connections();
+  EXPECT_EQ(QueryRows(u"SELECT count(*) AS n FROM kept", cs), (Rows{{"L:1"}}));
+  drop_connections();
   std::optional<Error> error = ErrorOf([&] { Step(u"INSERT INTO kept VALUES (2, 'cut')", cs); });
-  if (error) {
-    // The pooled connection was cut: the statement fails with the driver's reason, and is not half done.
-    EXPECT_THAT(ToUtf8(error->description()), HasSubstr("The connection has been lost"));
+  if (error) {  // else the session lay idle long enough to be checked before it was handed out
+    EXPECT_EQ(error->number(), data::dberr::kConnectionFailed);
+    EXPECT_EQ(ToUtf8(error->source()), ToUtf8(data::kOdbcSource));
+    EXPECT_THAT(ToUtf8(error->description()), HasSubstr("SQLSTATE"));
   }
   Step(u"INSERT INTO kept VALUES (3, 'after')", cs);
-  EXPECT_EQ(QueryRows(u"SELECT k, v FROM kept ORDER BY k", cs),
-            error ? (Rows{{"L:1", "S:before"}, {"L:3", "S:after"}})
-                  : (Rows{{"L:1", "S:before"}, {"L:2", "S:cut"}, {"L:3", "S:after"}}));
+  EXPECT_EQ(db.Rows("SELECT k::text, v FROM kept ORDER BY k"),
+            error ? (PgRows{{"1", "before"}, {"3", "after"}})
+                  : (PgRows{{"1", "before"}, {"2", "cut"}, {"3", "after"}}));
   data::ClearSessionPool();
 }
 
