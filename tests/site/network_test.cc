@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -462,11 +463,14 @@ TEST_F(NetworkTest, EveryRequestHasAnAccessLineWithoutValues) {
   for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
     seen.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str() + " " + (*it)[4].str());
   }
-  // The form token comes from a form page (sent to the sign-in first) or the sign-in page.
-  EXPECT_EQ(seen, (std::vector<std::string>{"GET /members/view 303 -", "GET /address/edit 303 -", "GET /login 200 -",
-                                            "POST /login 403 -", "POST /login 303 staff", "GET /members/view 200 staff",
-                                            "GET /no/such/page 404 -"}))
-      << log;
+  // The form token comes from a form page (sent to the sign-in first) or the sign-in page. A line is
+  // written after its answer is sent, so lines of requests close together may come in either order.
+  std::vector<std::string> expected{"GET /members/view 303 -", "GET /address/edit 303 -", "GET /login 200 -",
+                                    "POST /login 403 -",       "POST /login 303 staff",   "GET /members/view 200 staff",
+                                    "GET /no/such/page 404 -"};
+  std::sort(seen.begin(), seen.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected) << log;
   EXPECT_EQ(log.find("Secretname"), std::string::npos);
   EXPECT_EQ(log.find("wrongsecret"), std::string::npos);
   EXPECT_EQ(log.find("letmein"), std::string::npos);
