@@ -7,6 +7,11 @@
 //
 // Only statements that a SQL Server and the SQLite engine both take are in the table: the ODBC
 // provider sends the text unchanged, the SQLite provider through its translator.
+//
+// Built a second time into tests/pg (TARNBECK_PG_HARNESS), the table runs on PostgreSQL through the
+// ODBC provider and Debian's psqlodbc, on a database of the cluster fixture's per case: written and
+// read through that transport alone (the other two share a file), with the T-SQL written for the
+// server. Where this engine gives other values the case says so.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +29,9 @@
 #include "support/error_of.h"
 #include "support/query_rows.h"
 #include "support/test_database.h"
+#ifdef TARNBECK_PG_HARNESS
+#include "pg/pg_cluster.h"
+#endif
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
@@ -35,8 +43,10 @@ using ::testing::HasSubstr;
 
 struct Transport {
   const char* name;
+  // Of the database file at `path`; for the server, `path` is its connection string.
   std::u16string (*connection_string)(const std::string& path);
   std::u16string_view source;  // of the errors it raises
+  bool server = false;
 };
 
 const Transport kSqlite = {
@@ -44,7 +54,13 @@ const Transport kSqlite = {
     kSqliteSource};
 const Transport kOdbc = {
     "ODBC", [](const std::string& path) { return u"Driver=SQLite3;Database=" + FromUtf8(path); }, kOdbcSource};
+#ifdef TARNBECK_PG_HARNESS
+const Transport kPostgresql = {
+    "PostgreSQL", [](const std::string& connection_string) { return FromUtf8(connection_string); }, kOdbcSource, true};
+const Transport* const kTransports[] = {&kPostgresql};
+#else
 const Transport* const kTransports[] = {&kSqlite, &kOdbc};
+#endif
 
 // Why the ODBC transport cannot run here, or nullopt when it can.
 std::optional<std::string> OdbcUnavailable() {
@@ -74,6 +90,8 @@ struct Case {
   std::vector<std::u16string> setup;  // each its own step, in order
   std::u16string query;
   Rows expected;
+  // Why PostgreSQL cannot give these rows (the case is left out there), or null.
+  const char* not_on_server = nullptr;
 };
 
 // 3000 characters of two and three bytes in UTF-8 each.
@@ -106,7 +124,9 @@ const std::vector<Case>& Cases() {
         u"INSERT INTO individual_loc (edit_link, valid_from) VALUES (200, '1970-01-31')"},
        u"SELECT p.parameter_value_type, c.rank, l.edit_link, p.parameter_user_defined, p.parameter_public, "
        u"c.valid_from, l.valid_from FROM report_parameter p, contact c, individual_loc l",
-       {{"L:7", "I:-3", "Y:200", "B:True", "B:False", "T:29/02/2024 13:45:10", "T:31/01/1970"}}},
+       {{"L:7", "I:-3", "Y:200", "B:True", "B:False", "T:29/02/2024 13:45:10", "T:31/01/1970"}},
+       "bit is boolean there, which takes no integer 1/0, and tinyint a domain read as smallint (Integer); "
+       "tests/pg/odbc_test.cc holds this case as that engine gives it"},
       {"NULL in typed columns",
        {u"INSERT INTO contact (rank, valid_from, job_title) VALUES (NULL, NULL, NULL)"},
        u"SELECT rank, valid_from, job_title, contact_ref FROM contact", {{"NULL", "NULL", "NULL", "L:1"}}},
@@ -134,7 +154,9 @@ const std::vector<Case>& Cases() {
         u"INSERT INTO web_config (global_config, setting) VALUES ('b', '')",
         u"INSERT INTO web_config (global_config, setting) VALUES ('c', '" + LongText() + u"')"},
        u"SELECT global_config, setting FROM web_config ORDER BY global_config",
-       {{"S:a", "S:Z\u00fcrich \u20ac \u6f22 \U0001F600"}, {"S:b", "S:"}, {"S:c", "S:" + ToUtf8(LongText())}}},
+       {{"S:a", "S:Z\u00fcrich \u20ac \u6f22 \U0001F600"}, {"S:b", "S:"}, {"S:c", "S:" + ToUtf8(LongText())}},
+       "web_config.setting is varchar(1000) and the server holds it to that, as SQL Server does (the embedded "
+       "engine keeps any length); tests/pg/odbc_test.cc stores its first 1000 characters there"},
       {"datetimes: midnight, fractions of a second, the end of a day",
        {u"INSERT INTO contact (rank, valid_from) VALUES (1, '2000-01-01 00:00:00')",
         u"INSERT INTO contact (rank, valid_from) VALUES (2, '2023-06-15 08:30:00.250')",
@@ -153,7 +175,9 @@ const std::vector<Case>& Cases() {
 class TransportHarnessTest : public ::testing::TestWithParam<const Transport*> {
  protected:
   void SetUp() override {
-    if (GetParam() == &kOdbc && OdbcUnavailable()) GTEST_SKIP() << *OdbcUnavailable();
+    if (!GetParam()->server && GetParam()->source == kOdbcSource && OdbcUnavailable()) {
+      GTEST_SKIP() << *OdbcUnavailable();
+    }
   }
   void TearDown() override { ClearSessionPool(); }
 
@@ -166,18 +190,30 @@ TEST_P(TransportHarnessTest, EveryCaseGivesTheExpectedRowsThroughEitherTransport
   const Transport& writer = *GetParam();
   for (const Case& c : Cases()) {
     SCOPED_TRACE(std::string(c.name) + ", written through " + writer.name);
-    testing::TestDatabase db;
+    if (writer.server && c.not_on_server) continue;
+    std::string path;
+    std::optional<testing::TestDatabase> file;
+#ifdef TARNBECK_PG_HARNESS
+    std::optional<testing::PgDatabase> server;
+    if (writer.server) {
+      server.emplace();
+      server->Load(false);
+      path = server->ConnectionString();
+    }
+#endif
+    if (!writer.server) path = file.emplace().path();
     for (const std::u16string& sql : c.setup) {
       SCOPED_TRACE(ToUtf8(sql));
-      ASSERT_NO_THROW(Step(sql, writer.connection_string(db.path())));
+      ASSERT_NO_THROW(Step(sql, writer.connection_string(path)));
     }
     std::vector<Rows> results;
     for (const Transport* reader : kTransports) {
-      if (reader == &kOdbc && OdbcUnavailable()) continue;
+      if (reader->server != writer.server) continue;
+      if (!reader->server && reader->source == kOdbcSource && OdbcUnavailable()) continue;
       SCOPED_TRACE(std::string("read through ") + reader->name);
       Rows rows;
       try {
-        rows = testing::QueryRows(c.query, reader->connection_string(db.path()));
+        rows = testing::QueryRows(c.query, reader->connection_string(path));
       } catch (const Error& error) {
         ADD_FAILURE() << ToUtf8(error.description());
       }
@@ -202,26 +238,46 @@ TEST_P(TransportHarnessTest, FailingStatementsRaiseTheEngineMessage) {
     const char* engine_message;
     int32_t sqlite_number;
     int32_t odbc_number;  // as the SQLite driver classes it (its SQLSTATE is HY000 throughout)
+    const char* server_message;  // PostgreSQL's
+    int32_t server_number;
   };
   const ErrorCase cases[] = {
-      {"a syntax error", u"SELEC 1", "near \"SELEC\": syntax error", dberr::kCommandFailed, dberr::kCommandFailed},
+      {"a syntax error", u"SELEC 1", "near \"SELEC\": syntax error", dberr::kCommandFailed, dberr::kCommandFailed,
+       "syntax error at or near \"SELEC\"", dberr::kCommandFailed},
       {"a missing table", u"SELECT * FROM no_such_table", "no such table: no_such_table", dberr::kCommandFailed,
-       dberr::kCommandFailed},
+       dberr::kCommandFailed, "relation \"no_such_table\" does not exist", dberr::kCommandFailed},
       {"a missing column", u"SELECT no_such_column FROM individual", "no such column: no_such_column",
-       dberr::kCommandFailed, dberr::kCommandFailed},
+       dberr::kCommandFailed, dberr::kCommandFailed, "column \"no_such_column\" does not exist",
+       dberr::kCommandFailed},
       {"a duplicate key",
        u"INSERT INTO web_config (global_config, setting) VALUES ('dup', 'first');\r\n"
        u"INSERT INTO web_config (global_config, setting) VALUES ('dup', 'second');\r\n"
        u"INSERT INTO web_config (global_config, setting) VALUES ('after', 'never')",
-       "UNIQUE constraint failed: web_config.global_config", dberr::kIntegrityViolation, dberr::kCommandFailed},
+       "UNIQUE constraint failed: web_config.global_config", dberr::kIntegrityViolation, dberr::kCommandFailed,
+       "duplicate key value violates unique constraint", dberr::kIntegrityViolation},
   };
-  testing::TestDatabase db;
-  const std::u16string cs = transport.connection_string(db.path());
+  std::string path;
+  std::optional<testing::TestDatabase> file;
+#ifdef TARNBECK_PG_HARNESS
+  std::optional<testing::PgDatabase> server;
+  if (transport.server) {
+    server.emplace();
+    server->Load(false);
+    path = server->ConnectionString();
+  }
+#endif
+  if (!transport.server) path = file.emplace().path();
+  const std::u16string cs = transport.connection_string(path);
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<Error> error = ErrorOf([&] { testing::QueryRows(c.sql, cs); });
     ASSERT_TRUE(error.has_value()) << "no error raised";
     EXPECT_EQ(ToUtf8(error->source()), ToUtf8(transport.source));
+    if (transport.server) {
+      EXPECT_THAT(ToUtf8(error->description()), HasSubstr(c.server_message));
+      EXPECT_EQ(error->number(), c.server_number);
+      continue;
+    }
     EXPECT_THAT(ToUtf8(error->description()), HasSubstr(c.engine_message));
     EXPECT_EQ(error->number(), &transport == &kSqlite ? c.sqlite_number : c.odbc_number);
   }
