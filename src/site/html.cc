@@ -33,7 +33,33 @@ std::string Escape(std::string_view text) {
 
 std::string Escape(std::u16string_view text) { return Escape(ToUtf8(text)); }
 
-std::string Page(std::string_view title, std::string_view body) {
+namespace {
+
+struct NavEntry {
+  std::string_view href;
+  std::string_view text;
+  std::string_view section;  // the paths under this entry: a prefix, or the one path
+};
+constexpr NavEntry kNavigation[] = {
+    {"/members/search", "Find a member", "/members/"},
+    {"/members/new", "New member", "/members/new"},
+    {"/organisations/search", "Organisations", "/organisations/"},
+    {"/reports/", "Reports", "/reports/"},
+    {"/mailmerge/", "Mail merge", "/mailmerge/"},
+};
+
+// The entry `path` belongs to: the longest matching section.
+const NavEntry* SectionOf(std::string_view path) {
+  const NavEntry* found = nullptr;
+  for (const NavEntry& entry : kNavigation) {
+    if (path.starts_with(entry.section) && (!found || entry.section.size() > found->section.size())) found = &entry;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string Page(std::string_view title, std::string_view body, std::string_view path) {
   std::string out;
   out.reserve(body.size() + 1024);
   out +=
@@ -42,9 +68,19 @@ std::string Page(std::string_view title, std::string_view body) {
   out += Escape(title);
   out +=
       " - tarnbeck</title>\r\n<link rel=\"stylesheet\" href=\"/common/site.css\">\r\n</head>\r\n<body>\r\n"
-      "<nav><a href=\"/members/search\">Find a member</a> <a href=\"/members/new\">New member</a> "
-      "<a href=\"/reports/\">Reports</a> "
-      "<a href=\"/mailmerge/\">Mail merge</a></nav>\r\n<main>\r\n<h1>";
+      "<nav>";
+  const NavEntry* current = SectionOf(path);
+  for (const NavEntry& entry : kNavigation) {
+    if (&entry != &kNavigation[0]) out += ' ';
+    out += "<a href=\"";
+    out += entry.href;
+    out += '"';
+    if (&entry == current) out += path == entry.href ? " class=\"current\" aria-current=\"page\"" : " class=\"current\"";
+    out += '>';
+    out += entry.text;
+    out += "</a>";
+  }
+  out += "</nav>\r\n<main>\r\n<h1>";
   out += Escape(title);
   out += "</h1>\r\n";
   out += body;

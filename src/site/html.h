@@ -12,8 +12,10 @@ namespace tarnbeck::site {
 std::string Escape(std::string_view text);
 std::string Escape(std::u16string_view text);
 
-// A whole page: the head with `title`, the navigation, `body` (markup), and the footer.
-std::string Page(std::string_view title, std::string_view body);
+// A whole page: the head with `title`, the navigation, `body` (markup), and the footer. `path` is the
+// request's path: the navigation entry of its section carries class "current", and aria-current="page"
+// when it is that very page.
+std::string Page(std::string_view title, std::string_view body, std::string_view path = {});
 
 // The hidden field that carries the session's form token.
 std::string TokenField(std::string_view token);

@@ -1,11 +1,9 @@
-// Member search (the library's duplicate search on name, postcode and e-mail), a member's page (details, addresses with
-// their history, telephones, e-mails, organisations and the member account) and an organisation's page with its
-// contacts.
+// A member's page (details, addresses with their history, telephones, e-mails, organisations and the
+// member account) and an organisation's page with its contacts.
 #include <string>
 #include <vector>
 
 #include "site/address_form.h"
-#include "site/duplicate_search.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
@@ -325,88 +323,9 @@ void OrganisationPage(PageRequest& page) {
   page.Html(org.Text(u"company_name"), body);
 }
 
-void SearchPage(PageRequest& page) {
-  const std::u16string surname = page.Text("surname");
-  const std::u16string postcode = page.Text("postcode");
-  const std::u16string email = page.Text("email");
-  const std::u16string organisation = page.Text("organisation");
-  std::string body =
-      "<form method=\"get\" action=\"/members/search\" id=\"search\">\r\n<table>\r\n"
-      "<tr><td><label for=\"surname\">Surname</label></td><td><input id=\"surname\" name=\"surname\" value=\"" +
-      Escape(surname) +
-      "\"></td></tr>\r\n"
-      "<tr><td><label for=\"postcode\">Postcode</label></td><td><input id=\"postcode\" name=\"postcode\" value=\"" +
-      Escape(postcode) +
-      "\"></td></tr>\r\n"
-      "<tr><td><label for=\"email\">E-mail</label></td><td><input id=\"email\" name=\"email\" value=\"" +
-      Escape(email) +
-      "\"></td></tr>\r\n"
-      "<tr><td><label for=\"organisation\">Organisation</label></td><td><input id=\"organisation\" "
-      "name=\"organisation\" value=\"" +
-      Escape(organisation) +
-      "\"></td></tr>\r\n</table>\r\n<p><button type=\"submit\">Search</button></p>\r\n</form>\r\n"
-      "<p><a href=\"/members/new\" id=\"new-member\">New member</a> "
-      "<a href=\"/organisations/new\" id=\"new-organisation\">New organisation</a></p>\r\n";
-  const bool any = !surname.empty() || !postcode.empty() || !email.empty();
-  if (any) {
-    body += "<h2>Members found</h2>\r\n";
-    if (!postcode.empty() && surname.empty()) {
-      throw PageError(400, "A postcode is searched together with a surname.");
-    }
-    // The library's duplicate search: members whose values equal all of those given.
-    std::vector<std::pair<std::u16string, std::u16string>> columns;
-    if (!surname.empty()) columns.emplace_back(u"individual.surname", surname);
-    if (!postcode.empty()) columns.emplace_back(u"location.postcode", postcode);
-    if (!email.empty()) columns.emplace_back(u"email.email_address", email);
-    DuplicateResult found = FindMembers(columns);
-    if (found.members.empty()) {
-      body += "<p id=\"none\">No member matches.</p>\r\n";
-    } else {
-      body += std::string("<p id=\"verdict\">") +
-              (found.verdict == u"-1" ? "Several members match." : "One member matches.") + "</p>\r\n";
-      body +=
-          "<table class=\"list\" id=\"results\">\r\n<tr><th>Name</th><th>Member number</th><th>Postcode</th>"
-          "<th>E-mail</th></tr>\r\n";
-      for (const FoundMember& member : found.members) {
-        std::vector<Row> rows = QueryRows(
-            u"SELECT (SELECT MIN(l.postcode) FROM individual_loc k JOIN location l ON l.location_ref = "
-            u"k.location_ref WHERE k.individual_ref = " +
-            Decimal(member.individual_ref) +
-            u" AND k.main_location = 'Y' AND k.valid_to IS NULL) AS postcode, (SELECT MIN(e.email_address) FROM "
-            u"email e WHERE e.individual_ref = " +
-            Decimal(member.individual_ref) + u" AND e.main_email = 'Y') AS email");
-        body += "<tr><td><a href=\"/members/view?id=" + std::to_string(member.individual_ref) + "\">" +
-                Escape(member.name) + "</a></td>" + Cell(std::to_string(member.member_ref)) +
-                Cell(rows.empty() ? "" : rows[0].Text(u"postcode")) + Cell(rows.empty() ? "" : rows[0].Text(u"email")) +
-                "</tr>\r\n";
-      }
-      body += "</table>\r\n";
-    }
-  }
-  if (!organisation.empty()) {
-    std::vector<Row> rows =
-        QueryRows(u"SELECT organisation_ref, company_name, trading_as FROM organisation WHERE company_name LIKE " +
-                  Quoted(u"%" + organisation + u"%") + u" OR trading_as LIKE " + Quoted(u"%" + organisation + u"%") +
-                  u" ORDER BY company_name");
-    body += "<h2>Organisations found</h2>\r\n";
-    if (rows.empty()) {
-      body += "<p>No organisation matches.</p>\r\n";
-    } else {
-      body += "<ul id=\"organisations\">\r\n";
-      for (const Row& row : rows) {
-        body += "<li><a href=\"/organisations/view?id=" + std::to_string(row.Number(u"organisation_ref")) + "\">" +
-                Escape(row.Text(u"company_name")) + "</a></li>\r\n";
-      }
-      body += "</ul>\r\n";
-    }
-  }
-  page.Html("Find a member", body);
-}
-
 }  // namespace
 
 void AddMemberPages(Routes& routes) {
-  routes.Get("/members/search", SearchPage);
   routes.Get("/members/view", MemberPage);
   routes.Get("/organisations/view", OrganisationPage);
   routes.Post("/organisations/contact", AddContactPage);

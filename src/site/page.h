@@ -118,6 +118,7 @@ void PutProperty(const std::shared_ptr<Object>& object, std::u16string_view memb
 
 // The page files' registration functions (called by the Site).
 void AddMemberPages(Routes& routes);
+void AddSearchPages(Routes& routes);
 void AddAddressPages(Routes& routes);
 void AddPostcodeLookup(Routes& routes);
 void AddNewMemberPages(Routes& routes);

@@ -482,6 +482,7 @@ void Site::Impl::AddRoutes() {
   });
   routes_.Post("/login", [](PageRequest&) {});  // answered by Dispatch (SignIn)
   AddMemberPages(routes_);
+  AddSearchPages(routes_);
   AddAddressPages(routes_);
   AddPostcodeLookup(routes_);
   AddNewMemberPages(routes_);

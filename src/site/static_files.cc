@@ -122,6 +122,10 @@ function openPafWindow(button) {
 constexpr std::string_view kSiteCss = R"css(body { font-family: sans-serif; margin: 0; color: #222; }
 nav { background: #2c4a3e; padding: 0.6em 1em; }
 nav a { color: #fff; margin-right: 1.4em; text-decoration: none; }
+nav a.current { border-bottom: 3px solid #fff; font-weight: bold; }
+nav.pages { background: none; padding: 0.4em 0; }
+nav.pages a { color: #1a5c8a; text-decoration: underline; }
+tr.no-membership td { font-style: italic; }
 main { padding: 0.5em 1.5em 2em; max-width: 70em; }
 h1 { color: #2c4a3e; font-size: 1.5em; }
 h2 { color: #2c4a3e; font-size: 1.15em; margin-top: 1.6em; border-bottom: 1px solid #cdd; }

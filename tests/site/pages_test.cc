@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <thread>
@@ -99,33 +100,197 @@ TEST_F(PagesTest, AContactAddedToAnOrganisation) {
   EXPECT_EQ(Between(result->body, "<p class=\"error\">", "</p>"), "There is no member 999.");
 }
 
-TEST_F(PagesTest, SearchIsTheDuplicateSearchOnNamePostcodeAndEmail) {
+TEST_F(PagesTest, SearchFindsMembersByPrefixNumberTownPostcodeAndEmail) {
   struct Case {
     std::string query;
-    std::string verdict;
+    std::string count;
     std::string names;
   };
   const std::vector<Case> cases = {
-      {"surname=marrable", "One member matches.", "Mr Edwin James Marrable|"},
-      {"surname=Marrable&postcode=ZZ1%206CD", "One member matches.", "Mr Edwin James Marrable|"},  // a past address
-      {"email=nia.coldridge%40example.net", "One member matches.", "Dr Nia Coldridge PhD|"},
-      {"surname=Hollowell&postcode=ZZ3%207QD", "Several members match.",
-       "Mrs Tamsin Hollowell BSc|Mrs Tamsin Hollowell|"},
+      {"surname=marr", "1 member matches.", "Mr Edwin James Marrable|"},
+      {"surname=MAR", "2 members match.", "Mr Edwin Marable|Mr Edwin James Marrable|"},  // sorted by name
+      {"surname=%20Hollowell%20", "2 members match.", "Mrs Tamsin Hollowell BSc|Mrs Tamsin Hollowell|"},
+      {"surname=Marr%25", "No member matches.", ""},  // a typed % is not a wildcard
+      {"surname=Marr_ble", "No member matches.", ""},
+      {"number=4", "1 member matches.", "Ms Maud Eliza Penhallow|"},
+      {"number=7", "No member matches.", ""},  // an organisation's member number
+      {"town=kirkhallow", "3 members match.", "Mr Oswin Bracklow|Mr Oswyn Bracklow|Mr Edwin James Marrable|"},
+      {"postcode=zz14", "2 members match.", "Mr Edwin Marable|Mr Edwin James Marrable|"},  // a postcode alone
+      {"postcode=ZZ14AB", "2 members match.", "Mr Edwin Marable|Mr Edwin James Marrable|"},
+      {"postcode=ZZ1%206CD", "No member matches.", ""},  // only a past address there
+      {"surname=Bracklow&postcode=ZZ2%204NW", "2 members match.", "Mr Oswin Bracklow|Mr Oswyn Bracklow|"},
+      {"surname=Bracklow&town=Kirk&number=103", "1 member matches.", "Mr Oswyn Bracklow|"},
+      {"email=NIA.coldridge%40example.net", "1 member matches.", "Dr Nia Coldridge PhD|"},
+      {"surname=x%27%20OR%20%271%27%3D%271", "No member matches.", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     auto page = Get("/members/search?" + c.query);
     ASSERT_TRUE(page);
-    EXPECT_EQ(Between(page->body, "<p id=\"verdict\">", "</p>"), c.verdict);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(Between(page->body, "<p id=\"count\">", "</p>"), c.count);
     EXPECT_EQ(ResultNames(page->body), c.names);
   }
-  auto page = Get("/members/search?surname=Nobody");
+  auto page = Get("/members/search?surname=mar");
   ASSERT_TRUE(page);
-  EXPECT_NE(page->body.find("<p id=\"none\">No member matches.</p>"), std::string::npos);
-  page = Get("/members/search?postcode=ZZ1%204AB");
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"results\">\r\n", "</table>"),
+            "<tr><th>Name</th><th>Member number</th><th>Status</th><th>Town</th><th>Postcode</th></tr>\r\n"
+            "<tr><td><a href=\"/members/view?id=101\">Mr Edwin Marable</a></td><td>101</td><td>Current "
+            "member</td><td>Ashby Carrow</td><td>ZZ1 4AB</td></tr>\r\n"
+            "<tr><td><a href=\"/members/view?id=1\">Mr Edwin James Marrable</a></td><td>1</td><td>Current "
+            "member</td><td>Ashby Carrow</td><td>ZZ1 4AB</td></tr>\r\n");
+  EXPECT_EQ(Between(page->body, "<p>Sort by: ", "</p>"),
+            "<b>name</b> | <a href=\"/members/search?surname=mar&amp;sort=number\" id=\"sort-number\">member "
+            "number</a> | <a href=\"/members/search.csv?surname=mar\" id=\"csv\">Download as CSV</a>");
+  page = Get("/members/search?surname=Bracklow&sort=number");
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->status, 400);
-  EXPECT_EQ(Between(page->body, "<p class=\"error\">", "</p>"), "A postcode is searched together with a surname.");
+  EXPECT_EQ(ResultNames(page->body), "Mr Oswin Bracklow|Mr Oswyn Bracklow|");
+  page = Get("/members/search?town=kirkhallow&sort=number");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ResultNames(page->body), "Mr Edwin James Marrable|Mr Oswin Bracklow|Mr Oswyn Bracklow|");
+  // Nothing asked: the form alone.
+  page = Get("/members/search");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->body.find("id=\"count\""), std::string::npos);
+}
+
+TEST_F(PagesTest, SearchRefusesAMemberNumberThatIsNotOne) {
+  for (const char* number : {"abc", "-4", "0", "4x", "99999999999"}) {
+    SCOPED_TRACE(number);
+    auto page = Get(std::string("/members/search?surname=Mar&number=") + number);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 400);
+    EXPECT_EQ(Between(page->body, "<ul class=\"messages\" id=\"messages\">\r\n", "</ul>"),
+              "<li>Member number: enter digits only.</li>\r\n");
+    // What was typed stays in the form.
+    EXPECT_NE(page->body.find("name=\"number\" value=\"" + std::string(number) + "\""), std::string::npos);
+    EXPECT_NE(page->body.find("name=\"surname\" value=\"Mar\""), std::string::npos);
+  }
+}
+
+TEST_F(PagesTest, SearchFindsPeopleWithoutAMembership) {
+  db_.Exec(
+      "INSERT INTO individual (individual_ref, individual_status, title, forenames, surname) VALUES "
+      "(200, NULL, 'Ms', 'Wenna', 'Zennor')");
+  auto page = Get("/members/search?surname=zen");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Between(page->body, "<p id=\"count\">", "</p>"), "1 member matches.");
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"results\">\r\n", "</table>"),
+            "<tr><th>Name</th><th>Member number</th><th>Status</th><th>Town</th><th>Postcode</th></tr>\r\n"
+            "<tr class=\"no-membership\"><td><a href=\"/members/view?id=200\">Ms Wenna Zennor</a></td><td>No "
+            "membership</td><td></td><td></td><td></td></tr>\r\n");
+}
+
+TEST_F(PagesTest, SearchResultsComeInPagesOf25) {
+  std::string values;
+  for (int i = 1; i <= 30; ++i) {
+    char forenames[8];
+    std::snprintf(forenames, sizeof forenames, "A%02d", i);
+    values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(300 + i) + ", 51, '" + forenames +
+              "', 'Pagefield')";
+  }
+  db_.Exec("INSERT INTO individual (individual_ref, individual_status, forenames, surname) VALUES " + values);
+  auto page = Get("/members/search?surname=pagefield");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Between(page->body, "<p id=\"count\">", "</p>"), "30 members match; 1 to 25 shown.");
+  std::string expected;
+  for (int i = 1; i <= 25; ++i) expected += (i < 10 ? "A0" : "A") + std::to_string(i) + " Pagefield|";
+  EXPECT_EQ(ResultNames(page->body), expected);
+  EXPECT_EQ(Between(page->body, "<nav class=\"pages\" aria-label=\"Result pages\" id=\"pages\">", "</nav>"),
+            "Page 1 of 2 <a href=\"/members/search?surname=pagefield&amp;page=2\" rel=\"next\">Next</a>");
+  for (const char* second : {"2", "9"}) {  // a page past the end shows the last
+    SCOPED_TRACE(second);
+    page = Get(std::string("/members/search?surname=pagefield&page=") + second);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Between(page->body, "<p id=\"count\">", "</p>"), "30 members match; 26 to 30 shown.");
+    EXPECT_EQ(ResultNames(page->body), "A26 Pagefield|A27 Pagefield|A28 Pagefield|A29 Pagefield|A30 Pagefield|");
+    EXPECT_EQ(Between(page->body, "<nav class=\"pages\" aria-label=\"Result pages\" id=\"pages\">", "</nav>"),
+              "<a href=\"/members/search?surname=pagefield&amp;page=1\" rel=\"prev\">Previous</a> Page 2 of 2");
+  }
+  page = Get("/members/search?surname=pagefield&sort=number&page=2");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("href=\"/members/search?surname=pagefield&amp;sort=number&amp;page=1\""),
+            std::string::npos);
+}
+
+TEST_F(PagesTest, SearchResultsAsCsv) {
+  db_.Exec(
+      "INSERT INTO individual (individual_ref, individual_status, forenames, surname) VALUES "
+      "(201, 51, '=HYPERLINK(\"x\")', 'Marsh, \"Jr\"')");
+  auto csv = Get("/members/search.csv?surname=mar");
+  ASSERT_TRUE(csv);
+  ASSERT_EQ(csv->status, 200);
+  EXPECT_EQ(csv->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+  EXPECT_EQ(csv->get_header_value("Content-Disposition"), "attachment; filename=\"members.csv\"");
+  EXPECT_EQ(csv->body,
+            "Reference,Name,Member number,Status,Town,Postcode\r\n"
+            "101,Mr Edwin Marable,101,Current member,Ashby Carrow,ZZ1 4AB\r\n"
+            "1,Mr Edwin James Marrable,1,Current member,Ashby Carrow,ZZ1 4AB\r\n"
+            "201,\"'=HYPERLINK(\"\"x\"\") Marsh, \"\"Jr\"\"\",No membership,Current member,,\r\n");
+  csv = Get("/members/search.csv");
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(csv->status, 400);
+}
+
+TEST_F(PagesTest, OrganisationSearch) {
+  struct Case {
+    std::string query;
+    std::string links;
+  };
+  const std::vector<Case> cases = {
+      {"name=holl", "3:Hollin Vale District Council|"},
+      {"name=fellgate%20map", "2:Fellgate Mapping Partnership|"},
+      {"name=Brackenridge%20S", "1:Brackenridge Surveys Ltd|"},
+      {"town=fellgate", "2:Fellgate Mapping Partnership|"},
+      {"postcode=zz2", "1:Brackenridge Surveys Ltd|"},
+      {"number=9", "3:Hollin Vale District Council|"},
+      {"name=zzz", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto page = Get("/organisations/search?" + c.query);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    std::string table = Between(page->body, "<table class=\"list\" id=\"results\">", "</table>");
+    std::regex link("<a href=\"/organisations/view\\?id=([0-9]+)\">([^<]*)</a>");
+    std::string links;
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), link); it != std::sregex_iterator(); ++it) {
+      links += (*it)[1].str() + ":" + (*it)[2].str() + "|";
+    }
+    EXPECT_EQ(links, c.links);
+  }
+  auto page = Get("/organisations/search?name=fell");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"results\">\r\n", "</table>"),
+            "<tr><th>Name</th><th>Member number</th><th>Status</th><th>Town</th><th>Postcode</th></tr>\r\n"
+            "<tr><td><a href=\"/organisations/view?id=2\">Fellgate Mapping Partnership</a></td><td>8</td><td>Active</td>"
+            "<td>Fellgate</td><td>ZZ5 2LP</td></tr>\r\n");
+}
+
+TEST_F(PagesTest, NavigationMarksTheCurrentPage) {
+  struct Case {
+    std::string path;
+    std::string marked;  // the marked entry's anchor
+  };
+  const std::vector<Case> cases = {
+      {"/members/search", "<a href=\"/members/search\" class=\"current\" aria-current=\"page\">Find a member</a>"},
+      {"/members/view?id=1", "<a href=\"/members/search\" class=\"current\">Find a member</a>"},
+      {"/members/new", "<a href=\"/members/new\" class=\"current\" aria-current=\"page\">New member</a>"},
+      {"/organisations/search",
+       "<a href=\"/organisations/search\" class=\"current\" aria-current=\"page\">Organisations</a>"},
+      {"/organisations/view?id=1", "<a href=\"/organisations/search\" class=\"current\">Organisations</a>"},
+      {"/reports/", "<a href=\"/reports/\" class=\"current\" aria-current=\"page\">Reports</a>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto page = Get(c.path);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200);
+    std::string nav = Between(page->body, "<nav>", "</nav>");
+    EXPECT_NE(nav.find(c.marked), std::string::npos) << nav;
+    size_t first = nav.find("class=\"current\"");
+    EXPECT_EQ(nav.find("class=\"current\"", first + 1), std::string::npos) << "one entry marked";
+  }
 }
 
 TEST_F(PagesTest, StaticFilesTheFormsReferTo) {

@@ -72,7 +72,8 @@ class SiteInBrowserTest(unittest.TestCase):
     def test_pages_are_well_formed_html(self):
         # The site's own pages parse without a single error.
         strict = html5lib.HTMLParser(strict=True)
-        for path in ("/members/search?surname=Marrable", "/members/view?id=1", "/organisations/view?id=1",
+        for path in ("/members/search?surname=Marrable", "/members/search?town=kirk&sort=number",
+                     "/organisations/search?name=fell", "/members/view?id=1", "/organisations/view?id=1",
                      "/no/such/page"):
             with self.subTest(path=path):
                 strict.parse(self.fetch(path))
@@ -92,6 +93,33 @@ class SiteInBrowserTest(unittest.TestCase):
                     "for (var i = 0; i < f.elements.length; i++) { names.push(f.elements[i].name); }"
                     "return names;", form_id)
                 self.assertEqual(sorted(names - {None, ""}), sorted(set(owned) - {""}))
+
+    def test_find_members_page_by_page_and_an_organisation(self):
+        with sqlite3.connect(self.site.db) as db:
+            db.executemany("INSERT INTO individual (individual_ref, individual_status, forenames, surname) "
+                           "VALUES (?, 51, ?, 'Pagefield')", [(300 + i, "A%02d" % i) for i in range(1, 31)])
+        self.open("/members/search")
+        self.type_into("surname", "pagef")
+        self.browser.find_element(By.CSS_SELECTOR, "#search button").click()
+        harness.wait_for(lambda: "surname=pagef" in self.browser.current_url)
+        self.assertEqual(self.text_of("#count"), "30 members match; 1 to 25 shown.")
+        self.assertEqual(len(self.browser.find_elements(By.CSS_SELECTOR, "#results tr.no-membership")), 25)
+        self.browser.find_element(By.LINK_TEXT, "Next").click()
+        harness.wait_for(lambda: "page=2" in self.browser.current_url)
+        self.assertEqual([a.text for a in self.browser.find_elements(By.CSS_SELECTOR, "#results a")],
+                         ["A%02d Pagefield" % i for i in range(26, 31)])
+        self.assertEqual(self.field("surname").get_attribute("value"), "pagef")
+        self.assertEqual(self.text_of("nav a[aria-current=page]"), "Find a member")
+        self.browser.find_element(By.LINK_TEXT, "Organisations").click()
+        self.assertEqual(self.text_of("nav a[aria-current=page]"), "Organisations")
+        self.type_into("name", "fell")
+        self.browser.find_element(By.CSS_SELECTOR, "#search button").click()
+        harness.wait_for(lambda: "name=fell" in self.browser.current_url)
+        self.assertEqual([td.text for td in self.browser.find_elements(By.CSS_SELECTOR, "#results td")],
+                         ["Fellgate Mapping Partnership", "8", "Active", "Fellgate", "ZZ5 2LP"])
+        self.browser.find_element(By.LINK_TEXT, "Fellgate Mapping Partnership").click()
+        self.assertEqual(self.text_of("h1"), "Fellgate Mapping Partnership")
+        self.assertEqual(self.text_of("nav a.current"), "Organisations")
 
     def test_create_a_member_through_the_forms(self):
         self.open("/members/search")
