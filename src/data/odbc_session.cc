@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -181,6 +182,7 @@ class OdbcSession final : public Session {
         dialect_(dialect),
         last_use_(std::chrono::steady_clock::now()) {}
   ~OdbcSession() override {
+    prepared_.clear();
     SQLDisconnect(dbc_);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
   }
@@ -333,6 +335,7 @@ class OdbcSession final : public Session {
 
   // Opens the connection afresh after a cut. False when the server cannot be reached.
   bool Reconnect() {
+    prepared_.clear();
     SQLDisconnect(dbc_);
     std::string text = connect_text_;
     SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
@@ -344,6 +347,8 @@ class OdbcSession final : public Session {
   }
 
   static constexpr std::chrono::milliseconds kIdleCheck{1000};
+  // Prepared statements kept per connection; more start the cache afresh.
+  static constexpr size_t kMaxPrepared = 256;
 
   std::string connect_text_;
   bool sql_server_;
@@ -352,6 +357,9 @@ class OdbcSession final : public Session {
   bool used_ = false;  // a statement ran since the session was last handed out
   std::chrono::steady_clock::time_point last_use_;
   std::unordered_map<std::u16string, bool> returns_rows_;
+  // PostgreSQL: each statement text prepared once on this connection (the server keeps its plan),
+  // then only executed with its parameters.
+  std::unordered_map<std::string, std::unique_ptr<Statement>> prepared_;
 };
 
 void ResultReader::Check(SQLRETURN rc) {
@@ -541,8 +549,39 @@ SQLRETURN BindInput(SQLHSTMT stmt, SQLUSMALLINT position, const ProcedureParamet
 
 std::unique_ptr<Cursor> OdbcSession::ExecuteText(const std::string& sql, std::vector<ProcedureParameter>& parameters) {
   used_ = true;
-  Statement statement(dbc_);
-  SQLHSTMT stmt = statement.get();
+  std::optional<Statement> own;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  const bool prepare = dialect_ == SqlDialect::kPostgresql;
+  if (prepare) {
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+      if (prepared_.size() >= kMaxPrepared) prepared_.clear();
+      auto made = std::make_unique<Statement>(dbc_);
+      std::string text = sql;
+      if (!SQL_SUCCEEDED(SQLPrepare(made->get(), reinterpret_cast<SQLCHAR*>(text.data()),
+                                    static_cast<SQLINTEGER>(text.size())))) {
+        throw StatementError(made->get());
+      }
+      it = prepared_.emplace(sql, std::move(made)).first;
+    }
+    stmt = it->second->get();
+  } else {
+    stmt = own.emplace(dbc_).get();
+  }
+  // A kept statement is closed and unbound after each use; one that failed is not kept.
+  struct Release {
+    OdbcSession& session;
+    const std::string& sql;
+    SQLHSTMT stmt;
+    bool prepared;
+    bool failed = true;
+    ~Release() {
+      if (!prepared) return;
+      SQLFreeStmt(stmt, SQL_CLOSE);
+      SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+      if (failed) session.prepared_.erase(sql);
+    }
+  } release{*this, sql, stmt, prepare};
   std::vector<BoundParameter> bound(parameters.size());
   for (size_t i = 0; i < parameters.size(); ++i) {
     const ProcedureParameter& p = parameters[i];
@@ -557,7 +596,9 @@ std::unique_ptr<Cursor> OdbcSession::ExecuteText(const std::string& sql, std::ve
     if (!SQL_SUCCEEDED(rc)) throw StatementError(stmt);
   }
   std::string text = sql;
-  SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+  SQLRETURN rc = prepare ? SQLExecute(stmt)
+                         : SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
+                                         static_cast<SQLINTEGER>(text.size()));
   if (rc == SQL_NEED_DATA) {
     throw Error(dberr::kCommandFailed, u"the ODBC driver asked for data at execution", std::u16string(kOdbcSource));
   }
@@ -568,6 +609,7 @@ std::unique_ptr<Cursor> OdbcSession::ExecuteText(const std::string& sql, std::ve
     if (parameters[i].direction != kParamReturnValue) continue;
     parameters[i].value = bound[i].indicator == SQL_NULL_DATA ? Variant::Null() : Variant(bound[i].integer);
   }
+  release.failed = false;
   return rows;
 }
 

@@ -13,6 +13,7 @@
 #include "support/error_of.h"
 #include "support/query_rows.h"
 #include "support/test_database.h"
+#include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
@@ -64,6 +65,25 @@ TEST_F(PgDialectTest, ScopeIdentityIsTheBatchsOwnInsert) {
             (PgRows{{embedded.at(0).at(0).substr(2), "v"}}));
   // Without an insert of its own the batch has no identity, whatever the connection inserted before.
   EXPECT_EQ(QueryRows(u"SELECT SCOPE_IDENTITY() AS IDENT", Pg()), (Rows{{"NULL"}}));
+}
+
+// The provider keeps each text prepared on its connection: a text run again reads the rows as they
+// are now, and one that failed is prepared afresh (here once the table it names exists).
+TEST_F(PgDialectTest, AKeptStatementReadsTheRowsAsTheyAreNow) {
+  data::Connection connection;
+  connection.Open(Pg());
+  auto count = [&] {
+    data::Recordset rows;
+    rows.Open(u"SELECT count(*) AS n FROM later", connection);
+    return ToUtf8(ToText(rows.fields().Item(u"n").Value()));
+  };
+  EXPECT_THAT(ToUtf8(ErrorOf(count)->description()), HasSubstr("relation \"later\" does not exist"));
+  connection.Execute(u"CREATE TABLE later (k int)");
+  EXPECT_EQ(count(), "0");
+  connection.Execute(u"INSERT INTO later VALUES (1)");
+  connection.Execute(u"INSERT INTO later VALUES (1)");
+  EXPECT_EQ(count(), "2");
+  connection.Close();
 }
 
 TEST_F(PgDialectTest, AFailingStatementKeepsTheServersReason) {
