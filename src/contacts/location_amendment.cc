@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "contacts/forms/validator_text.h"
 #include "contacts/owner_kind.h"
 #include "contacts/sql_pieces.h"
 #include "contacts/text_ops.h"
@@ -19,7 +20,6 @@
 namespace tarnbeck {
 namespace {
 
-using contacts::Decimal;
 using contacts::OwnerKind;
 
 const std::u16string kNoConnection;  // "use the stored connection string"
@@ -133,14 +133,8 @@ struct Amendment {
   // "|{label} is a mandatory field." for each field the validator names and the posted form lacks.
   std::u16string MissingFields() const {
     std::u16string messages;
-    std::u16string_view rest = validator;
-    while (!rest.empty()) {
-      const size_t bar = rest.find(u'|');
-      const std::u16string_view item = rest.substr(0, bar);
-      rest = bar == std::u16string_view::npos ? std::u16string_view() : rest.substr(bar + 1);
-      const size_t comma = item.find(u',');
-      const std::u16string name = contacts::UpperCase(item.substr(0, comma));
-      const std::u16string_view label = comma == std::u16string_view::npos ? item : item.substr(comma + 1);
+    forms::ForEachValidatorItem(validator, [&](std::u16string_view field, std::u16string_view label) {
+      const std::u16string name = contacts::UpperCase(field);
       bool missing = false;
       if (name == u"DISPLAYNAME") {
         missing = SettingEquals(frame::GetWebConfig(u"globalDisplayAsReadOnly", 0), 1) && display_name.empty();
@@ -170,7 +164,7 @@ struct Amendment {
         messages += label;
         messages += u" is a mandatory field.";
       }
-    }
+    });
     return messages;
   }
 

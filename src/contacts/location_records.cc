@@ -19,7 +19,6 @@
 namespace tarnbeck {
 namespace {
 
-using contacts::Decimal;
 using contacts::LocationFields;
 using contacts::NumberOrNull;
 using contacts::OwnerKind;

@@ -17,7 +17,6 @@
 namespace tarnbeck {
 namespace {
 
-using contacts::Decimal;
 using contacts::kCrLf;
 using contacts::OwnerKind;
 using contacts::Quoted;

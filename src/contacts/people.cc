@@ -16,7 +16,6 @@
 namespace tarnbeck {
 namespace {
 
-using contacts::Decimal;
 using contacts::Quoted;
 
 const std::u16string kNoConnection;  // "use the stored connection string"

@@ -8,11 +8,6 @@
 
 namespace tarnbeck::contacts {
 
-std::u16string Decimal(int64_t value) {
-  std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 std::u16string Quoted(const std::u16string& text) {
   std::u16string out;
   out.reserve(text.size() + 2);

@@ -8,12 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/decimal.h"
+
 namespace tarnbeck::contacts {
 
 inline constexpr std::u16string_view kCrLf = u"\r\n";
-
-// `value` in decimal.
-std::u16string Decimal(int64_t value);
 
 // "'" + `text` with every single quote doubled + "'".
 std::u16string Quoted(const std::u16string& text);

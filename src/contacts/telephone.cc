@@ -15,7 +15,6 @@
 namespace tarnbeck {
 namespace {
 
-using contacts::Decimal;
 using contacts::IsGetDate;
 using contacts::Quoted;
 

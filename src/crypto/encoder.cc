@@ -18,8 +18,7 @@ namespace {
 void DoubleKeyTo(std::u16string& key, size_t position) {
   if (key.size() >= position) return;
   if (key.empty()) {
-    Raise(err::kInvalidArgument,
-          u"the key is empty: no number of doublings reaches position " + crypto::Decimal(position));
+    Raise(err::kInvalidArgument, u"the key is empty: no number of doublings reaches position " + Decimal(position));
   }
   do {
     const size_t size = key.size();
@@ -71,7 +70,7 @@ std::u16string Encoder::fGetKeyMod(int16_t position, std::u16string& key) {
     Raise(err::kInvalidArgument, u"the key position must be 1 or more");
   }
   DoubleKeyTo(key, static_cast<size_t>(position));
-  return crypto::Decimal(platform::AnsiCode(key[static_cast<size_t>(position) - 1]));
+  return Decimal(platform::AnsiCode(key[static_cast<size_t>(position) - 1]));
 }
 
 std::u16string Encoder::fMakeHex(const std::u16string& str, std::u16string& sKey) {
@@ -109,14 +108,14 @@ std::u16string Encoder::fMakeStr(const std::u16string& str, std::u16string& sKey
     for (size_t j = i; j < std::min(i + 2, str.size()); ++j) {
       const int digit = HexDigitValue(str[j]);
       if (digit < 0) {
-        Raise(err::kTypeMismatch, u"the pair at position " + crypto::Decimal(i + 1) + u" is not hexadecimal");
+        Raise(err::kTypeMismatch, u"the pair at position " + Decimal(i + 1) + u" is not hexadecimal");
       }
       value = value * 16 + digit;
     }
     const int code = value - static_cast<int>(key.Next(i / 2 + 1));
     if (code < 0 || code > 255) {
       Raise(err::kInvalidArgument,
-            u"the pair at position " + crypto::Decimal(i + 1) + u" less its key code is not a code from 0 to 255");
+            u"the pair at position " + Decimal(i + 1) + u" less its key code is not a code from 0 to 255");
     }
     text[i / 2] = platform::AnsiChar(static_cast<uint8_t>(code));
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/decimal.h"
 #include "tarnbeck/error.h"
 
 namespace tarnbeck::crypto {
@@ -14,19 +15,11 @@ namespace tarnbeck::crypto {
 inline constexpr size_t kMaxPositions = 32767;
 
 // The decimal digits of `value`.
-inline std::u16string Decimal(size_t value) {
-  std::u16string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
-}
-
 // Errors: 6 when `text` is longer than kMaxPositions characters.
 inline void CheckPositions(std::u16string_view text) {
   if (text.size() > kMaxPositions) {
-    Raise(err::kOverflow, u"a text of " + Decimal(text.size()) + u" characters is longer than 32767");
+    Raise(err::kOverflow,
+          u"a text of " + Decimal(static_cast<int64_t>(text.size())) + u" characters is longer than 32767");
   }
 }
 

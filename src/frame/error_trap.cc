@@ -1,12 +1,9 @@
 #include "frame/error_trap.h"
 
+#include "platform/decimal.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::frame {
-namespace {
-std::u16string Decimal(long long value) { return FromUtf8(std::to_string(value)); }
-}  // namespace
-
 Error AsError(const std::exception& exception) {
   if (const auto* error = dynamic_cast<const Error*>(&exception)) {
     return *error;

@@ -17,26 +17,6 @@ const std::u16string& ApplyConnectionString(const std::u16string& connection_str
   return state.ConnectionString;
 }
 
-ReportConnectionScope::ReportConnectionScope(const std::u16string& connection_string)
-    : connection_(std::make_shared<data::Connection>()) {
-  ModuleState& state = CurrentModuleState();
-  state.ReportConnection = connection_;
-  try {
-    connection_->Open(connection_string);
-  } catch (...) {
-    state.ReportConnection.reset();
-    throw;
-  }
-}
-
-ReportConnectionScope::~ReportConnectionScope() {
-  ModuleState& state = CurrentModuleState();
-  if (state.ReportConnection == connection_) {
-    state.ReportConnection.reset();
-  }
-  connection_->Close();
-}
-
 namespace {
 std::shared_ptr<HostDictionary> CreatedOnFirstUse(std::shared_ptr<HostDictionary>& slot) {
   if (!slot) {

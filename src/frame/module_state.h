@@ -31,23 +31,6 @@ struct ModuleState {
 // This thread's record.
 ModuleState& CurrentModuleState();
 
-// The report parameter set's use of ModuleState.ReportConnection: the constructor puts a new
-// connection, open on `connection_string`, into this thread's slot; the destructor closes it and
-// empties the slot, on every way out of the call (an error included), unless a later scope has
-// replaced it there. So no connection outlives the call that opened it, and each call opens afresh
-// through the pool, which checks that the database file is still the one the string names.
-// Errors: those of Connection::Open.
-class ReportConnectionScope {
- public:
-  explicit ReportConnectionScope(const std::u16string& connection_string);
-  ~ReportConnectionScope();
-  ReportConnectionScope(const ReportConnectionScope&) = delete;
-  ReportConnectionScope& operator=(const ReportConnectionScope&) = delete;
-
- private:
-  std::shared_ptr<data::Connection> connection_;
-};
-
 // The connection-string rule: a non-empty `connection_string` replaces the stored one for this call
 // and every later call on the thread; an empty one means the stored one. Returns the one to use.
 const std::u16string& ApplyConnectionString(const std::u16string& connection_string);

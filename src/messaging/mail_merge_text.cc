@@ -15,6 +15,7 @@
 #include "frame/module_state.h"
 #include "messaging/mail_merge_field.h"
 #include "messaging/mail_merge_pass.h"
+#include "platform/decimal.h"
 #include "platform/replace_all.h"
 #include "platform/trim_spaces.h"
 #include "tarnbeck/convert.h"
@@ -24,8 +25,6 @@
 namespace tarnbeck {
 
 namespace {
-
-std::u16string Decimal(int32_t value) { return ToText(Variant(value)); }
 
 // The statements run for every recipient, with kNumber where the reference is written in decimal
 // (SqlQuote leaves a number as it is). A noncharacter, so that no text of the host's holds it.

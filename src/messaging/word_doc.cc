@@ -11,6 +11,7 @@
 #include "docengine/selection.h"
 #include "docengine/table.h"
 #include "frame/error_trap.h"
+#include "platform/decimal.h"
 #include "platform/trim_spaces.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
@@ -52,8 +53,6 @@ constexpr std::u16string_view kPeriodSqlTail =
 constexpr std::u16string_view kAddressSql =
     u"SELECT display_name, building_number, building_name, address1, address2, address3, town, county, "
     u"postcode, country FROM location l WHERE l.location_ref = ";
-
-std::u16string Decimal(int64_t value) { return FromUtf8(std::to_string(value)); }
 
 // The text of a column as the statement writes it: a null is the empty text.
 std::u16string Text(const data::Recordset& rows, std::u16string_view column) {
@@ -219,7 +218,8 @@ void WordDoc::FillBookmarksFromSql(const std::u16string& sql, const std::u16stri
       value = platform::TrimSpaces(ToTextNullAsEmpty(field_value));
     } else {
       // An address column holds a location key: a null or a text that is no number fails.
-      int32_t location = ToInt32(field_value.IsNull() ? field_value : Variant(platform::TrimSpaces(ToText(field_value))));
+      int32_t location =
+          ToInt32(field_value.IsNull() ? field_value : Variant(platform::TrimSpaces(ToText(field_value))));
       std::u16string line_end(kLineEnd);
       value = ToText(ReturnAddress(location, line_end, std::nullopt));
     }
@@ -232,7 +232,8 @@ bool WordDoc::BuildStatement() {
   if (!document.BookmarkExists(kStatementBookmark)) return false;
   FillBookmarksFromSql(std::u16string(kProgrammeSql) + Decimal(ind_programme_ref_), std::u16string());
 
-  const std::u16string sql = std::u16string(kPeriodSqlHead) + Decimal(ind_programme_ref_) + std::u16string(kPeriodSqlTail);
+  const std::u16string sql =
+      std::u16string(kPeriodSqlHead) + Decimal(ind_programme_ref_) + std::u16string(kPeriodSqlTail);
   Query query(dns_connection_string_, sql);
   document.SelectBookmark(kStatementBookmark);
   docengine::Selection& selection = word_app_->selection();

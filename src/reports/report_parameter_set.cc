@@ -52,7 +52,7 @@ int16_t ReportParameterSet::GetParameterCount() const { return static_cast<int16
 
 void ReportParameterSet::LoadReportParameters(int16_t theReportPageInstanceRef, int16_t theReportRef,
                                               const std::u16string& theUserContext) {
-  frame::ReportConnectionScope scope(frame::CurrentModuleState().ConnectionString);
+  reports::ReportConnectionScope scope(frame::CurrentModuleState().ConnectionString);
   ClearReportParameters();
   user_context_ = theUserContext;
   page_instance_ref_ = theReportPageInstanceRef;
@@ -88,7 +88,7 @@ void ReportParameterSet::AddParameter(int16_t theParameterDefRef, bool theParame
                                       const std::u16string& theParameterPrompt,
                                       ReportParameterDataType theParameterDataType, int16_t theParameterRef,
                                       bool theParameterPublic) {
-  frame::ReportConnectionScope scope(frame::CurrentModuleState().ConnectionString);
+  reports::ReportConnectionScope scope(frame::CurrentModuleState().ConnectionString);
   privAddParameter(theParameterDefRef, theParameterUserDefined, theParameterName, theParameterValue, theParameterPrompt,
                    theParameterDataType, theParameterRef, theParameterPublic);
 }

@@ -6,6 +6,7 @@
 
 #include "data/provider.h"
 #include "data/write_lock.h"
+#include "frame/module_state.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/report_parameter.h"
@@ -85,5 +86,25 @@ void UndoOnLoss::KeepRefs(const ReportParameterSet& parameters) {
 }
 
 void UndoOnLoss::Then(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
+
+ReportConnectionScope::ReportConnectionScope(const std::u16string& connection_string)
+    : connection_(std::make_shared<data::Connection>()) {
+  frame::ModuleState& state = frame::CurrentModuleState();
+  state.ReportConnection = connection_;
+  try {
+    connection_->Open(connection_string);
+  } catch (...) {
+    state.ReportConnection.reset();
+    throw;
+  }
+}
+
+ReportConnectionScope::~ReportConnectionScope() {
+  frame::ModuleState& state = frame::CurrentModuleState();
+  if (state.ReportConnection == connection_) {
+    state.ReportConnection.reset();
+  }
+  connection_->Close();
+}
 
 }  // namespace tarnbeck::reports

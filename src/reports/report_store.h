@@ -53,6 +53,23 @@ int16_t Ref16(const Variant& value, std::u16string_view what);
 // so that a save refuses it before writing anything instead of cutting it short.
 void RequireStorable(std::u16string_view stored, std::u16string_view what);
 
+// The report parameter set's use of ModuleState.ReportConnection: the constructor puts a new
+// connection, open on `connection_string`, into this thread's slot; the destructor closes it and
+// empties the slot, on every way out of the call (an error included), unless a later scope has
+// replaced it there. So no connection outlives the call that opened it, and each call opens afresh
+// through the pool, which checks that the database file is still the one the string names.
+// Errors: those of Connection::Open.
+class ReportConnectionScope {
+ public:
+  explicit ReportConnectionScope(const std::u16string& connection_string);
+  ~ReportConnectionScope();
+  ReportConnectionScope(const ReportConnectionScope&) = delete;
+  ReportConnectionScope& operator=(const ReportConnectionScope&) = delete;
+
+ private:
+  std::shared_ptr<data::Connection> connection_;
+};
+
 // A writing member of the report store runs in one transaction (frame::WritingMember), and gives
 // the objects the identities of the rows it inserts as it goes. UndoOnLoss, declared before the
 // member's WritingMember, puts the objects back when the member ends with an error that lost the

@@ -3,6 +3,7 @@
 
 #include "contacts/forms/form_rows.h"
 #include "contacts/forms/script_literal.h"
+#include "contacts/forms/validator_text.h"
 #include "contacts/text_ops.h"
 #include "data/connection.h"
 #include "data/recordset.h"
@@ -43,16 +44,11 @@ class Validator {
     Add(field, forms::Label(key, default_text));
     return u"*";
   }
-  void Add(std::u16string_view field, const std::u16string& label) {
-    text_ += field;
-    text_ += u',';
-    text_ += label;
-    text_ += u'|';
-  }
-  const std::u16string& text() const { return text_; }
+  void Add(std::u16string_view field, const std::u16string& label) { text_.Add(field, label); }
+  const std::u16string& text() const { return text_.text(); }
 
  private:
-  std::u16string text_;
+  forms::ValidatorText text_;
 };
 
 // One text row of the form, carried hidden when `hidden_fallback` and not shown.
@@ -159,7 +155,7 @@ void AppendCountryList(std::u16string& out, Validator& validator, int16_t mandat
     select += u"</option>";
   }
   while (!countries.Eof()) {
-    const std::u16string value = forms::Decimal(ToInt32(countries.Value(u"lr")));
+    const std::u16string value = Decimal(ToInt32(countries.Value(u"lr")));
     select += u"<option value=\"" + value + u"\"" + (country_ref == value ? u" selected" : u"") + u">";
     // The description is data: encoded as the default of the stored option text.
     select += forms::Label(value, frame::HtmlEncode(ToTextNullAsEmpty(countries.Value(u"lfd"))), u"Lookup");
@@ -193,8 +189,8 @@ void AppendCommentsRow(std::u16string& out, Validator& validator, int16_t mandat
 void AppendKeys(std::u16string& out, const std::u16string& entity_type, int32_t sys_ref, int32_t loc_ref,
                 const Validator& validator) {
   forms::AppendHidden(out, u"EntityType", entity_type, forms::kHiddenLineTail);
-  forms::AppendHidden(out, u"SysRef", forms::Decimal(sys_ref), forms::kHiddenLineTail);
-  forms::AppendHidden(out, u"LocRef", forms::Decimal(loc_ref), forms::kHiddenLineTail);
+  forms::AppendHidden(out, u"SysRef", Decimal(sys_ref), forms::kHiddenLineTail);
+  forms::AppendHidden(out, u"LocRef", Decimal(loc_ref), forms::kHiddenLineTail);
   forms::AppendHidden(out, u"AddValidate", validator.text(), forms::kHiddenLineTail);
 }
 

@@ -22,7 +22,7 @@ std::u16string DiagnosticText(std::u16string_view text) {
 }
 
 std::u16string ErrorLine(const Error& error) {
-  return contacts::Decimal(error.number()) + u": " + DiagnosticText(error.description()) + u"\r\n";
+  return Decimal(error.number()) + u": " + DiagnosticText(error.description()) + u"\r\n";
 }
 
 std::u16string_view TrueFalse(bool value) { return value ? u"True" : u"False"; }

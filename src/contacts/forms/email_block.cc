@@ -32,7 +32,7 @@ std::u16string address::BuildEmail(const std::u16string& sfEmail, const int16_t&
       return std::u16string(name) + u": " + forms::DiagnosticText(value) + u"\r\n";
     };
     return line(u"sfEmail", sfEmail) + line(u"Main", forms::TrueFalse(main)) +
-           line(u"ReadOnly", forms::TrueFalse(locked)) + line(u"sfEmailType", forms::Decimal(sfEmailType)) +
+           line(u"ReadOnly", forms::TrueFalse(locked)) + line(u"sfEmailType", Decimal(sfEmailType)) +
            line(u"sfEmailTypeList", sfEmailTypeList) + line(u"NoMain", forms::TrueFalse(no_main)) +
            line(u"sfContainsBoolean", forms::TrueFalse(sfContainsBoolean)) +
            line(u"sfContainsLookupType", sfContainsLookupType);

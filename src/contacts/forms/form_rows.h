@@ -28,7 +28,6 @@ class address;
 
 namespace tarnbeck::forms {
 
-using contacts::Decimal;
 using contacts::kCrLf;
 inline constexpr std::u16string_view kPadlock = u"<img src=\"../custom/padlock.gif\" border=0 title=\"Read Only\">";
 // The row read-only attribute of a locked row.

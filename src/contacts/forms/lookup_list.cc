@@ -42,7 +42,7 @@ std::u16string ReferenceList(const std::u16string& list) {
     if (negative) value = -value;
     if (value > INT32_MAX || value < INT32_MIN) Raise(err::kOverflow, u"the lookup list holds \"" + item + u"\"");
     if (!out.empty()) out += u',';
-    out += forms::Decimal(value);
+    out += Decimal(value);
   }
   return out;
 }
@@ -84,7 +84,7 @@ Variant address::AddressDropDownList(const std::u16string& AddressTypes, const i
         html = u"<select class=\"AnswerText\" id=\"" + id + u"\" name=\"" + id + u"\">\r\n";
         while (!rows.Eof()) {
           const int32_t ref = ToInt32(rows.Value(u"lookup_ref"));
-          const std::u16string value = forms::Decimal(ref);
+          const std::u16string value = Decimal(ref);
           // A stored option text is markup like every label; the description is data and is encoded.
           const std::u16string text =
               forms::Label(value, frame::HtmlEncode(ToTextNullAsEmpty(rows.Value(u"lookup_full_desc"))), u"Lookup");

@@ -32,7 +32,7 @@ void AppendParentRows(std::u16string& out, bool shown, const std::u16string& par
             u"\r\n");
   }
   out += u"   ";
-  forms::AppendHidden(out, u"parentref", forms::Decimal(parent_ref), kCrLf);
+  forms::AppendHidden(out, u"parentref", Decimal(parent_ref), kCrLf);
 }
 
 // A lookup row of the lower block: a locked type or status is shown as text, an editable one as its list.
@@ -141,7 +141,7 @@ Variant address::BuildCompany(
         forms::MarkRow(Bit(readonlybitwise, 1024), Bit(mandatory, 64), forms::kPlainMarker, kLowerPadlock);
     forms::AppendRow(html, kLowerRow, row.marker, forms::Label(u"OrgHeadCount", u"Head Count"),
                      u"<input type=\"text\" class=\"AnswerText\" id=oHeadCount " + std::u16string(row.attribute) +
-                         u" name=oHeadCount value=\"" + forms::Decimal(iHeadCount) + u"\">\r\n");
+                         u" name=oHeadCount value=\"" + Decimal(iHeadCount) + u"\">\r\n");
   }
   return Variant(std::move(html));
 }

@@ -33,7 +33,7 @@ NumberParts SplitParts(const std::u16string& text, int32_t telephone_ref) {
   }
   parts.push_back(text.substr(start));
   if (parts.size() < 4) {
-    Raise(err::kSubscriptOutOfRange, u"telephone_ref " + forms::Decimal(telephone_ref) + u" names no telephone row");
+    Raise(err::kSubscriptOutOfRange, u"telephone_ref " + Decimal(telephone_ref) + u" names no telephone row");
   }
   return {parts[0], parts[1], parts[2], parts[3]};
 }
@@ -49,7 +49,7 @@ Variant address::BuildTelephone(const int32_t& TelephoneRef, const int16_t& IsNe
   NumberParts parts;
   std::u16string type_code;
   if (IsNew != kTrue) {
-    const std::u16string ref = forms::Decimal(TelephoneRef);
+    const std::u16string ref = Decimal(TelephoneRef);
     parts = SplitParts(ToText(frame::LookupValue(u"SELECT isNull(std_code,'') + '|' + isNull(number,'') + '|' +  "
                                                  u"isNull(extension,'') + '|' +  isNull(main_number,'') FROM telephone "
                                                  u"WHERE telephone_ref = " +
@@ -63,8 +63,8 @@ Variant address::BuildTelephone(const int32_t& TelephoneRef, const int16_t& IsNe
         none));
   } else {
     parts = SplitParts(u"|||" + IsMain, TelephoneRef);
-    type_code = ToText(
-        frame::LookupValue(u"SELECT lookup_code FROM lookup WHERE lookup_ref = " + forms::Decimal(AddType), none));
+    type_code =
+        ToText(frame::LookupValue(u"SELECT lookup_code FROM lookup WHERE lookup_ref = " + Decimal(AddType), none));
   }
   const bool fax = contacts::UpperCase(type_code.substr(0, 3)) == u"FAX";
   // The suffix goes into ids and names: encoded like any attribute value.
@@ -86,7 +86,7 @@ Variant address::BuildTelephone(const int32_t& TelephoneRef, const int16_t& IsNe
   if (mainTurnOffTickBoxOption) {
     // The number's own flag, so that saving the form does not make every number the default.
     forms::AppendHidden(html, u"main" + suffix, main ? u"Y" : u"N", kCrLf);
-    forms::AppendHidden(html, u"TelType" + suffix, forms::Decimal(AddType), forms::kHiddenLineTail);
+    forms::AppendHidden(html, u"TelType" + suffix, Decimal(AddType), forms::kHiddenLineTail);
   } else {
     forms::AppendDefaultFlag(html, u"", forms::Label(u"TelephoneDefault", u"Default Number:"),
                              forms::TickBox(u" ", u"main", u"", main), u" ");
