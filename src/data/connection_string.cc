@@ -129,7 +129,8 @@ ConnectionString ConnectionString::Parse(const std::u16string& text) {
     RaiseData(dberr::kProviderNotFound, *provider);
   } else {
     // No provider named: most often a misspelt key ("Provdier="), which the message names.
-    static constexpr std::u16string_view kEmbeddedKeys[] = {u"Data Source", u"DataSource", u"Busy Timeout", u"Pooling"};
+    static constexpr std::u16string_view kEmbeddedKeys[] = {u"Data Source", u"DataSource", u"Busy Timeout",
+                                                            u"Checkpoint Pages", u"Pooling"};
     std::u16string unknown;
     int count = 0;
     for (const auto& [key, value] : result.pairs_) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include "data/sqlite_log.h"
 #include "data/sqlite_procedures.h"
 #include "data/tsql_translator.h"
+#include "data/writer_gate.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
@@ -35,6 +37,12 @@ constexpr size_t kMaxCachedStatements = 256;
 // A pooled session is checked against its file at most this often for reading; a statement that
 // writes (or begins a transaction) always checks first when the step has not (see StillValid).
 constexpr std::chrono::milliseconds kRecheckInterval{100};
+
+// The log's length, in pages, past which a commit checkpoints ("Checkpoint Pages"; the engine's own
+// default for its automatic checkpoint).
+constexpr int kDefaultCheckpointPages = 1000;
+// How long a checkpoint waits for reads under way before it leaves the log's length for the next.
+constexpr std::chrono::milliseconds kCheckpointWait{20};
 
 // Counts the replacements of database files made by this process (NoteSqliteFileReplaced).
 std::atomic<uint64_t> replacements{0};
@@ -300,16 +308,21 @@ class SqliteCursor final : public Cursor {
 class SqliteSession final : public Session, public SqliteStatements {
  public:
   // Opens the session. Errors: those of OpenHandle.
-  SqliteSession(std::string path, std::u16string source, int timeout)
-      : path_(std::move(path)), source_(std::move(source)), busy_{std::chrono::milliseconds(timeout), {}, 0} {
+  SqliteSession(std::string path, std::u16string source, int timeout, int checkpoint_pages)
+      : path_(std::move(path)),
+        source_(std::move(source)),
+        busy_{std::chrono::milliseconds(timeout), {}, 0},
+        checkpoint_pages_(checkpoint_pages) {
     seen_replacements_ = replacements.load(std::memory_order_acquire);
     db_ = OpenHandle(path_, source_, &busy_, &scope_, identity_, log_);
     NoteReadOnly();
+    WatchLog();
     last_verified_ = std::chrono::steady_clock::now();
   }
   ~SqliteSession() override {
     idle_.clear();
     sqlite3_close_v2(db_);
+    gate_.Release();  // after the close: a transaction still open ends with the connection
   }
 
   sqlite3* db() const { return db_; }
@@ -372,6 +385,9 @@ class SqliteSession final : public Session, public SqliteStatements {
     if (!sqlite3_get_autocommit(db_)) {
       if (sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     }
+    // A write lock never ended (its scope gone without EndWriteLock): the rollback above ended it.
+    write_locked_ = false;
+    gate_.Release();
     scope_.has_identity = false;
     if (created_) {
       // A temporary table, view or trigger of the last step would be seen by the next: such a
@@ -418,6 +434,10 @@ class SqliteSession final : public Session, public SqliteStatements {
   //
   // A session that could only be opened for reading refuses the lock with the engine's words and the
   // reason, rather than let the member's first insert fail unexplained.
+  //
+  // The process's own writers of the file queue for it first (writer_gate.h), within the same busy
+  // timeout: one that waited there past it fails as one that waited for the engine's lock does
+  // ("database is locked"); the engine's busy handler then waits only for other processes' writers.
   bool BeginWriteLock() override {
     std::unique_ptr<CachedStatement> cached = Checkout("BEGIN IMMEDIATE");
     EnsureCurrentFile(cached);
@@ -426,10 +446,20 @@ class SqliteSession final : public Session, public SqliteStatements {
       throw Error(dberr::kCommandFailed, FromUtf8(sqlite3_errstr(SQLITE_READONLY)) + read_only_reason_,
                   std::u16string(kSqliteSource));
     }
+    const std::chrono::milliseconds timeout = busy_.timeout;
+    const auto start = std::chrono::steady_clock::now();
+    if (!gate_.Take(WriterGate::For(identity_), timeout)) {
+      Return(std::move(cached));
+      throw SqliteError(nullptr, SQLITE_BUSY);
+    }
+    busy_.timeout = std::max(std::chrono::milliseconds(0), timeout - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                         std::chrono::steady_clock::now() - start));
     const int rc = sqlite3_step(cached->stmt);
+    busy_.timeout = timeout;
     if (rc != SQLITE_DONE) {
       Error error = Failure(rc);
       Return(std::move(cached));
+      gate_.Release();
       throw error;
     }
     Return(std::move(cached));
@@ -439,8 +469,14 @@ class SqliteSession final : public Session, public SqliteStatements {
 
   bool WriteLockLost() override { return write_locked_ && (db_ == nullptr || sqlite3_get_autocommit(db_)); }
 
+  // The gate is released on every way out, after the commit (and the checkpoint it may call for,
+  // which so runs while no other writer of the process waits on the engine).
   void EndWriteLock() override {
     write_locked_ = false;
+    struct Open {
+      WriterGateHold& gate;
+      ~Open() { gate.Release(); }
+    } open{gate_};
     // Ended by the engine itself (a failure that undoes all), or the connection was lost.
     if (db_ == nullptr || sqlite3_get_autocommit(db_)) return;
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -629,12 +665,39 @@ class SqliteSession final : public Session, public SqliteStatements {
     log_.Leave();
     db_ = OpenHandle(path_, source_, &busy_, &scope_, identity, log_);
     NoteReadOnly();
+    WatchLog();
     identity_ = identity;
     broken_ = false;
     seen_replacements_ = seen_now;
     verified_ = true;
     last_verified_ = std::chrono::steady_clock::now();
     cached = Checkout(sql, keep);
+  }
+
+  // After each commit that leaves the log at `checkpoint_pages_` pages or more, the committing
+  // connection checkpoints (the hook replaces the engine's own automatic checkpoint).
+  void WatchLog() {
+    sqlite3_wal_hook(
+        db_,
+        [](void* context, sqlite3*, const char*, int pages) {
+          auto* session = static_cast<SqliteSession*>(context);
+          if (pages >= session->checkpoint_pages_) session->Checkpoint();
+          return SQLITE_OK;
+        },
+        this);
+  }
+
+  // Checkpoint policy: the log is copied into the file and cut back to nothing (TRUNCATE), waiting
+  // for readers that still use its older part (and for another process's writer) at most
+  // kCheckpointWait; past that, the checkpoint copies what those readers allow and leaves the log as
+  // it is (the engine's PASSIVE mode), and the next commit tries again. Readers that begin after the
+  // copy read the file and hold nothing back, so the wait is for reads already under way. Best
+  // effort: a commit's data is in the synced log whether or not the checkpoint ran.
+  void Checkpoint() {
+    BusyWait wait{kCheckpointWait, {}, busy_.random};
+    sqlite3_busy_handler(db_, WaitWhileBusy, &wait);
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_handler(db_, WaitWhileBusy, &busy_);
   }
 
   bool AllIdleStatementsReset() {
@@ -658,6 +721,8 @@ class SqliteSession final : public Session, public SqliteStatements {
   SqliteScope scope_;
   bool created_ = false;       // a CREATE statement ran since the last Reset
   bool write_locked_ = false;  // between BeginWriteLock and EndWriteLock
+  WriterGateHold gate_;        // the process's gate of the file, held with the write lock
+  const int checkpoint_pages_;  // the log's length, in pages, past which a commit checkpoints
   size_t checked_out_ = 0;     // statements out of the cache, in use
   std::unordered_map<std::string, std::vector<std::unique_ptr<CachedStatement>>> idle_;
   size_t idle_count_ = 0;
@@ -697,7 +762,15 @@ std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& connection_st
     }
     timeout = static_cast<int>(parsed);
   }
-  return std::make_unique<SqliteSession>(ToUtf8(*source), *source, timeout);
+  int checkpoint_pages = kDefaultCheckpointPages;
+  if (auto value = connection_string.Get(u"Checkpoint Pages")) {
+    double parsed;
+    if (!ParseNumber(*value, parsed) || parsed < 1 || parsed > std::numeric_limits<int>::max()) {
+      RaiseData(dberr::kInvalidArgument, u"Checkpoint Pages");
+    }
+    checkpoint_pages = static_cast<int>(parsed);
+  }
+  return std::make_unique<SqliteSession>(ToUtf8(*source), *source, timeout, checkpoint_pages);
 }
 
 }  // namespace tarnbeck::data

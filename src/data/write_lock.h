@@ -8,7 +8,9 @@
 //
 // While a scope is open on a thread, the first connection the thread opens to an embedded database
 // begins an immediate transaction: it takes the write lock, waiting for another writer up to the
-// busy timeout, and when that runs out the member fails there, before it has written anything.
+// busy timeout (the process's own writers of the file in turn, writer_gate.h, then the engine's lock
+// while another process writes), and when that runs out the member fails there, before it has
+// written anything.
 // Every later connection to the same connection string within the scope is that same physical
 // connection, so the member's other statements never wait for the lock again (one lock per member,
 // not one per statement), and other processes see the member's writes all at once. The outermost
