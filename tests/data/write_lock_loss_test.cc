@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,9 @@
 #include "data/data_errors.h"
 #include "data/pool.h"
 #include "data/recordset.h"
+#include "data/sqlite_file.h"
 #include "data/write_lock.h"
+#include "data/writer_gate.h"
 #include "support/data_test.h"
 #include "support/error_of.h"
 #include "support/failing_vfs.h"
@@ -67,6 +70,15 @@ class WriteLockLossTest : public testing::DataTest {
     Step(u"INSERT INTO individual (surname) VALUES ('" + std::u16string(surname) + u"')");
   }
   long long People() { return db().Count("SELECT count(*) FROM individual"); }
+  // Whether another writer of this process would get the file's gate now (writer_gate.h).
+  bool GateFree() {
+    FileIdentity identity;
+    EXPECT_TRUE(IdentityOf(db().path(), identity));
+    auto gate = WriterGate::For(identity);
+    if (!gate->Acquire(std::chrono::milliseconds(0))) return false;
+    gate->Release();
+    return true;
+  }
 
   std::optional<FailingVfs> vfs_;
 };
@@ -86,6 +98,7 @@ TEST_F(WriteLockLossTest, AFailedFileCallLosesTheWholeTransaction) {
               "The database rolled back the member's writes after a failed statement: none of them was stored");
   }  // a loss inside the member's own statements is the member's to answer: nothing raised
   EXPECT_TRUE(WriteLockLost());
+  EXPECT_TRUE(GateFree());
   EXPECT_EQ(People(), 0);
   // The next scope on the thread starts afresh.
   {
@@ -140,6 +153,7 @@ TEST_F(WriteLockLossTest, ALossANestedScopeEndedWithIsRaisedAtTheOutermostEnd) {
       EXPECT_EQ(ToUtf8(raised->source()), "tarnbeck.data.SQLite");
     }
     EXPECT_TRUE(WriteLockLost());
+    EXPECT_TRUE(GateFree());
     EXPECT_EQ(People(), 0);
   }
 }
@@ -175,6 +189,7 @@ TEST_F(WriteLockLossTest, AFailingCommitIsRaisedAndToldAsALoss) {
   EXPECT_EQ(raised->number(), dberr::kCommandFailed);
   EXPECT_EQ(ToUtf8(raised->description()), "disk I/O error");
   EXPECT_TRUE(WriteLockLost());
+  EXPECT_TRUE(GateFree());
   EXPECT_EQ(People(), 0);
 }
 
