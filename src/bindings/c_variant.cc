@@ -6,15 +6,11 @@
 
 #include "bindings/handle_table.h"
 #include "bindings/text_rules.h"
+#include "platform/decimal.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::bindings {
-namespace {
-
-std::u16string Decimal(long long number) { return FromUtf8(std::to_string(number)); }
-
-}  // namespace
 
 std::u16string TextFromUtf8(const char* data, size_t size, std::u16string_view what) {
   if (data == nullptr && size != 0) {

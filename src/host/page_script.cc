@@ -11,6 +11,7 @@
 
 #include "frame/error_trap.h"
 #include "host/script_text.h"
+#include "platform/decimal.h"
 #include "tarnbeck/catalogue.h"
 #include "tarnbeck/enumerator.h"
 #include "tarnbeck/error.h"
@@ -26,8 +27,6 @@ using nlohmann::ordered_json;
 constexpr std::array<std::string_view, 5> kVerbs = {"new", "call", "get", "put", "next"};
 // A key every step may carry and the runner ignores.
 constexpr std::string_view kCommentKey = "comment";
-
-std::u16string Decimal(size_t number) { return FromUtf8(std::to_string(number)); }
 
 // Runs `decode`, putting `context` before the message of an error it raises.
 template <typename Decode>

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/decimal.h"
 #include "reports/url_signature.h"
 #include "reports/url_value.h"
 #include "tarnbeck/convert.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr std::u16string_view kNullMarker = u"[/NULL]";
 constexpr size_t kCheckSumLength = 32;
-
-std::u16string Decimal(int value) { return FromUtf8(std::to_string(value)); }
 
 // The URL under construction: pieces are appended in place, without temporaries.
 class UrlText {

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/decimal.h"
 #include "reports/url_signature.h"
 #include "reports/url_value.h"
 #include "tarnbeck/convert.h"
@@ -40,8 +41,6 @@ std::vector<Token> SplitQuery(std::u16string_view query) {
   }
   return tokens;
 }
-
-std::u16string Decimal(int64_t value) { return FromUtf8(std::to_string(value)); }
 
 class Checker {
  public:
