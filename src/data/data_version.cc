@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "data/sqlite_session.h"
+#include "data/sqlite_statements.h"
 #include "tarnbeck/convert.h"
 
 namespace tarnbeck::data {

@@ -12,11 +12,9 @@
 #include <string>
 
 #include "data/provider.h"
+#include "data/session_lease.h"
 
 namespace tarnbeck::data {
-
-// A session checked out of the pool; it goes back when the last reference is released.
-using SessionLease = std::shared_ptr<Session>;
 
 // Opens a session for `connection_string`: an idle pooled one when there is one still valid, else a
 // new one. A string with "Pooling=False" gets a private session that is closed on release. Within a

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/provider.h"
-#include "data/sqlite_session.h"
+#include "data/sqlite_statements.h"
 
 namespace tarnbeck::data {
 

@@ -31,6 +31,7 @@
 
 #include "data/connection_string.h"
 #include "data/provider.h"
+#include "data/sqlite_statements.h"
 #include "tarnbeck/variant.h"
 
 struct sqlite3;
@@ -45,21 +46,6 @@ std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& connection_st
 // again before its next use (a file replaced by another process is noticed within the re-check
 // interval, and always before a write).
 void NoteSqliteFileReplaced();
-
-// The statement runner the C++ procedures use: plain SQLite SQL with '?' parameters.
-class SqliteStatements {
- public:
-  virtual ~SqliteStatements() = default;
-  // Runs `sql` with `binds` and returns its rows (all of them).
-  virtual std::unique_ptr<BufferedCursor> Query(const char* sql, const std::vector<Variant>& binds) = 0;
-  // Runs the SELECT `sql` with `binds` as Run runs a batch of one statement (the identity of an
-  // earlier batch is not seen) and gives its rows as they are stepped, the statement staying
-  // prepared for the next use.
-  virtual std::unique_ptr<Cursor> Rows(const char* sql, const std::vector<Variant>& binds) = 0;
-  // Runs `sql` with `binds`; returns the number of rows changed.
-  virtual int64_t Exec(const char* sql, const std::vector<Variant>& binds) = 0;
-  virtual int64_t LastInsertId() = 0;
-};
 
 }  // namespace tarnbeck::data
 

@@ -41,7 +41,7 @@
 
 #include <string>
 
-#include "data/pool.h"
+#include "data/session_lease.h"
 
 namespace tarnbeck::data {
 

@@ -10,7 +10,7 @@
 #include "data/connection.h"
 #include "data/data_errors.h"
 #include "data/recordset.h"
-#include "data/sqlite_session.h"
+#include "data/sqlite_statements.h"
 #include "data/tsql_translator.h"
 #include "frame/module_state.h"
 #include "platform/replace_all.h"
