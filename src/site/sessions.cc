@@ -62,7 +62,16 @@ Session SessionStore::Find(std::string_view id, bool& created) {
   return Session{std::move(fresh), std::move(token), false};
 }
 
-Session SessionStore::SignIn(std::string_view id) {
+void SessionStore::End(std::string_view id) {
+  std::lock_guard lock(mutex_);
+  auto found = sessions_.find(std::string(id));
+  if (found != sessions_.end()) {
+    order_.erase(found->second.order);
+    sessions_.erase(found);
+  }
+}
+
+Session SessionStore::SignIn(std::string_view id, std::string user) {
   std::lock_guard lock(mutex_);
   auto found = sessions_.find(std::string(id));
   if (found != sessions_.end()) {
@@ -79,7 +88,7 @@ Session SessionStore::SignIn(std::string_view id) {
     sessions_.erase(order_.back());
     order_.pop_back();
   }
-  Session session{RandomHex(16), RandomHex(16), true};
+  Session session{RandomHex(16), RandomHex(16), true, std::move(user)};
   order_.push_front(session.id);
   sessions_.emplace(session.id, Entry{session, now, order_.begin()});
   return session;

@@ -27,6 +27,7 @@ struct Session {
   std::string id;
   std::string token;
   bool signed_in = false;
+  std::string user;  // the signed-in staff account's name
 };
 
 class SessionStore {
@@ -37,8 +38,11 @@ class SessionStore {
   // (32 lower-case hexadecimal digits); else a new anonymous one (`created` true).
   Session Find(std::string_view id, bool& created);
   // Ends the session `id` (if kept) and makes a new signed-in one (new id and token, so that an id
-  // known before the sign-in is worth nothing after it). Returns the new session.
-  Session SignIn(std::string_view id);
+  // known before the sign-in is worth nothing after it) for the staff account `user`. Returns the
+  // new session.
+  Session SignIn(std::string_view id, std::string user);
+  // Ends the signed-in session `id`, if kept.
+  void End(std::string_view id);
   // Signed-in sessions kept.
   size_t size() const;
 

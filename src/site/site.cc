@@ -23,6 +23,7 @@
 #include "site/page.h"
 #include "site/request_context.h"
 #include "site/rows.h"
+#include "site/staff_accounts.h"
 #include "site/static_files.h"
 #include "site/submission.h"
 #include "tarnbeck/error.h"
@@ -52,7 +53,7 @@ constexpr std::ptrdiff_t kConcurrentPasswordChecks = 2;
 bool OpenWithoutSignIn(std::string_view path) { return path == "/common/site.css"; }
 
 // Who made the current request, for its access log line.
-thread_local const char* current_user = "-";
+thread_local std::string current_user = "-";
 
 class SiteServer : public httplib::Server {
  public:
@@ -237,7 +238,7 @@ class Site::Impl {
             ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clock.started).count()
             : 0.0;
     clock.started_set = false;
-    const char* user = current_user;
+    const std::string user = current_user;
     current_user = "-";
     std::string text;
     if (site_.options_.log_format == SiteOptions::LogFormat::kJson) {
@@ -306,6 +307,10 @@ class Site::Impl {
   std::counting_semaphore<kConcurrentPages> pages_{kConcurrentPages};
   std::counting_semaphore<kConcurrentPasswordChecks> password_checks_{kConcurrentPasswordChecks};
   LoginThrottle throttle_;
+  // Pages ask for a sign-in: a staff password was configured or the database holds staff accounts.
+  bool require_sign_in_ = false;
+  // The hash an unknown user name is checked against (made when sign-ins are asked for).
+  std::optional<StaffPassword> unknown_account_;
   SiteServer server_;
   Routes routes_;
 };
@@ -315,7 +320,7 @@ void Site::Impl::SignIn(const httplib::Request& request, httplib::Response& resp
     response.status = status;
     response.set_content(Page(StatusTitle(status), ErrorBody(message)), "text/html; charset=utf-8");
   };
-  if (!site_.options_.password) {
+  if (!require_sign_in_) {
     response.status = 303;
     response.set_header("Location", "/members/search");
     return;
@@ -335,12 +340,26 @@ void Site::Impl::SignIn(const httplib::Request& request, httplib::Response& resp
     return;
   }
   bool right = false;
+  // Without a name, the password is the first account's: the shared password of before.
+  std::string user = BodyField(request, "user");
+  if (user.empty()) user = kFirstStaffName;
   {
     struct Release {
       std::counting_semaphore<kConcurrentPasswordChecks>& checks;
       ~Release() { checks.release(); }
     } release{password_checks_};
-    right = site_.options_.password->Verify(BodyField(request, "password"));
+    try {
+      EnterRequestContext(site_.connection_string_, site_.options_.text_id, request.remote_addr,
+                          site_.cache_.Current());
+      std::optional<StaffPassword> account = StaffAccount(user, &user);
+      // An unknown name costs the same derivation as a known one, so that the answer's time does not
+      // tell which names exist.
+      right = (account ? *account : *unknown_account_).Verify(BodyField(request, "password")) && account;
+    } catch (const std::exception& error) {
+      Log("a sign-in could not read the staff accounts: " + std::string(error.what()));
+      answer(503, "The site cannot check sign-ins just now. Try again in a moment.");
+      return;
+    }
   }
   if (!right) {
     throttle_.Failed(request.remote_addr);
@@ -350,12 +369,12 @@ void Site::Impl::SignIn(const httplib::Request& request, httplib::Response& resp
     } else {
       Log("a sign-in from " + request.remote_addr + " was refused");
     }
-    answer(403, "That password is not the staff password.");
+    answer(403, "That user name and password do not match a staff account.");
     return;
   }
-  session = site_.sessions_.SignIn(session.id);
+  session = site_.sessions_.SignIn(session.id, user);
   SetSessionCookie(response, session);
-  current_user = "staff";
+  current_user = user;
   response.status = 303;
   response.set_header("Location", "/members/search");
 }
@@ -390,12 +409,12 @@ void Site::Impl::Dispatch(const Route& route, const httplib::Request& request, h
   if (created) {
     SetSessionCookie(response, session);
   }
-  if (session.signed_in) current_user = "staff";
+  if (session.signed_in) current_user = session.user;
   auto fail = [&](int status, std::string_view message) {
     response.status = status;
     response.set_content(Page(StatusTitle(status), ErrorBody(message)), "text/html; charset=utf-8");
   };
-  if (site_.options_.password && !session.signed_in && route.path != "/login") {
+  if (require_sign_in_ && !session.signed_in && route.path != "/login") {
     if (!route.post) {
       response.status = 303;
       response.set_header("Location", "/login");
@@ -422,6 +441,18 @@ void Site::Impl::Dispatch(const Route& route, const httplib::Request& request, h
   try {
     std::shared_ptr<Object> address = EnterRequestContext(site_.connection_string_, site_.options_.text_id,
                                                           request.remote_addr, site_.cache_.Current());
+    // A removed account's sessions end with its next request.
+    if (session.signed_in && !StaffAccountExists(session.user)) {
+      site_.sessions_.End(session.id);
+      Log("the session of " + session.user + ", whose staff account is gone, was ended");
+      if (route.post) {
+        fail(403, "Your staff account has been removed; nothing was stored.");
+      } else {
+        response.status = 303;
+        response.set_header("Location", "/login");
+      }
+      return;
+    }
     PageRequest page(request, response, session, std::move(address), site_.render_key_, site_.options_.cpd_template,
                      site_.render_signing_key_);
     route.handler(page);
@@ -450,7 +481,7 @@ void Site::Impl::AddRoutes() {
   for (const StaticFile& file : StaticFiles()) {
     server_.Get(std::string(file.path), [this, file](const httplib::Request& request, httplib::Response& response) {
       response.set_header("X-Content-Type-Options", "nosniff");
-      if (site_.options_.password && !OpenWithoutSignIn(file.path)) {
+      if (require_sign_in_ && !OpenWithoutSignIn(file.path)) {
         bool created = false;
         const Session session = site_.sessions_.Find(CookieValue(request, kSessionCookie), created);
         if (!session.signed_in) {
@@ -459,7 +490,7 @@ void Site::Impl::AddRoutes() {
           response.set_header("Cache-Control", "no-store");
           return;
         }
-        current_user = "staff";
+        current_user = session.user;
         // Behind the password, a shared cache must not keep it for others.
         response.set_header("Cache-Control", "private, max-age=3600");
       } else {
@@ -471,14 +502,16 @@ void Site::Impl::AddRoutes() {
   server_.Get("/healthz", [this](const httplib::Request&, httplib::Response& response) { Healthz(response); });
   routes_.Get("/", [](PageRequest& page) { page.Redirect("/members/search"); });
   routes_.Get("/login", [this](PageRequest& page) {
-    if (!site_.options_.password || page.session().signed_in) {
+    if (!require_sign_in_ || page.session().signed_in) {
       page.Redirect("/members/search");
       return;
     }
     page.Html("Sign in",
               "<form method=\"post\" action=\"/login\">\r\n" + TokenField(page.session().token) +
-                  "\r\n<p><label for=\"password\">Staff password</label> <input type=\"password\" id=\"password\" "
-                  "name=\"password\" autofocus> <button type=\"submit\">Sign in</button></p>\r\n</form>\r\n");
+                  "\r\n<p><label for=\"user\">User name</label> <input id=\"user\" name=\"user\" "
+                  "autocomplete=\"username\" autofocus></p>\r\n<p><label for=\"password\">Password</label> <input "
+                  "type=\"password\" id=\"password\" name=\"password\" autocomplete=\"current-password\"></p>\r\n"
+                  "<p><button type=\"submit\">Sign in</button></p>\r\n</form>\r\n");
   });
   routes_.Post("/login", [](PageRequest&) {});  // answered by Dispatch (SignIn)
   AddMemberPages(routes_);
@@ -554,11 +587,6 @@ Site::Site(SiteOptions options, std::ostream& log)
     throw std::invalid_argument("TLS needs both --tls-cert FILE and --tls-key FILE");
   }
   const bool tls = !options_.tls_cert.empty();
-  if (!IsLoopback(options_.host) && !options_.password) {
-    throw std::invalid_argument("refusing to listen on " + options_.host +
-                                ", which is not a loopback address, without a staff password (set SitePasswordHash; "
-                                "`tarnbeck serve --hash-password` makes one)");
-  }
   if (!IsLoopback(options_.host) && !tls && !options_.behind_proxy) {
     throw std::invalid_argument("refusing to listen on " + options_.host +
                                 ", which is not a loopback address, over plain HTTP: the staff password and the "
@@ -580,6 +608,19 @@ Site::Site(SiteOptions options, std::ostream& log)
   cache_.Load();
   EnterRequestContext(connection_string_, options_.text_id, "127.0.0.1", cache_.Current());
   EnsureSubmissionTable();
+  EnsureStaffTables();
+  if (options_.password && AdoptSharedPassword(options_.password->Line())) {
+    impl_->Log("the staff password became the password of the staff account \"" + std::string(kFirstStaffName) +
+               "\" (`tarnbeck staff` manages the accounts)");
+  }
+  impl_->require_sign_in_ = options_.password.has_value() || StaffAccountCount() > 0;
+  if (impl_->require_sign_in_) impl_->unknown_account_ = StaffPassword::Parse(HashStaffPassword(RandomHex(16)));
+  if (!IsLoopback(options_.host) && !impl_->require_sign_in_) {
+    throw std::invalid_argument("refusing to listen on " + options_.host +
+                                ", which is not a loopback address, without staff accounts (`tarnbeck staff add NAME "
+                                "--db PATH` makes one; or set SitePasswordHash, which `tarnbeck serve --hash-password` "
+                                "makes)");
+  }
   render_key_ =
       !options_.render_key.empty() ? options_.render_key : GetSettingOr("SiteRenderHashKey", FromUtf8(RandomHex(16)));
   render_signing_key_ = !options_.render_signing_key.empty() ? options_.render_signing_key

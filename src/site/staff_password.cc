@@ -91,6 +91,12 @@ std::optional<StaffPassword> StaffPassword::Parse(std::string_view line) {
   return out;
 }
 
+std::string StaffPassword::Line() const {
+  return std::string(kScheme) + "$" + std::to_string(iterations_) + "$" +
+         Hex(reinterpret_cast<const unsigned char*>(salt_.data()), salt_.size()) + "$" +
+         Hex(reinterpret_cast<const unsigned char*>(hash_.data()), hash_.size());
+}
+
 bool StaffPassword::Verify(std::string_view password) const {
   std::string derived = Derive(password, salt_, iterations_);
   return CRYPTO_memcmp(derived.data(), hash_.data(), kHashBytes) == 0;

@@ -22,6 +22,8 @@ class StaffPassword {
   static std::optional<StaffPassword> Parse(std::string_view line);
   // True when `password` is the one hashed (compared in constant time).
   bool Verify(std::string_view password) const;
+  // The hash line again, as Parse took it.
+  std::string Line() const;
 
  private:
   int iterations_ = 0;

@@ -352,7 +352,7 @@ TEST(SessionStoreTest, SignedInSessionsOutliveAnonymousTrafficAndEndWhenIdle) {
   EXPECT_NE(store.Find(std::string(32, 'a'), created).token, visitor.token);
   EXPECT_TRUE(store.Find("not-an-id", created).id.size() == 32 && created);
 
-  Session staff = store.SignIn(visitor.id);
+  Session staff = store.SignIn(visitor.id, "staff");
   EXPECT_TRUE(staff.signed_in);
   EXPECT_NE(staff.id, visitor.id);
   for (int i = 0; i < 20000; ++i) store.Find("", created);
@@ -362,7 +362,7 @@ TEST(SessionStoreTest, SignedInSessionsOutliveAnonymousTrafficAndEndWhenIdle) {
   EXPECT_EQ(store.Find(staff.id, created).token, staff.token);
 
   SessionStore short_lived(std::chrono::seconds(1), 2);
-  Session briefly = short_lived.SignIn("");
+  Session briefly = short_lived.SignIn("", "staff");
   EXPECT_TRUE(short_lived.Find(briefly.id, created).signed_in);
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   EXPECT_FALSE(short_lived.Find(briefly.id, created).signed_in);

@@ -96,6 +96,8 @@ class SiteInBrowserTest(unittest.TestCase):
 
     def test_find_members_page_by_page_and_an_organisation(self):
         with sqlite3.connect(self.site.db) as db:
+            # ASCII names only: the approximation of the collation orders them as the library's does.
+            db.create_collation("TB_NOCASE", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
             db.executemany("INSERT INTO individual (individual_ref, individual_status, forenames, surname) "
                            "VALUES (?, 51, ?, 'Pagefield')", [(300 + i, "A%02d" % i) for i in range(1, 31)])
         self.open("/members/search")

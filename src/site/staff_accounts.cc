@@ -1,0 +1,109 @@
+#include "site/staff_accounts.h"
+
+#include <stdexcept>
+
+#include "data/write_lock.h"
+#include "site/rows.h"
+#include "frame/general_sql.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::site {
+namespace {
+
+void Exec(const std::u16string& sql) { frame::ExecuteSql(sql, std::u16string()); }
+
+std::u16string Name(std::string_view name) { return Quoted(FromUtf8(name)); }
+
+}  // namespace
+
+void EnsureStaffTables() {
+  Exec(
+      u"CREATE TABLE IF NOT EXISTS site_staff (user_name TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, password_hash "
+      u"TEXT NOT NULL, added TEXT NOT NULL)");
+  Exec(
+      u"CREATE TABLE IF NOT EXISTS site_change (change_ref INTEGER PRIMARY KEY AUTOINCREMENT, changed_at TEXT NOT "
+      u"NULL, user_name TEXT NOT NULL, entity TEXT NOT NULL, entity_ref INTEGER NOT NULL, what TEXT NOT NULL, "
+      u"before_value TEXT NOT NULL, after_value TEXT NOT NULL)");
+  Exec(u"CREATE INDEX IF NOT EXISTS ix_site_change_entity ON site_change (entity, entity_ref)");
+}
+
+bool ValidStaffName(std::string_view name) {
+  if (name.empty() || name.size() > 50) return false;
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+          c == '-')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int32_t StaffAccountCount() {
+  std::vector<Row> rows = QueryRows(u"SELECT COUNT(*) AS n FROM site_staff");
+  return rows.empty() ? 0 : rows[0].Number(u"n");
+}
+
+std::optional<StaffPassword> StaffAccount(std::string_view name, std::string* stored) {
+  if (!ValidStaffName(name)) return std::nullopt;
+  std::vector<Row> rows =
+      QueryRows(u"SELECT user_name, password_hash FROM site_staff WHERE user_name = " + Name(name));
+  if (rows.empty()) return std::nullopt;
+  if (stored) *stored = rows[0].Text(u"user_name");
+  return StaffPassword::Parse(rows[0].Text(u"password_hash"));
+}
+
+bool StaffAccountExists(std::string_view name) {
+  return ValidStaffName(name) && !QueryRows(u"SELECT 1 AS x FROM site_staff WHERE user_name = " + Name(name)).empty();
+}
+
+void AddStaffAccount(std::string_view name, const std::string& hash_line) {
+  if (!ValidStaffName(name)) {
+    throw std::invalid_argument("a staff name is 1 to 50 letters, digits, '.', '_' or '-'");
+  }
+  if (!StaffPassword::Parse(hash_line)) throw std::invalid_argument("not a password hash line");
+  data::WriteLockScope write_lock;
+  if (StaffAccountExists(name)) throw std::invalid_argument("there is already a staff account " + std::string(name));
+  Exec(u"INSERT INTO site_staff (user_name, password_hash, added) VALUES (" + Name(name) + u", " +
+       Quoted(FromUtf8(hash_line)) + u", getdate())");
+}
+
+bool RemoveStaffAccount(std::string_view name) {
+  data::WriteLockScope write_lock;
+  if (!StaffAccountExists(name)) return false;
+  Exec(u"DELETE FROM site_staff WHERE user_name = " + Name(name));
+  return true;
+}
+
+bool SetStaffPassword(std::string_view name, const std::string& hash_line) {
+  if (!StaffPassword::Parse(hash_line)) throw std::invalid_argument("not a password hash line");
+  data::WriteLockScope write_lock;
+  if (!StaffAccountExists(name)) return false;
+  Exec(u"UPDATE site_staff SET password_hash = " + Quoted(FromUtf8(hash_line)) + u" WHERE user_name = " + Name(name));
+  return true;
+}
+
+bool AdoptSharedPassword(const std::string& hash_line) {
+  data::WriteLockScope write_lock;
+  if (StaffAccountCount() > 0) return false;
+  Exec(u"INSERT INTO site_staff (user_name, password_hash, added) VALUES (" + Name(kFirstStaffName) + u", " +
+       Quoted(FromUtf8(hash_line)) + u", getdate())");
+  return true;
+}
+
+void RecordChange(std::string_view user, std::u16string_view entity, int32_t entity_ref, std::string_view what,
+                  std::string_view before, std::string_view after) {
+  Exec(u"INSERT INTO site_change (changed_at, user_name, entity, entity_ref, what, before_value, after_value) "
+       u"VALUES (getdate(), " +
+       Quoted(FromUtf8(user)) + u", " + Quoted(entity) +
+       u", " + FromUtf8(std::to_string(entity_ref)) + u", " + Quoted(FromUtf8(what)) + u", " +
+       Quoted(FromUtf8(before)) + u", " + Quoted(FromUtf8(after)) + u")");
+}
+
+std::vector<Row> ChangesOf(std::u16string_view entity, int32_t entity_ref) {
+  return QueryRows(
+      u"SELECT changed_at, user_name, what, before_value, after_value FROM site_change WHERE entity = " +
+      Quoted(entity) + u" AND entity_ref = " + FromUtf8(std::to_string(entity_ref)) +
+      u" ORDER BY change_ref DESC");
+}
+
+}  // namespace tarnbeck::site
