@@ -749,6 +749,45 @@ TranslatedBatch Unchanged(const std::u16string& tsql) {
   return batch;
 }
 
+// The top-level nodes of `tree` other than blanks.
+std::vector<const Node*> Solid(const std::vector<Node>& tree) {
+  std::vector<const Node*> out;
+  for (const Node& node : tree) {
+    if (!IsBlank(node.token)) out.push_back(&node);
+  }
+  return out;
+}
+
+// INSERT INTO name [(columns)] VALUES (...): one row, nothing after it.
+bool IsSingleRowInsert(const std::vector<Node>& tree) {
+  std::vector<const Node*> solid = Solid(tree);
+  for (size_t i = 0; i < solid.size(); ++i) {
+    if (IsWord(solid[i]->token, u"select") || IsWord(solid[i]->token, u"returning")) return false;
+    if (IsWord(solid[i]->token, u"values")) return i + 2 == solid.size() && solid[i + 1]->group;
+  }
+  return false;
+}
+
+// SELECT SCOPE_IDENTITY() | @@IDENTITY [[AS] name]; `alias` gets the name.
+bool IsIdentitySelect(const std::vector<Node>& tree, std::u16string& alias) {
+  std::vector<const Node*> solid = Solid(tree);
+  if (solid.size() < 2 || !IsWord(solid[0]->token, u"select")) return false;
+  size_t i = 1;
+  if (IsWord(solid[i]->token, u"scope_identity") && i + 1 < solid.size() && solid[i + 1]->group &&
+      solid[i + 1]->kids.empty()) {
+    i += 2;
+  } else if (solid[i]->token.kind == Kind::kVariable && solid[i]->token.value == u"@@identity") {
+    i += 1;
+  } else {
+    return false;
+  }
+  if (i < solid.size() && IsWord(solid[i]->token, u"as")) ++i;
+  if (i == solid.size()) return true;
+  if (i + 1 != solid.size() || solid[i]->token.kind != Kind::kIdent) return false;
+  alias = solid[i]->token.text;
+  return true;
+}
+
 // Translates `tsql`, or, with `shape`, the shape text `tsql` (see kNumberMark). Null when a shape
 // cannot be translated as such (the caller translates the text itself).
 std::optional<TranslatedBatch> Translate(const std::u16string& tsql, bool shape, SqlDialect dialect) {
@@ -760,6 +799,7 @@ std::optional<TranslatedBatch> Translate(const std::u16string& tsql, bool shape,
   }
   TranslatedBatch batch;
   bool after_insert = false;
+  bool single_row_insert = false;  // the statement before is an INSERT ... VALUES of one row
   for (Statement& statement : Split(tokens)) {
     bool blank = true;
     std::u16string head;
@@ -777,10 +817,19 @@ std::optional<TranslatedBatch> Translate(const std::u16string& tsql, bool shape,
       if (shape) return std::nullopt;
       return Unchanged(tsql);
     }
+    // PostgreSQL: `INSERT ... VALUES (...)` followed by `SELECT SCOPE_IDENTITY() [AS name]` is one
+    // statement, the insert RETURNING the identity: one round trip instead of two.
+    std::u16string alias;
+    if (dialect == SqlDialect::kPostgresql && single_row_insert && IsIdentitySelect(tree, alias)) {
+      batch.statements.back().sql += " RETURNING lastval()" + (alias.empty() ? std::string() : " AS " + ToUtf8(alias));
+      single_row_insert = false;
+      continue;
+    }
     Emitter emitter(dialect, after_insert);
     std::u16string text = emitter.Emit(tree);
     if (shape && emitter.shape_unsafe) return std::nullopt;
     if (head == u"insert") after_insert = true;
+    single_row_insert = head == u"insert" && IsSingleRowInsert(tree);
     batch.statements.push_back({ToUtf8(text), head == u"insert", head == u"create"});
   }
   return batch;

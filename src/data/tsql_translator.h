@@ -15,7 +15,8 @@
 //   - information_schema.columns -> the catalogue of the open database with SQL Server type names.
 // For PostgreSQL (kPostgresql) the same reading writes: the same batches and dropped SETs; isNull ->
 // coalesce; getdate() -> LOCALTIMESTAMP(0); SCOPE_IDENTITY() and @@IDENTITY -> lastval() after an
-// insert of the same batch, else NULL; len(x) -> length(rtrim(x)); '+' in a chain that holds a text
+// insert of the same batch, else NULL (an INSERT ... VALUES of one row followed by a SELECT of the
+// identity alone is one statement, the insert RETURNING lastval()); len(x) -> length(rtrim(x)); '+' in a chain that holds a text
 // (a string literal, or a convert to a text type, anywhere inside one of its terms) -> '||', which
 // gives null for a null part as T-SQL's '+' does, other chains unchanged (numbers); convert(varchar,
 // x, 106|103|112|120) -> to_char, other converts -> CAST; TOP n -> LIMIT n; [bracketed] and "quoted"

@@ -265,8 +265,16 @@ TEST(TsqlTranslator, WritesPostgresql) {
       {u"SELECT isNull(a, 'isNull(b)') FROM t", {"SELECT coalesce(a, 'isNull(b)') FROM t"}},
       {u"SELECT [Surname], [a b], \"X\" FROM [Individual]", {"SELECT \"surname\", \"a b\", \"x\" FROM \"individual\""}},
       {u"SELECT TOP (3) a FROM t", {"SELECT a FROM t LIMIT (3)"}},
+      // One row inserted then its identity: one statement.
       {u"SET NOCOUNT ON\r\nINSERT INTO t (a) VALUES (1)\r\nSELECT SCOPE_IDENTITY() as IDENT",
-       {"INSERT INTO t (a) VALUES (1)", "SELECT lastval() as IDENT"}},
+       {"INSERT INTO t (a) VALUES (1) RETURNING lastval() AS IDENT"}},
+      {u"INSERT INTO t (a) VALUES (1)\r\nSELECT @@IDENTITY", {"INSERT INTO t (a) VALUES (1) RETURNING lastval()"}},
+      {u"INSERT INTO t (a) SELECT b FROM u\r\nSELECT SCOPE_IDENTITY() AS IDENT",
+       {"INSERT INTO t (a) SELECT b FROM u", "SELECT lastval() AS IDENT"}},
+      {u"INSERT INTO t (a) VALUES (1), (2)\r\nSELECT SCOPE_IDENTITY() AS IDENT",
+       {"INSERT INTO t (a) VALUES (1), (2)", "SELECT lastval() AS IDENT"}},
+      {u"INSERT INTO t (a) VALUES (1)\r\nSELECT SCOPE_IDENTITY() + 1 AS next",
+       {"INSERT INTO t (a) VALUES (1)", "SELECT lastval() + 1 AS next"}},
       {u"SELECT SCOPE_IDENTITY(), @@IDENTITY", {"SELECT NULL, NULL"}},  // no insert of its own before it
       {u"UPDATE t SET d = getdate() WHERE k = 1", {"UPDATE t SET d = LOCALTIMESTAMP(0) WHERE k = 1"}},
       {u"SELECT forenames + ' ' + isNull(surname, '') FROM t",
