@@ -8,6 +8,7 @@
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
+#include "site/staff_accounts.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
 
@@ -15,6 +16,15 @@ namespace tarnbeck::site {
 namespace {
 
 std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
+
+// An address as one line for the change log: its non-empty parts joined by ", ".
+std::string AddressLine(std::initializer_list<std::u16string_view> parts) {
+  std::string out;
+  for (std::u16string_view part : parts) {
+    if (!part.empty()) out += (out.empty() ? "" : ", ") + ToUtf8(part);
+  }
+  return out;
+}
 
 struct Owner {
   std::u16string entity;
@@ -132,8 +142,40 @@ void SaveAddressPage(PageRequest& page) {
   }
   if (link_ref != 0) RequireOpenLink(owner, sys_ref, link_ref);
   AddressValues values = PostedAddress(page);
+  std::string before;
+  if (link_ref != 0) {
+    std::vector<Row> stored = QueryRows(
+        u"SELECT l.address1, l.address2, l.address3, l.town, l.county, l.postcode FROM " +
+        owner.link_table + u" k JOIN location l ON l.location_ref = k.location_ref WHERE k." + owner.link_ref +
+        u" = " + Decimal(link_ref));
+    if (!stored.empty()) {
+      std::vector<std::u16string> parts;
+      for (std::u16string_view column :
+           {u"address1", u"address2", u"address3", u"town", u"county", u"postcode"}) {
+        parts.push_back(FromUtf8(stored[0].Text(column)));
+      }
+      before = AddressLine({parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]});
+    }
+  }
+  const std::string after =
+      AddressLine({values.add1, values.add2, values.add3, values.town, values.county, values.postcode});
   std::vector<std::u16string> messages;
-  const int32_t result = SaveAddress(page.address(), owner.entity, sys_ref, link_ref, values, false, messages);
+  const int32_t posted_link = link_ref;
+  int32_t result = 0;
+  // The address and its change log line are stored together or not at all.
+  try {
+    WholeOrNothing([&] {
+      result = SaveAddress(page.address(), owner.entity, sys_ref, link_ref, values, false, messages);
+      if (result > 0) {
+        RecordChange(page.session().user.empty() ? "-" : page.session().user, owner.entity, sys_ref,
+                     posted_link == 0 ? "address added" : "address changed", before, after);
+      }
+    });
+  } catch (const PageError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw NothingStored(error.what());
+  }
   if (result == -1) {
     ShowForm(page, owner, sys_ref, link_ref, values, messages);
     page.response().status = 422;

@@ -7,6 +7,7 @@
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
+#include "site/staff_accounts.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
 
@@ -136,6 +137,21 @@ std::string EmailTable(const std::u16string& where) {
   return out + "</table>\r\n";
 }
 
+// The record's change log: who changed what, when, with the values before and after.
+std::string ChangeTable(std::u16string_view entity, int32_t ref) {
+  std::vector<Row> rows = ChangesOf(entity, ref);
+  std::string out = "<h2>Changes</h2>\r\n";
+  if (rows.empty()) return out + "<p>No change is on record.</p>\r\n";
+  out +=
+      "<table class=\"list\" id=\"changes\">\r\n<tr><th>When</th><th>Who</th><th>What</th><th>Before</th>"
+      "<th>After</th></tr>\r\n";
+  for (const Row& row : rows) {
+    out += "<tr>" + Cell(row.Text(u"changed_at")) + Cell(row.Text(u"user_name")) + Cell(row.Text(u"what")) +
+           Cell(row.Text(u"before_value")) + Cell(row.Text(u"after_value")) + "</tr>\r\n";
+  }
+  return out + "</table>\r\n";
+}
+
 std::string Notice(PageRequest& page) {
   std::string saved = page.Param("saved");
   if (saved == "address") return "<p class=\"note\" id=\"notice\">The address was saved.</p>\r\n";
@@ -228,6 +244,7 @@ void MemberPage(PageRequest& page) {
     }
     body += "</ul>\r\n";
   }
+  body += ChangeTable(u"INDIVIDUAL", id);
   page.Html(name.empty() ? "Member " + std::to_string(id) : name, body);
 }
 

@@ -99,6 +99,25 @@ void RecordChange(std::string_view user, std::u16string_view entity, int32_t ent
        Quoted(FromUtf8(before)) + u", " + Quoted(FromUtf8(after)) + u")");
 }
 
+void WholeOrNothing(const std::function<void()>& work) {
+  data::WriteLockScope write_lock;
+  // Without the savepoint, the statements that ran before a failing one would be committed with the
+  // scope.
+  Exec(u"SAVEPOINT site_change_save");
+  try {
+    work();
+    Exec(u"RELEASE site_change_save");
+  } catch (...) {
+    try {
+      Exec(u"ROLLBACK TO site_change_save");
+      Exec(u"RELEASE site_change_save");
+    } catch (const std::exception&) {
+      // The engine has ended the transaction itself: nothing stays.
+    }
+    throw;
+  }
+}
+
 std::vector<Row> ChangesOf(std::u16string_view entity, int32_t entity_ref) {
   return QueryRows(
       u"SELECT changed_at, user_name, what, before_value, after_value FROM site_change WHERE entity = " +

@@ -14,6 +14,7 @@
 #define TARNBECK_SITE_STAFF_ACCOUNTS_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ bool AdoptSharedPassword(const std::string& hash_line);
 // One line of the change log, written in the caller's transaction.
 void RecordChange(std::string_view user, std::u16string_view entity, int32_t entity_ref, std::string_view what,
                   std::string_view before, std::string_view after);
+// Runs `work` under the thread's write lock in a savepoint: what it wrote, its change log lines with
+// it, is stored whole or not at all (rolled back when it throws; the exception goes on).
+void WholeOrNothing(const std::function<void()>& work);
 // The record's change log, newest first.
 std::vector<Row> ChangesOf(std::u16string_view entity, int32_t entity_ref);
 

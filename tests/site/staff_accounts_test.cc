@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,41 @@ TEST_F(StaffAccountsTest, StaffSignInByNameAndTheAccessLogNamesThem) {
   // The account's own name, however it was typed.
   EXPECT_TRUE(std::regex_search(log_.str(), std::regex("GET /members/view 200 [0-9.]+ms alice\n"))) << log_.str();
   EXPECT_EQ(log_.str().find("secret"), std::string::npos);
+}
+
+TEST_F(StaffAccountsTest, EveryAddressChangeIsLoggedWithWhoWhenBeforeAndAfter) {
+  WithAccount("alice", "alice's secret");
+  auto right = Post("/login", {{"user", "alice"}, {"password", "alice's secret"}});
+  ASSERT_TRUE(right);
+  ASSERT_EQ(right->status, 303);
+  const httplib::Params moved{{"EntityType", "INDIVIDUAL"}, {"SysRef", "6"},          {"LocRef", "8"},
+                              {"Add1", "Weir Lane"},        {"Town", "Fellgate"},     {"County", "Fellshire"},
+                              {"Postcode", "ZZ5 8JC"},      {"LocType", "3"},         {"main_loc", "Y"}};
+  auto saved = Post("/address/save", moved);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 303) << saved->body;
+  httplib::Params empty = moved;
+  empty.erase("Add1");
+  empty.erase("LocRef");
+  empty.emplace("LocRef", "0");  // a new address: link 8 was replaced and is closed now
+  auto refused = Post("/address/save", empty);  // the messages, and nothing stored or logged
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 422);
+  EXPECT_EQ(db_.Rows("SELECT user_name, entity, entity_ref, what, before_value, after_value FROM site_change"),
+            (std::vector<std::vector<std::string>>{{"alice", "INDIVIDUAL", "6", "address changed",
+                                                    "Weir Lane, Fellgate, Fellshire, ZZ5 8JB",
+                                                    "Weir Lane, Fellgate, Fellshire, ZZ5 8JC"}}));
+  const std::string when = db_.Rows("SELECT changed_at FROM site_change")[0][0];
+  EXPECT_TRUE(std::regex_match(when, std::regex("20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"))) << when;
+  auto page = Get("/members/view?id=6");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"changes\">\r\n", "</table>"),
+            "<tr><th>When</th><th>Who</th><th>What</th><th>Before</th><th>After</th></tr>\r\n<tr><td>" + when +
+                "</td><td>alice</td><td>address changed</td><td>Weir Lane, Fellgate, Fellshire, ZZ5 8JB</td><td>Weir "
+                "Lane, Fellgate, Fellshire, ZZ5 8JC</td></tr>\r\n");
+  page = Get("/members/view?id=5");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<h2>Changes</h2>\r\n<p>No change is on record.</p>"), std::string::npos);
 }
 
 TEST_F(StaffAccountsTest, ARemovedAccountsSessionEnds) {
