@@ -64,6 +64,7 @@ std::string Page(std::string_view title, std::string_view body, std::string_view
   out.reserve(body.size() + 1024);
   out +=
       "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
       "<title>";
   out += Escape(title);
   out +=

@@ -14,6 +14,12 @@ void Exec(const std::u16string& sql) { frame::ExecuteSql(sql, std::u16string());
 
 std::u16string Name(std::string_view name) { return Quoted(FromUtf8(name)); }
 
+// Whether the site's table `name` is there: a database restored under the running site (or made by
+// another program) may lack the tables made at the site's start.
+bool HasTable(std::u16string_view name) {
+  return !QueryRows(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = " + Quoted(name)).empty();
+}
+
 }  // namespace
 
 void EnsureStaffTables() {
@@ -39,12 +45,13 @@ bool ValidStaffName(std::string_view name) {
 }
 
 int32_t StaffAccountCount() {
+  if (!HasTable(u"site_staff")) return 0;
   std::vector<Row> rows = QueryRows(u"SELECT COUNT(*) AS n FROM site_staff");
   return rows.empty() ? 0 : rows[0].Number(u"n");
 }
 
 std::optional<StaffPassword> StaffAccount(std::string_view name, std::string* stored) {
-  if (!ValidStaffName(name)) return std::nullopt;
+  if (!ValidStaffName(name) || !HasTable(u"site_staff")) return std::nullopt;
   std::vector<Row> rows =
       QueryRows(u"SELECT user_name, password_hash FROM site_staff WHERE user_name = " + Name(name));
   if (rows.empty()) return std::nullopt;
@@ -53,7 +60,7 @@ std::optional<StaffPassword> StaffAccount(std::string_view name, std::string* st
 }
 
 bool StaffAccountExists(std::string_view name) {
-  return ValidStaffName(name) && !QueryRows(u"SELECT 1 AS x FROM site_staff WHERE user_name = " + Name(name)).empty();
+  return ValidStaffName(name) && HasTable(u"site_staff") && !QueryRows(u"SELECT 1 AS x FROM site_staff WHERE user_name = " + Name(name)).empty();
 }
 
 void AddStaffAccount(std::string_view name, const std::string& hash_line) {
@@ -92,6 +99,7 @@ bool AdoptSharedPassword(const std::string& hash_line) {
 
 void RecordChange(std::string_view user, std::u16string_view entity, int32_t entity_ref, std::string_view what,
                   std::string_view before, std::string_view after) {
+  EnsureStaffTables();
   Exec(u"INSERT INTO site_change (changed_at, user_name, entity, entity_ref, what, before_value, after_value) "
        u"VALUES (getdate(), " +
        Quoted(FromUtf8(user)) + u", " + Quoted(entity) +
@@ -119,6 +127,7 @@ void WholeOrNothing(const std::function<void()>& work) {
 }
 
 std::vector<Row> ChangesOf(std::u16string_view entity, int32_t entity_ref) {
+  if (!HasTable(u"site_change")) return {};
   return QueryRows(
       u"SELECT changed_at, user_name, what, before_value, after_value FROM site_change WHERE entity = " +
       Quoted(entity) + u" AND entity_ref = " + FromUtf8(std::to_string(entity_ref)) +

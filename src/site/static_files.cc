@@ -140,6 +140,21 @@ p.note { background: #e8f4e8; border: 1px solid #9c9; padding: 0.5em; }
 ul.messages { background: #fbeaea; border: 1px solid #d99; padding: 0.5em 2em; }
 dl.details dt { font-weight: bold; float: left; clear: left; width: 11em; }
 dl.details dd { margin-left: 12em; }
+input, select, textarea { max-width: 100%; box-sizing: border-box; }
+@media (max-width: 40em) {
+  nav a { display: inline-block; margin: 0.2em 1em 0.2em 0; }
+  main { padding: 0.5em 0.8em 2em; }
+  table.list { display: block; overflow-x: auto; }
+  dl.details dt { float: none; width: auto; }
+  dl.details dd { margin-left: 0; }
+}
+@media print {
+  nav, form, nav.pages, #csv { display: none; }
+  body { color: #000; }
+  main { max-width: none; padding: 0; }
+  a { color: #000; text-decoration: none; }
+  table.list th { background: none; }
+}
 )css";
 
 const std::array<StaticFile, 4> kFiles = {{

@@ -267,6 +267,18 @@ TEST_F(PagesTest, OrganisationSearch) {
             "<td>Fellgate</td><td>ZZ5 2LP</td></tr>\r\n");
 }
 
+TEST_F(PagesTest, PagesCarryTheViewportAndTheStyle) {
+  auto page = Get("/members/search");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Between(page->body, "<head>\r\n", "</head>"),
+            "<meta charset=\"utf-8\">\r\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+            "<title>Find a member - tarnbeck</title>\r\n<link rel=\"stylesheet\" href=\"/common/site.css\">\r\n");
+  auto css = Get("/common/site.css");
+  ASSERT_TRUE(css);
+  EXPECT_NE(css->body.find("@media (max-width: 40em) {"), std::string::npos);
+  EXPECT_NE(css->body.find("@media print {\n  nav, form, nav.pages, #csv { display: none; }"), std::string::npos);
+}
+
 TEST_F(PagesTest, NavigationMarksTheCurrentPage) {
   struct Case {
     std::string path;

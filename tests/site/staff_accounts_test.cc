@@ -164,6 +164,25 @@ TEST_F(StaffAccountsTest, EveryAddressChangeIsLoggedWithWhoWhenBeforeAndAfter) {
   EXPECT_NE(page->body.find("<h2>Changes</h2>\r\n<p>No change is on record.</p>"), std::string::npos);
 }
 
+TEST_F(StaffAccountsTest, TheSiteKeepsWorkingWhenItsTablesAreGoneUnderIt) {
+  // As after restoring a backup made before the site first ran: its own tables are not there.
+  StartSite();
+  Get("/healthz");
+  db_.Exec("DROP TABLE site_change");
+  db_.Exec("DROP TABLE site_staff");
+  auto page = Get("/members/view?id=6");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<p>No change is on record.</p>"), std::string::npos);
+  auto saved = Post("/address/save", {{"EntityType", "INDIVIDUAL"}, {"SysRef", "6"}, {"LocRef", "0"},
+                                      {"Add1", "7 Weir Lane"}, {"Town", "Fellgate"}, {"Postcode", "ZZ5 8JD"},
+                                      {"LocType", "1"}});
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->status, 303) << saved->body;
+  EXPECT_EQ(db_.Rows("SELECT user_name, what, before_value, after_value FROM site_change"),
+            (std::vector<std::vector<std::string>>{{"-", "address added", "", "7 Weir Lane, Fellgate, ZZ5 8JD"}}));
+}
+
 TEST_F(StaffAccountsTest, ARemovedAccountsSessionEnds) {
   WithAccount("alice", "alice's secret");
   auto right = Post("/login", {{"user", "alice"}, {"password", "alice's secret"}});

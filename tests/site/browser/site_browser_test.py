@@ -123,6 +123,18 @@ class SiteInBrowserTest(unittest.TestCase):
         self.assertEqual(self.text_of("h1"), "Fellgate Mapping Partnership")
         self.assertEqual(self.text_of("nav a.current"), "Organisations")
 
+    def test_pages_reflow_at_375_pixels(self):
+        self.browser.set_window_size(375, 800)
+        try:
+            for path in ("/members/search?surname=mar", "/members/view?id=1", "/organisations/view?id=1"):
+                with self.subTest(path=path):
+                    self.open(path)
+                    width = self.browser.execute_script("return document.documentElement.scrollWidth")
+                    inner = self.browser.execute_script("return window.innerWidth")
+                    self.assertLessEqual(width, inner)
+        finally:
+            self.browser.set_window_size(1200, 900)
+
     def test_create_a_member_through_the_forms(self):
         self.open("/members/search")
         self.browser.find_element(By.LINK_TEXT, "New member").click()
