@@ -144,14 +144,13 @@ void SaveAddressPage(PageRequest& page) {
   AddressValues values = PostedAddress(page);
   std::string before;
   if (link_ref != 0) {
-    std::vector<Row> stored = QueryRows(
-        u"SELECT l.address1, l.address2, l.address3, l.town, l.county, l.postcode FROM " +
-        owner.link_table + u" k JOIN location l ON l.location_ref = k.location_ref WHERE k." + owner.link_ref +
-        u" = " + Decimal(link_ref));
+    std::vector<Row> stored =
+        QueryRows(u"SELECT l.address1, l.address2, l.address3, l.town, l.county, l.postcode FROM " + owner.link_table +
+                  u" k JOIN location l ON l.location_ref = k.location_ref WHERE k." + owner.link_ref + u" = " +
+                  Decimal(link_ref));
     if (!stored.empty()) {
       std::vector<std::u16string> parts;
-      for (std::u16string_view column :
-           {u"address1", u"address2", u"address3", u"town", u"county", u"postcode"}) {
+      for (std::u16string_view column : {u"address1", u"address2", u"address3", u"town", u"county", u"postcode"}) {
         parts.push_back(FromUtf8(stored[0].Text(column)));
       }
       before = AddressLine({parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]});

@@ -76,7 +76,8 @@ std::string Page(std::string_view title, std::string_view body, std::string_view
     out += "<a href=\"";
     out += entry.href;
     out += '"';
-    if (&entry == current) out += path == entry.href ? " class=\"current\" aria-current=\"page\"" : " class=\"current\"";
+    if (&entry == current)
+      out += path == entry.href ? " class=\"current\" aria-current=\"page\"" : " class=\"current\"";
     out += '>';
     out += entry.text;
     out += "</a>";

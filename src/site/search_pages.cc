@@ -191,7 +191,8 @@ std::vector<Row> Results(const Kind& kind, const Criteria& c, int32_t top) {
 }
 
 int32_t CountOf(const Kind& kind, const Criteria& c) {
-  std::vector<Row> rows = QueryRows(u"SELECT COUNT(*) AS n FROM " + std::u16string(kind.table) + u" x" + Where(kind, c));
+  std::vector<Row> rows =
+      QueryRows(u"SELECT COUNT(*) AS n FROM " + std::u16string(kind.table) + u" x" + Where(kind, c));
   return rows.empty() ? 0 : rows[0].Number(u"n");
 }
 
@@ -213,8 +214,8 @@ std::string Cell(std::string_view text) { return "<td>" + Escape(text) + "</td>"
 
 std::string Field(std::string_view id, std::string_view label, std::u16string_view value, std::string_view extra = {}) {
   return "<tr><td><label for=\"" + std::string(id) + "\">" + std::string(label) + "</label></td><td><input id=\"" +
-         std::string(id) + "\" name=\"" + std::string(id) + "\" value=\"" + Escape(value) + "\"" +
-         std::string(extra) + "></td></tr>\r\n";
+         std::string(id) + "\" name=\"" + std::string(id) + "\" value=\"" + Escape(value) + "\"" + std::string(extra) +
+         "></td></tr>\r\n";
 }
 
 struct SearchPageText {
@@ -237,7 +238,8 @@ void Search(PageRequest& page, const Kind& kind, const SearchPageText& text, std
   body += "<form method=\"get\" action=\"" + text.path + "\" id=\"search\">\r\n<table>\r\n" +
           Field(text.name_field, text.name_label, c.name) + Field("number", "Member number", FromUtf8(c.number)) +
           Field("town", "Town begins with", c.town) + Field("postcode", "Postcode begins with", c.postcode) +
-          Field("email", "E-mail", c.email) + "</table>\r\n<p><button type=\"submit\">Search</button></p>\r\n</form>\r\n";
+          Field("email", "E-mail", c.email) +
+          "</table>\r\n<p><button type=\"submit\">Search</button></p>\r\n</form>\r\n";
   if (&kind == &kMembers) {
     body +=
         "<p><a href=\"/members/new\" id=\"new-member\">New member</a> "
@@ -269,15 +271,16 @@ void Search(PageRequest& page, const Kind& kind, const SearchPageText& text, std
   const std::string query = QueryOf(c, text.name_field);
   const std::string base = text.path + "?" + query;
   const std::string sorted = c.sort == "number" ? "&sort=number" : "";
-  body += "<p>Sort by: " +
-          (c.sort == "name" ? std::string("<b>name</b>")
-                            : "<a href=\"" + Escape(base) + "\" id=\"sort-name\">name</a>") +
-          " | " +
-          (c.sort == "number" ? std::string("<b>member number</b>")
-                              : "<a href=\"" + Escape(base + "&sort=number") + "\" id=\"sort-number\">member number</a>") +
-          " | <a href=\"" + Escape(text.path + ".csv?" + query + sorted) + "\" id=\"csv\">Download as CSV</a></p>\r\n";
-  body += "<table class=\"list\" id=\"results\">\r\n<tr><th>Name</th><th>Member number</th><th>Status</th><th>Town</th>"
-          "<th>Postcode</th></tr>\r\n";
+  body +=
+      "<p>Sort by: " +
+      (c.sort == "name" ? std::string("<b>name</b>") : "<a href=\"" + Escape(base) + "\" id=\"sort-name\">name</a>") +
+      " | " +
+      (c.sort == "number" ? std::string("<b>member number</b>")
+                          : "<a href=\"" + Escape(base + "&sort=number") + "\" id=\"sort-number\">member number</a>") +
+      " | <a href=\"" + Escape(text.path + ".csv?" + query + sorted) + "\" id=\"csv\">Download as CSV</a></p>\r\n";
+  body +=
+      "<table class=\"list\" id=\"results\">\r\n<tr><th>Name</th><th>Member number</th><th>Status</th><th>Town</th>"
+      "<th>Postcode</th></tr>\r\n";
   for (int32_t i = first; i < last; ++i) {
     const Row& row = rows[static_cast<size_t>(i)];
     body += std::string(row.Number(u"member_ref") == 0 ? "<tr class=\"no-membership\">" : "<tr>") + "<td><a href=\"" +
@@ -289,11 +292,13 @@ void Search(PageRequest& page, const Kind& kind, const SearchPageText& text, std
   if (pages > 1) {
     body += "<nav class=\"pages\" aria-label=\"Result pages\" id=\"pages\">";
     if (c.page > 1) {
-      body += "<a href=\"" + Escape(base + sorted + "&page=" + std::to_string(c.page - 1)) + "\" rel=\"prev\">Previous</a> ";
+      body += "<a href=\"" + Escape(base + sorted + "&page=" + std::to_string(c.page - 1)) +
+              "\" rel=\"prev\">Previous</a> ";
     }
     body += "Page " + std::to_string(c.page) + " of " + std::to_string(pages);
     if (c.page < pages) {
-      body += " <a href=\"" + Escape(base + sorted + "&page=" + std::to_string(c.page + 1)) + "\" rel=\"next\">Next</a>";
+      body +=
+          " <a href=\"" + Escape(base + sorted + "&page=" + std::to_string(c.page + 1)) + "\" rel=\"next\">Next</a>";
     }
     body += "</nav>\r\n";
   }
@@ -328,9 +333,9 @@ void SearchCsv(PageRequest& page, const Kind& kind, const SearchPageText& text) 
   page.response().set_content(out, "text/csv; charset=utf-8");
 }
 
-const SearchPageText kMemberText{"/members/search", "surname", "Surname begins with", "/members/view?id=",
-                                 "member", "members"};
-const SearchPageText kOrganisationText{"/organisations/search", "name", "Name begins with",
+const SearchPageText kMemberText{"/members/search",   "surname", "Surname begins with",
+                                 "/members/view?id=", "member",  "members"};
+const SearchPageText kOrganisationText{"/organisations/search",   "name",         "Name begins with",
                                        "/organisations/view?id=", "organisation", "organisations"};
 
 }  // namespace
@@ -340,7 +345,8 @@ void AddSearchPages(Routes& routes) {
   routes.Get("/members/search.csv", [](PageRequest& page) { SearchCsv(page, kMembers, kMemberText); });
   routes.Get("/organisations/search",
              [](PageRequest& page) { Search(page, kOrganisations, kOrganisationText, "Find an organisation"); });
-  routes.Get("/organisations/search.csv", [](PageRequest& page) { SearchCsv(page, kOrganisations, kOrganisationText); });
+  routes.Get("/organisations/search.csv",
+             [](PageRequest& page) { SearchCsv(page, kOrganisations, kOrganisationText); });
 }
 
 }  // namespace tarnbeck::site

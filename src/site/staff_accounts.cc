@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "data/write_lock.h"
-#include "site/rows.h"
 #include "frame/general_sql.h"
+#include "site/rows.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::site {
@@ -52,15 +52,15 @@ int32_t StaffAccountCount() {
 
 std::optional<StaffPassword> StaffAccount(std::string_view name, std::string* stored) {
   if (!ValidStaffName(name) || !HasTable(u"site_staff")) return std::nullopt;
-  std::vector<Row> rows =
-      QueryRows(u"SELECT user_name, password_hash FROM site_staff WHERE user_name = " + Name(name));
+  std::vector<Row> rows = QueryRows(u"SELECT user_name, password_hash FROM site_staff WHERE user_name = " + Name(name));
   if (rows.empty()) return std::nullopt;
   if (stored) *stored = rows[0].Text(u"user_name");
   return StaffPassword::Parse(rows[0].Text(u"password_hash"));
 }
 
 bool StaffAccountExists(std::string_view name) {
-  return ValidStaffName(name) && HasTable(u"site_staff") && !QueryRows(u"SELECT 1 AS x FROM site_staff WHERE user_name = " + Name(name)).empty();
+  return ValidStaffName(name) && HasTable(u"site_staff") &&
+         !QueryRows(u"SELECT 1 AS x FROM site_staff WHERE user_name = " + Name(name)).empty();
 }
 
 void AddStaffAccount(std::string_view name, const std::string& hash_line) {
@@ -100,11 +100,11 @@ bool AdoptSharedPassword(const std::string& hash_line) {
 void RecordChange(std::string_view user, std::u16string_view entity, int32_t entity_ref, std::string_view what,
                   std::string_view before, std::string_view after) {
   EnsureStaffTables();
-  Exec(u"INSERT INTO site_change (changed_at, user_name, entity, entity_ref, what, before_value, after_value) "
-       u"VALUES (getdate(), " +
-       Quoted(FromUtf8(user)) + u", " + Quoted(entity) +
-       u", " + FromUtf8(std::to_string(entity_ref)) + u", " + Quoted(FromUtf8(what)) + u", " +
-       Quoted(FromUtf8(before)) + u", " + Quoted(FromUtf8(after)) + u")");
+  Exec(
+      u"INSERT INTO site_change (changed_at, user_name, entity, entity_ref, what, before_value, after_value) "
+      u"VALUES (getdate(), " +
+      Quoted(FromUtf8(user)) + u", " + Quoted(entity) + u", " + FromUtf8(std::to_string(entity_ref)) + u", " +
+      Quoted(FromUtf8(what)) + u", " + Quoted(FromUtf8(before)) + u", " + Quoted(FromUtf8(after)) + u")");
 }
 
 void WholeOrNothing(const std::function<void()>& work) {
@@ -128,10 +128,9 @@ void WholeOrNothing(const std::function<void()>& work) {
 
 std::vector<Row> ChangesOf(std::u16string_view entity, int32_t entity_ref) {
   if (!HasTable(u"site_change")) return {};
-  return QueryRows(
-      u"SELECT changed_at, user_name, what, before_value, after_value FROM site_change WHERE entity = " +
-      Quoted(entity) + u" AND entity_ref = " + FromUtf8(std::to_string(entity_ref)) +
-      u" ORDER BY change_ref DESC");
+  return QueryRows(u"SELECT changed_at, user_name, what, before_value, after_value FROM site_change WHERE entity = " +
+                   Quoted(entity) + u" AND entity_ref = " + FromUtf8(std::to_string(entity_ref)) +
+                   u" ORDER BY change_ref DESC");
 }
 
 }  // namespace tarnbeck::site

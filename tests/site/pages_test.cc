@@ -261,10 +261,11 @@ TEST_F(PagesTest, OrganisationSearch) {
   }
   auto page = Get("/organisations/search?name=fell");
   ASSERT_TRUE(page);
-  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"results\">\r\n", "</table>"),
-            "<tr><th>Name</th><th>Member number</th><th>Status</th><th>Town</th><th>Postcode</th></tr>\r\n"
-            "<tr><td><a href=\"/organisations/view?id=2\">Fellgate Mapping Partnership</a></td><td>8</td><td>Active</td>"
-            "<td>Fellgate</td><td>ZZ5 2LP</td></tr>\r\n");
+  EXPECT_EQ(
+      Between(page->body, "<table class=\"list\" id=\"results\">\r\n", "</table>"),
+      "<tr><th>Name</th><th>Member number</th><th>Status</th><th>Town</th><th>Postcode</th></tr>\r\n"
+      "<tr><td><a href=\"/organisations/view?id=2\">Fellgate Mapping Partnership</a></td><td>8</td><td>Active</td>"
+      "<td>Fellgate</td><td>ZZ5 2LP</td></tr>\r\n");
 }
 
 TEST_F(PagesTest, PagesCarryTheViewportAndTheStyle) {

@@ -134,16 +134,16 @@ TEST_F(StaffAccountsTest, EveryAddressChangeIsLoggedWithWhoWhenBeforeAndAfter) {
   auto right = Post("/login", {{"user", "alice"}, {"password", "alice's secret"}});
   ASSERT_TRUE(right);
   ASSERT_EQ(right->status, 303);
-  const httplib::Params moved{{"EntityType", "INDIVIDUAL"}, {"SysRef", "6"},          {"LocRef", "8"},
-                              {"Add1", "Weir Lane"},        {"Town", "Fellgate"},     {"County", "Fellshire"},
-                              {"Postcode", "ZZ5 8JC"},      {"LocType", "3"},         {"main_loc", "Y"}};
+  const httplib::Params moved{{"EntityType", "INDIVIDUAL"}, {"SysRef", "6"},      {"LocRef", "8"},
+                              {"Add1", "Weir Lane"},        {"Town", "Fellgate"}, {"County", "Fellshire"},
+                              {"Postcode", "ZZ5 8JC"},      {"LocType", "3"},     {"main_loc", "Y"}};
   auto saved = Post("/address/save", moved);
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
   httplib::Params empty = moved;
   empty.erase("Add1");
   empty.erase("LocRef");
-  empty.emplace("LocRef", "0");  // a new address: link 8 was replaced and is closed now
+  empty.emplace("LocRef", "0");                 // a new address: link 8 was replaced and is closed now
   auto refused = Post("/address/save", empty);  // the messages, and nothing stored or logged
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 422);
@@ -174,8 +174,12 @@ TEST_F(StaffAccountsTest, TheSiteKeepsWorkingWhenItsTablesAreGoneUnderIt) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("<p>No change is on record.</p>"), std::string::npos);
-  auto saved = Post("/address/save", {{"EntityType", "INDIVIDUAL"}, {"SysRef", "6"}, {"LocRef", "0"},
-                                      {"Add1", "7 Weir Lane"}, {"Town", "Fellgate"}, {"Postcode", "ZZ5 8JD"},
+  auto saved = Post("/address/save", {{"EntityType", "INDIVIDUAL"},
+                                      {"SysRef", "6"},
+                                      {"LocRef", "0"},
+                                      {"Add1", "7 Weir Lane"},
+                                      {"Town", "Fellgate"},
+                                      {"Postcode", "ZZ5 8JD"},
                                       {"LocType", "1"}});
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 303) << saved->body;
