@@ -5,6 +5,7 @@
 #include "data/write_lock.h"
 #include "frame/general_sql.h"
 #include "site/rows.h"
+#include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::site {
@@ -14,10 +15,16 @@ void Exec(const std::u16string& sql) { frame::ExecuteSql(sql, std::u16string());
 
 std::u16string Name(std::string_view name) { return Quoted(FromUtf8(name)); }
 
-// Whether the site's table `name` is there: a database restored under the running site (or made by
-// another program) may lack the tables made at the site's start.
-bool HasTable(std::u16string_view name) {
-  return !QueryRows(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = " + Quoted(name)).empty();
+// The rows of `sql`, which reads the site's table `table`; none when the table is not there: a
+// database restored under the running site (or made by another program) may lack the tables made at
+// the site's start. One statement: the engine's refusal tells a missing table, not a look beforehand.
+std::vector<Row> SiteTableRows(const std::u16string& sql, std::u16string_view table) {
+  try {
+    return QueryRows(sql);
+  } catch (const Error& error) {
+    if (error.description().find(u"no such table: " + std::u16string(table)) != std::u16string::npos) return {};
+    throw;
+  }
 }
 
 }  // namespace
@@ -45,22 +52,22 @@ bool ValidStaffName(std::string_view name) {
 }
 
 int32_t StaffAccountCount() {
-  if (!HasTable(u"site_staff")) return 0;
-  std::vector<Row> rows = QueryRows(u"SELECT COUNT(*) AS n FROM site_staff");
+  std::vector<Row> rows = SiteTableRows(u"SELECT COUNT(*) AS n FROM site_staff", u"site_staff");
   return rows.empty() ? 0 : rows[0].Number(u"n");
 }
 
 std::optional<StaffPassword> StaffAccount(std::string_view name, std::string* stored) {
-  if (!ValidStaffName(name) || !HasTable(u"site_staff")) return std::nullopt;
-  std::vector<Row> rows = QueryRows(u"SELECT user_name, password_hash FROM site_staff WHERE user_name = " + Name(name));
+  if (!ValidStaffName(name)) return std::nullopt;
+  std::vector<Row> rows =
+      SiteTableRows(u"SELECT user_name, password_hash FROM site_staff WHERE user_name = " + Name(name), u"site_staff");
   if (rows.empty()) return std::nullopt;
   if (stored) *stored = rows[0].Text(u"user_name");
   return StaffPassword::Parse(rows[0].Text(u"password_hash"));
 }
 
 bool StaffAccountExists(std::string_view name) {
-  return ValidStaffName(name) && HasTable(u"site_staff") &&
-         !QueryRows(u"SELECT 1 AS x FROM site_staff WHERE user_name = " + Name(name)).empty();
+  return ValidStaffName(name) &&
+         !SiteTableRows(u"SELECT 1 AS x FROM site_staff WHERE user_name = " + Name(name), u"site_staff").empty();
 }
 
 void AddStaffAccount(std::string_view name, const std::string& hash_line) {
@@ -127,10 +134,10 @@ void WholeOrNothing(const std::function<void()>& work) {
 }
 
 std::vector<Row> ChangesOf(std::u16string_view entity, int32_t entity_ref) {
-  if (!HasTable(u"site_change")) return {};
-  return QueryRows(u"SELECT changed_at, user_name, what, before_value, after_value FROM site_change WHERE entity = " +
-                   Quoted(entity) + u" AND entity_ref = " + FromUtf8(std::to_string(entity_ref)) +
-                   u" ORDER BY change_ref DESC");
+  return SiteTableRows(
+      u"SELECT changed_at, user_name, what, before_value, after_value FROM site_change WHERE entity = " +
+          Quoted(entity) + u" AND entity_ref = " + FromUtf8(std::to_string(entity_ref)) + u" ORDER BY change_ref DESC",
+      u"site_change");
 }
 
 }  // namespace tarnbeck::site
