@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "host/db_command.h"
 #include "site/site.h"
@@ -41,35 +42,6 @@ void Check(bool condition, const std::string& what) {
   }
 }
 
-struct Target {
-  bool post;
-  const char* path;
-};
-constexpr Target kTargets[] = {
-    {false, "/"},
-    {false, "/members/search"},
-    {false, "/members/view"},
-    {false, "/members/new"},
-    {true, "/members/new"},
-    {false, "/organisations/view"},
-    {false, "/organisations/new"},
-    {true, "/organisations/new"},
-    {true, "/organisations/contact"},
-    {false, "/address/edit"},
-    {true, "/address/save"},
-    {false, "/common/paf-lookup"},
-    {false, "/mailmerge/"},
-    {true, "/mailmerge/preview"},
-    {false, "/reports/"},
-    {true, "/reports/new"},
-    {false, "/reports/page"},
-    {true, "/reports/save"},
-    {false, "/reports/render"},
-    {false, "/cpd/statement"},
-    {false, "/login"},
-    {true, "/login"},
-    {false, "/no/such/page"},
-};
 
 // One request over a new loopback connection; the whole answer (the server closes it).
 std::string Exchange(int port, const std::string& request) {
@@ -95,12 +67,18 @@ std::string Exchange(int port, const std::string& request) {
   return answer;
 }
 
+struct Target {
+  bool post;
+  std::string path;
+};
+
 // The site, its session cookie and form token, and a connection that sees the database's changes.
 struct Fixture {
   std::filesystem::path dir;
   std::ostringstream log;
   std::unique_ptr<tarnbeck::site::Site> site;
   int port = 0;
+  std::vector<Target> targets;  // every route of the site, and a path none answers
   std::string cookie;
   std::string token;
   sqlite3* db = nullptr;
@@ -127,6 +105,8 @@ struct Fixture {
                                .string();
     site = std::make_unique<tarnbeck::site::Site>(options, log);
     port = site->Bind();
+    for (const auto& [post, path] : site->RoutePaths()) targets.push_back({post, path});
+    targets.push_back({false, "/no/such/page"});
     std::thread([this] { site->Run(); }).detach();
     const std::string page =
         Exchange(port, "GET /members/new HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
@@ -211,7 +191,7 @@ std::string Marked(std::string_view text, bool mark) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   Fixture& fixture = TheFixture();
-  const Target& target = kTargets[data[0] % std::size(kTargets)];
+  const Target& target = fixture.targets[data[0] % fixture.targets.size()];
   const uint8_t flags = data[1];
   const bool with_cookie = flags & 1;
   const bool with_token = (flags & 2) && with_cookie;

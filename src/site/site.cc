@@ -670,4 +670,10 @@ void Site::Stop() {
 
 bool Site::Secure() const { return impl_->secure_cookie_; }
 
+std::vector<std::pair<bool, std::string>> Site::RoutePaths() const {
+  std::vector<std::pair<bool, std::string>> paths;
+  for (const Route& route : impl_->routes_.all()) paths.emplace_back(route.post, route.path);
+  return paths;
+}
+
 }  // namespace tarnbeck::site

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "site/connection.h"
@@ -97,6 +98,8 @@ class Site {
   void Stop();
   // Whether the session cookie carries Secure (TLS, or behind a proxy).
   bool Secure() const;
+  // The site's pages as its route table holds them: method (true for POST) and path.
+  std::vector<std::pair<bool, std::string>> RoutePaths() const;
 
   HostCache& cache() { return cache_; }
   SessionStore& sessions() { return sessions_; }
