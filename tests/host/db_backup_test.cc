@@ -26,6 +26,7 @@
 #include "data/database_backup.h"
 #include "data/database_init.h"
 #include "host/db_command.h"
+#include "support/serve_process.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -270,50 +271,6 @@ TEST_F(DbBackupTest, ARestoreIsSeenByTheProcessesThatHoldTheTarget) {
   EXPECT_EQ(Check(live_), live_ + ": ok\n");
 }
 
-// `tarnbeck serve` as its own process on a free loopback port, stopped with SIGTERM.
-class Server {
- public:
-  explicit Server(const std::string& db) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    std::fflush(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      const int log = ::open((db + ".serve.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (log >= 0) ::dup2(log, 2);
-      const std::string program = std::string(TARNBECK_BINARY_DIR) + "/tarnbeck";
-      ::execl(program.c_str(), "tarnbeck", "serve", "--db", db.c_str(), "--port", "0", "--threads", "4",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string line;  // "tarnbeck serve: http://127.0.0.1:PORT/ (PATH)"
-    char c;
-    while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
-    output_ = out[0];
-    std::smatch match;
-    if (std::regex_search(line, match, std::regex(":([0-9]+)/"))) port_ = std::stoi(match[1]);
-  }
-  ~Server() { Stop(); }
-  int port() const { return port_; }
-  int Stop() {
-    if (pid_ <= 0) return -1;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    ::close(output_);
-    return status;
-  }
-
- private:
-  pid_t pid_ = 0;
-  int output_ = -1;
-  int port_ = 0;
-};
 
 // The site runs while the CLI restores a backup into its database: the pages show the restored
 // addresses at once, its next post is kept, and the file is sound after it stops.
@@ -321,7 +278,7 @@ TEST_F(DbBackupTest, ASiteThatRunsServesTheRestoredRows) {
   const std::string backup = dir_.File("backup.db");
   std::ostringstream out, err;
   ASSERT_EQ(RunDbBackup(live_, backup, false, out, err), 0) << err.str();
-  Server server(live_);
+  testing::ServeProcess server(live_);
   ASSERT_GT(server.port(), 0);
   httplib::Client client("127.0.0.1", server.port());
   client.set_read_timeout(30);

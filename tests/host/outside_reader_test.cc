@@ -23,6 +23,7 @@
 #include "data/database_check.h"
 #include "data/database_init.h"
 #include "data/pool.h"
+#include "support/serve_process.h"
 #include "support/temp_dir.h"
 #include "tarnbeck/text.h"
 
@@ -129,59 +130,12 @@ TEST(OutsideReaderTest, APrivateConnectionRunBesideAPooledWriterLosesNothing) {
   EXPECT_EQ(data::CheckSqliteDatabase(path), std::vector<std::string>{"ok"});
 }
 
-// `tarnbeck serve` as its own process on a free loopback port; Stop() sends SIGTERM and waits.
-class Server {
- public:
-  explicit Server(const std::string& db) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    std::fflush(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      const int log = ::open((db + ".serve.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (log >= 0) ::dup2(log, 2);  // the request log, kept beside the database for a failing run
-      ::execl(Program().c_str(), "tarnbeck", "serve", "--db", db.c_str(), "--port", "0", "--threads", "4",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    // "tarnbeck serve: http://127.0.0.1:PORT/ (PATH)"
-    std::string line;
-    char c;
-    while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
-    output_ = out[0];
-    std::smatch match;
-    if (std::regex_search(line, match, std::regex(":([0-9]+)/"))) port_ = std::stoi(match[1]);
-  }
-  ~Server() { Stop(); }
-
-  int port() const { return port_; }
-
-  // The exit status, or -1 when it had already been stopped.
-  int Stop() {
-    if (pid_ <= 0) return -1;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    ::close(output_);
-    return status;
-  }
-
- private:
-  pid_t pid_ = 0;
-  int output_ = -1;
-  int port_ = 0;
-};
 
 TEST(OutsideReaderTest, TheSiteKeepsEveryPostItAnsweredWhileOtherProgramsOpenTheFile) {
   testing::TempDir dir;
   const std::string path = dir.File("members.db");
   data::CreateSqliteDatabase(path, true, false);
-  Server server(path);
+  testing::ServeProcess server(path);
   ASSERT_GT(server.port(), 0);
   httplib::Client client("127.0.0.1", server.port());
   client.set_read_timeout(30);

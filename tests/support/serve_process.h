@@ -1,0 +1,67 @@
+// ServeProcess: the built `tarnbeck serve` as a child process on a database file, on a free loopback
+// port, its request log kept beside the database (PATH.serve.log) for a failing run. Stop (or the
+// destructor) ends it with SIGTERM, as a service manager would, and waits for it.
+#ifndef TARNBECK_TESTS_SUPPORT_SERVE_PROCESS_H_
+#define TARNBECK_TESTS_SUPPORT_SERVE_PROCESS_H_
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+namespace tarnbeck::testing {
+
+class ServeProcess {
+ public:
+  explicit ServeProcess(const std::string& db) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      const int log = ::open((db + ".serve.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (log >= 0) ::dup2(log, 2);  // the request log, kept beside the database for a failing run
+      ::execl((std::string(TARNBECK_BINARY_DIR) + "/tarnbeck").c_str(), "tarnbeck", "serve", "--db", db.c_str(), "--port", "0", "--threads", "4",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // "tarnbeck serve: http://127.0.0.1:PORT/ (PATH)"
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
+    output_ = out[0];
+    std::smatch match;
+    if (std::regex_search(line, match, std::regex(":([0-9]+)/"))) port_ = std::stoi(match[1]);
+  }
+  ~ServeProcess() { Stop(); }
+
+  int port() const { return port_; }
+
+  // The exit status, or -1 when it had already been stopped.
+  int Stop() {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+    ::close(output_);
+    return status;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int output_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace tarnbeck::testing
+
+#endif  // TARNBECK_TESTS_SUPPORT_SERVE_PROCESS_H_
