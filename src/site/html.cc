@@ -59,13 +59,14 @@ const NavEntry* SectionOf(std::string_view path) {
 
 }  // namespace
 
-std::string Page(std::string_view title, std::string_view body, std::string_view path) {
+std::string Page(std::string_view title, std::string_view body, std::string_view path, bool failed) {
   std::string out;
   out.reserve(body.size() + 1024);
   out +=
       "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
       "<title>";
+  if (failed) out += "Error: ";
   out += Escape(title);
   out +=
       " - tarnbeck</title>\r\n<link rel=\"stylesheet\" href=\"/common/site.css\">\r\n</head>\r\n<body>\r\n"
@@ -86,8 +87,29 @@ std::string Page(std::string_view title, std::string_view body, std::string_view
   out += Escape(title);
   out += "</h1>\r\n";
   out += body;
-  out += "</main>\r\n</body>\r\n</html>\r\n";
+  out += "</main>\r\n";
+  if (failed) {
+    out +=
+        "<script>var summary = document.getElementById(\"error-summary\"); if (summary) { summary.focus(); }"
+        "</script>\r\n";
+  }
+  out += "</body>\r\n</html>\r\n";
   return out;
+}
+
+std::string ErrorSummaryHtml(const std::vector<FieldError>& errors) {
+  if (errors.empty()) return {};
+  std::string out =
+      "<div class=\"error-summary\" role=\"alert\" tabindex=\"-1\" id=\"error-summary\"><h2>There is a problem</h2>"
+      "\r\n<ul>\r\n";
+  for (const FieldError& error : errors) {
+    if (error.field_id.empty()) {
+      out += "<li>" + Escape(error.message) + "</li>\r\n";
+    } else {
+      out += "<li><a href=\"#" + Escape(error.field_id) + "\">" + Escape(error.message) + "</a></li>\r\n";
+    }
+  }
+  return out + "</ul></div>\r\n";
 }
 
 std::string TokenField(std::string_view token) {

@@ -39,7 +39,7 @@ int32_t PageRequest::Number(std::string_view name, int32_t fallback) const {
 
 void PageRequest::Html(std::string_view title, std::string_view body, int status) {
   response_.status = status;
-  response_.set_content(Page(title, body, request_.path), "text/html; charset=utf-8");
+  response_.set_content(Page(title, body, request_.path, failed_), "text/html; charset=utf-8");
 }
 
 void PageRequest::Redirect(const std::string& location) {

@@ -76,8 +76,12 @@ class PageRequest {
   // that fits 32 bits.
   int32_t Number(std::string_view name, int32_t fallback = 0) const;
 
-  // Writes a whole HTML page (see Page in html.h).
+  // Writes a whole HTML page (see Page in html.h), marked failed when set_failed was called.
   void Html(std::string_view title, std::string_view body, int status = 200);
+  // The page shows a form sent back with its errors: "Error: " starts its title and focus moves to
+  // its error summary. Set before Html.
+  void set_failed(bool failed = true) { failed_ = failed; }
+  bool failed() const { return failed_; }
   // 303 to `location` (a path of this site).
   void Redirect(const std::string& location);
 
@@ -89,6 +93,7 @@ class PageRequest {
   std::u16string_view render_key_;
   std::string_view template_path_;
   std::u16string_view render_signing_key_;
+  bool failed_ = false;
 };
 
 using PageHandler = std::function<void(PageRequest&)>;
