@@ -5,6 +5,8 @@
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "data/sqlite_functions.h"
+#include "frame/binder.h"
+#include "frame/catalogue_registry.h"
 #include "tarnbeck/convert.h"
 
 namespace tarnbeck {
@@ -46,5 +48,24 @@ std::u16string dedupe::search() {
   connection.Close();
   return found;
 }
+
+using frame::Arg;
+using frame::Method;
+using frame::Property;
+using frame::PropertyGet;
+
+// The late-bound interface of dedupe, in slot order.
+const frame::MemberTable& dedupe::Members() const {
+  static const frame::MemberTable table(
+      u"dedupe", {
+                     Property<&dedupe::GetDNSConnectionString, &dedupe::PutDNSConnectionString>(u"DNSConnectionString"),
+                     Method<&dedupe::addColumns>(u"addColumns", {Arg(u"key"), Arg(u"Item")}),
+                     Method<&dedupe::search>(u"search"),
+                     PropertyGet<&dedupe::GetSearchSQL>(u"SearchSQL"),
+                 });
+  return table;
+}
+
+TARNBECK_REGISTER_CLASS(dedupe)
 
 }  // namespace tarnbeck

@@ -5,6 +5,8 @@
 
 #include "data/connection.h"
 #include "data/data_errors.h"
+#include "frame/binder.h"
+#include "frame/catalogue_registry.h"
 #include "frame/item_enumerator.h"
 #include "frame/module_state.h"
 #include "frame/writing_member.h"
@@ -200,5 +202,45 @@ void Report::SaveReport() {
   }
   connection.Close();
 }
+
+using frame::Arg;
+using frame::Method;
+using frame::Opt;
+using frame::Property;
+using frame::PropertyGet;
+using R = Report;
+
+// The late-bound interface of Report, in slot order; PageInstanceItem is its default member.
+const frame::MemberTable& Report::Members() const {
+  static const frame::MemberTable table(
+      u"Report",
+      {
+          PropertyGet<&R::GetReport_REF>(u"Report_REF"),
+          Property<&R::GetReportName, &R::PutReportName>(u"ReportName"),
+          PropertyGet<&R::GetReportFileNameOld>(u"ReportFileNameOld"),
+          PropertyGet<&R::GetReportFileNameNew>(u"ReportFileNameNew"),
+          Property<&R::GetReportStatus, &R::PutReportStatus>(u"ReportStatus"),
+          PropertyGet<&R::GetPageInstanceCount>(u"PageInstanceCount"),
+          PropertyGet<&R::GetNewEnum>(u"NewEnum"),
+          Property<&R::GetReportUserContext, &R::PutReportUserContext>(u"ReportUserContext"),
+          PropertyGet<&R::GetOriginalParameterCount>(u"OriginalParameterCount"),
+          Method<&R::OriginalParameterItem>(u"OriginalParameterItem", {Arg(u"vIndex")}),
+          Method<&R::CurrentPageInstance>(u"CurrentPageInstance"),
+          Method<&R::SetupReportToRender>(
+              u"SetupReportToRender", {Arg(u"theReportRef"), Arg(u"theReportPageRef"), Opt(u"strConnectionString")}),
+          Method<&R::ReportRenderURL>(u"ReportRenderURL", {Arg(u"theGlobalHashKey"), Opt(u"ReportPageInstanceRef")}),
+          Method<&R::PageInstanceItem>(u"PageInstanceItem", {Arg(u"vIndex")}),
+          Method<&R::LoadReport>(u"LoadReport",
+                                 {Arg(u"theReportRef"), Opt(u"theUserContext"), Opt(u"theConnectionString")}),
+          Method<&R::CreateNewPageInstance>(
+              u"CreateNewPageInstance",
+              {Arg(u"theReportRef"), Arg(u"thePageName"), Opt(u"theUserContext"), Opt(u"theConnectionString")}),
+          Method<&R::SaveReport>(u"SaveReport"),
+      },
+      u"PageInstanceItem");
+  return table;
+}
+
+TARNBECK_REGISTER_CLASS(Report)
 
 }  // namespace tarnbeck

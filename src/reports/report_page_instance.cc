@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "data/connection.h"
+#include "frame/binder.h"
+#include "frame/catalogue_registry.h"
 #include "frame/module_state.h"
 #include "frame/writing_member.h"
 #include "reports/collection_index.h"
@@ -146,5 +148,40 @@ std::optional<std::u16string> ReportPageInstance::TempValue(const std::u16string
 std::optional<std::u16string> ReportPageInstance::UserDefinedValue(const std::u16string& key) const {
   return PairValue(user_defined_pairs_, key);
 }
+
+using frame::Arg;
+using frame::Method;
+using frame::Property;
+using frame::PropertyGet;
+using I = ReportPageInstance;
+
+// The late-bound interface of ReportPageInstance, in slot order.
+const frame::MemberTable& ReportPageInstance::Members() const {
+  static const frame::MemberTable table(
+      u"ReportPageInstance",
+      {
+          PropertyGet<&I::GetReportPageInstanceRef>(u"ReportPageInstanceRef"),
+          Property<&I::GetReportRef, &I::PutReportRef>(u"ReportRef"),
+          Property<&I::GetPageName, &I::PutPageName>(u"PageName"),
+          Property<&I::GetPageReportRef, &I::PutPageReportRef>(u"PageReportRef"),
+          Property<&I::GetPageReportStatus, &I::PutPageReportStatus>(u"PageReportStatus"),
+          PropertyGet<&I::GetParameterSet>(u"ParameterSet"),
+          Property<&I::GetReportPageUserContext, &I::PutReportPageUserContext>(u"ReportPageUserContext"),
+          Method<&I::SavePageInstance>(u"SavePageInstance"),
+          Method<&I::LoadPageInstance>(u"LoadPageInstance", {Arg(u"thePageInstanceRef"), Arg(u"theUserContext")}),
+          Method<&I::AddTempParameter>(u"AddTempParameter", {Arg(u"theKey"), Arg(u"theValue")}),
+          Method<&I::AddUserDefinedParameter>(u"AddUserDefinedParameter", {Arg(u"theKey"), Arg(u"theValue")}),
+          Method<&I::PageInstanceTempParameterItem>(u"PageInstanceTempParameterItem", {Arg(u"vIndex")}),
+          Method<&I::PageInstanceUserDefinedParameterItem>(u"PageInstanceUserDefinedParameterItem", {Arg(u"vIndex")}),
+          Method<&I::RemoveTempParameter>(u"RemoveTempParameter", {Arg(u"vIndex")}),
+          Method<&I::RemoveUserDefinedParameter>(u"RemoveUserDefinedParameter", {Arg(u"vIndex")}),
+          Method<&I::CheckInstanceTempParameterExists>(u"CheckInstanceTempParameterExists", {Arg(u"vntIndexKey")}),
+          Method<&I::CheckInstanceUserDefinedParameterExists>(u"CheckInstanceUserDefinedParameterExists",
+                                                              {Arg(u"vntIndexKey")}),
+      });
+  return table;
+}
+
+TARNBECK_REGISTER_CLASS(ReportPageInstance)
 
 }  // namespace tarnbeck
