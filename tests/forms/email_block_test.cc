@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "form_text.h"
@@ -22,8 +24,8 @@ class LookupListTest : public FormsTest {
     fax_ = AddLookup("TELT", "FAX", "Fax");
     odd_ = AddLookup("TELT", "O''X", "Odd''s");
   }
-  std::string List(std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args = Args(6, given);
+  std::string List(std::initializer_list<std::pair<std::u16string_view, Variant>> given) {
+    NamedArgs args(given);
     return Html(Call(u"AddressDropDownList", args));
   }
   std::string LastError() { return U8(ToText(Get(u"LastError"))); }
@@ -33,14 +35,18 @@ class LookupListTest : public FormsTest {
 TEST_F(LookupListTest, SelectAndQuery) {
   SysDebugOn();
   const std::string refs = N(personal_) + "," + N(web_);
-  EXPECT_EQ(List({{0, S(refs.c_str())}, {1, L(web_)}, {2, S("EmailType")}, {3, Variant(false)}, {4, S("WWW")}}),
+  EXPECT_EQ(List({{u"AddressTypes", S(refs.c_str())},
+                  {u"DefaultID", L(web_)},
+                  {u"SelectID", S("EmailType")},
+                  {u"ContainsBoolean", Variant(false)},
+                  {u"ContainsLookupType", S("WWW")}}),
             Select("EmailType", {{N(personal_), "Personal e-mail"}}));
   EXPECT_EQ(LastError(),
             "Query:SELECT lookup_ref, lookup_full_desc FROM lookup WHERE lookup_ref IN (" + refs +
                 ")  AND NOT  lookup_code LIKE 'WWW%' ORDER BY lookup_full_desc<br>Contains:WWW<br>Contains "
                 "Bool:False");
   // Omitted: SelectID "LocType", DefaultID 0 (nothing selected), no filter.
-  EXPECT_EQ(List({{0, S(refs.c_str())}}),
+  EXPECT_EQ(List({{u"AddressTypes", S(refs.c_str())}}),
             Select("LocType", {{N(personal_), "Personal e-mail"}, {N(web_), "Web site"}}));
   EXPECT_EQ(LastError(), "Query:SELECT lookup_ref, lookup_full_desc FROM lookup WHERE lookup_ref IN (" + refs +
                              ")  ORDER BY lookup_full_desc<br>Contains:<br>Contains Bool:False");
@@ -62,35 +68,40 @@ TEST_F(LookupListTest, CodeFilter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
-    const std::string html = List({{0, S(all.c_str())}, {2, S("T")}, {3, c.contains}, {4, S(c.prefix)}});
+    const std::string html = List({{u"AddressTypes", S(all.c_str())},
+                                   {u"SelectID", S("T")},
+                                   {u"ContainsBoolean", c.contains},
+                                   {u"ContainsLookupType", S(c.prefix)}});
     std::vector<std::string> options = SelectOptions(html, "T");
     EXPECT_EQ(options, c.options);
   }
   SysDebugOn();
-  List({{0, S(N(odd_).c_str())}, {3, Variant(true)}, {4, S("O'")}});
+  List({{u"AddressTypes", S(N(odd_).c_str())}, {u"ContainsBoolean", Variant(true)}, {u"ContainsLookupType", S("O'")}});
   EXPECT_NE(LastError().find(" AND  lookup_code LIKE 'O''%' ORDER BY"), std::string::npos);
 }
 
 // The list holds whole numbers only: spaces and empty items are passed over, anything else refused.
 TEST_F(LookupListTest, ReferenceList) {
-  EXPECT_EQ(SelectOptions(List({{0, S((" " + N(fax_) + " ,, " + N(web_) + ",").c_str())}, {2, S("X")}}), "X"),
-            (std::vector<std::string>{N(fax_), N(web_)}));
-  EXPECT_EQ(List({{0, S("")}}), "<Empty>");
-  EXPECT_EQ(List({{0, S(" , ")}}), "<Empty>");
-  EXPECT_EQ(List({{0, S("999,-4")}}), "<Empty>");
+  EXPECT_EQ(
+      SelectOptions(
+          List({{u"AddressTypes", S((" " + N(fax_) + " ,, " + N(web_) + ",").c_str())}, {u"SelectID", S("X")}}), "X"),
+      (std::vector<std::string>{N(fax_), N(web_)}));
+  EXPECT_EQ(List({{u"AddressTypes", S("")}}), "<Empty>");
+  EXPECT_EQ(List({{u"AddressTypes", S(" , ")}}), "<Empty>");
+  EXPECT_EQ(List({{u"AddressTypes", S("999,-4")}}), "<Empty>");
   for (const char* bad : {"1 OR 1=1", "1) --", "x", "1.5", "-", "12 13"}) {
     SCOPED_TRACE(bad);
-    std::vector<Variant> args = Args(6, {{0, S(bad)}});
+    NamedArgs args({{u"AddressTypes", S(bad)}});
     EXPECT_EQ(ErrorNumberOf([&] { Call(u"AddressDropDownList", args); }), err::kTypeMismatch);
   }
-  std::vector<Variant> args = Args(6, {{0, S("99999999999")}});
+  NamedArgs args({{u"AddressTypes", S("99999999999")}});
   EXPECT_EQ(ErrorNumberOf([&] { Call(u"AddressDropDownList", args); }), err::kOverflow);
 }
 
 TEST_F(LookupListTest, EncodingOfIdAndDescriptions) {
   const long long tag = AddLookup("TELT", "TAG", "<b>Bold</b> & co");
   AddText("Lookup", N(fax_), "<i>Fax</i>");
-  EXPECT_EQ(List({{0, S((N(tag) + "," + N(fax_)).c_str())}, {2, S("a\"b")}}),
+  EXPECT_EQ(List({{u"AddressTypes", S((N(tag) + "," + N(fax_)).c_str())}, {u"SelectID", S("a\"b")}}),
             "<select class=\"AnswerText\" id=\"a&quot;b\" name=\"a&quot;b\">\r\n\t<option value=\"" + N(tag) +
                 "\">&lt;b&gt;Bold&lt;/b&gt; &amp; co</option>\r\n\t<option value=\"" + N(fax_) +
                 "\"><i>Fax</i></option>\r\n</select>");
@@ -100,10 +111,10 @@ TEST_F(LookupListTest, EncodingOfIdAndDescriptions) {
 // diagnostic; with it off the error reaches the caller. OnErrorOnly keeps a successful call's
 // LastError as it was.
 TEST_F(LookupListTest, TrappingAndDiagnostics) {
-  std::vector<Variant> args = Args(6, {{0, S("1,x")}, {4, S("<W>")}});
+  NamedArgs args({{u"AddressTypes", S("1,x")}, {u"ContainsLookupType", S("<W>")}});
   EXPECT_EQ(ErrorNumberOf([&] { Call(u"AddressDropDownList", args); }), err::kTypeMismatch);
   SysDebugOn();
-  args = Args(6, {{0, S("1,x")}, {4, S("<W>")}});
+  args = NamedArgs({{u"AddressTypes", S("1,x")}, {u"ContainsLookupType", S("<W>")}});
   EXPECT_TRUE(Call(u"AddressDropDownList", args).IsEmpty());
   const std::string error = LastError();
   EXPECT_EQ(error.substr(0, 4), "13: ");
@@ -113,7 +124,7 @@ TEST_F(LookupListTest, TrappingAndDiagnostics) {
       << error;
   // A query that fails in the engine.
   db().Exec("DROP TABLE lookup");
-  args = Args(6, {{0, S("1")}});
+  args = NamedArgs({{u"AddressTypes", S("1")}});
   EXPECT_TRUE(Call(u"AddressDropDownList", args).IsEmpty());
   EXPECT_NE(LastError().find("Query:SELECT lookup_ref, lookup_full_desc FROM lookup WHERE lookup_ref IN (1)  ORDER"),
             std::string::npos);
@@ -127,8 +138,8 @@ TEST_F(LookupListTest, TrappingAndDiagnostics) {
 
 class EmailBlockTest : public LookupListTest {
  protected:
-  std::string Email(std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args = Args(9, given);
+  std::string Email(std::initializer_list<std::pair<std::u16string_view, Variant>> given) {
+    NamedArgs args(given);
     return Html(Call(u"BuildEmail", args));
   }
   static std::string AddressRow(const std::string& label, const std::string& attribute, const std::string& value) {
@@ -140,7 +151,10 @@ class EmailBlockTest : public LookupListTest {
 
 TEST_F(EmailBlockTest, AddressTypeAndDefault) {
   const std::string list = N(personal_) + "," + N(web_);
-  const std::string html = Email({{0, S("a&b@example.com")}, {1, Variant(true)}, {3, L(web_)}, {4, S(list.c_str())}});
+  const std::string html = Email({{u"sfEmail", S("a&b@example.com")},
+                                  {u"Main", Variant(true)},
+                                  {u"sfEmailType", L(web_)},
+                                  {u"sfEmailTypeList", S(list.c_str())}});
   const std::string expected =
       AddressRow("Email:", "", "a&amp;b@example.com") +
       Lines({"<tr>", "   <td class=\"Text\">Email Type&nbsp;&nbsp;   </td>",
@@ -153,29 +167,29 @@ TEST_F(EmailBlockTest, AddressTypeAndDefault) {
   EXPECT_EQ(FormFields(html), (std::vector<std::string>{"text Email", "select EmailType", "hidden main"}));
 
   // Locked (readOnly exactly true), no list, not the default.
-  EXPECT_EQ(Email({{0, S("a@example.com")}, {2, Variant(true)}, {3, L(web_)}}),
+  EXPECT_EQ(Email({{u"sfEmail", S("a@example.com")}, {u"readOnly", Variant(true)}, {u"sfEmailType", L(web_)}}),
             AddressRow(std::string(kPadlock) + " Email:", " readonly", "a@example.com") +
                 HiddenType("EmailType", N(web_)) +
                 Lines({"<tr>", " <td class=\"Text\" align=left>Default Email:&nbsp;&nbsp;</td>",
                        " <td class=\"Text\" align=left>",
                        " <input type=\"checkbox\" id=\"main\" name=\"main\" value=\"Y\">", "   </td>", "</tr>"}));
   // The flags count only when they hold true.
-  EXPECT_EQ(Email({{1, L(1)}, {2, L(1)}, {5, L(1)}}).find("readonly"), std::string::npos);
+  EXPECT_EQ(Email({{u"Main", L(1)}, {u"readOnly", L(1)}, {u"NoMain", L(1)}}).find("readonly"), std::string::npos);
   // NoMain: only the hidden main "N", whatever Main says.
-  EXPECT_EQ(Email({{1, Variant(true)}, {5, Variant(true)}}),
+  EXPECT_EQ(Email({{u"Main", Variant(true)}, {u"NoMain", Variant(true)}}),
             AddressRow("Email:", "", "") + HiddenType("EmailType", "0") + Lines({" " + Hidden("main", "N")}));
 }
 
 TEST_F(EmailBlockTest, DiagnosticsAndTrapping) {
   SysDebugOn();
   // The connection string is not written into the report.
-  Email({{0, S("<a>@example.com")},
-         {1, Variant(true)},
-         {3, L(7)},
-         {4, S("1,2")},
-         {6, Variant(true)},
-         {7, S("W")},
-         {8, Variant(frame::CurrentModuleState().ConnectionString)}});
+  Email({{u"sfEmail", S("<a>@example.com")},
+         {u"Main", Variant(true)},
+         {u"sfEmailType", L(7)},
+         {u"sfEmailTypeList", S("1,2")},
+         {u"sfContainsBoolean", Variant(true)},
+         {u"sfContainsLookupType", S("W")},
+         {u"connectionString", Variant(frame::CurrentModuleState().ConnectionString)}});
   EXPECT_EQ(LastError(),
             Lines({"sfEmail: &lt;a&gt;@example.com", "Main: True", "ReadOnly: False", "sfEmailType: 7",
                    "sfEmailTypeList: 1,2", "NoMain: False", "sfContainsBoolean: True", "sfContainsLookupType: W"}));
@@ -183,7 +197,7 @@ TEST_F(EmailBlockTest, DiagnosticsAndTrapping) {
   // on, the list's report stays in LastError.
   frame::CurrentModuleState().OnErrorOnly = true;
   db().Exec("DROP TABLE lookup");
-  std::vector<Variant> args = Args(9, {{3, L(7)}, {4, S("1")}});
+  NamedArgs args({{u"sfEmailType", L(7)}, {u"sfEmailTypeList", S("1")}});
   EXPECT_NE(Html(Call(u"BuildEmail", args))
                 .find(Lines({"   <td class=\"Text\">   </td>", "  </tr>", "<tr>"}) +
                       " <td class=\"Text\" align=left>Default Email:"),
@@ -191,7 +205,7 @@ TEST_F(EmailBlockTest, DiagnosticsAndTrapping) {
   EXPECT_NE(LastError().find("\r\nQuery:SELECT lookup_ref"), std::string::npos);
   // A failure of the block itself (a text too long to encode) stops it at its first row; the error line
   // comes before the argument list, whatever OnErrorOnly says.
-  args = Args(9, {{0, Variant(std::u16string(40000, u'a'))}});
+  args = NamedArgs({{u"sfEmail", Variant(std::u16string(40000, u'a'))}});
   EXPECT_EQ(Html(Call(u"BuildEmail", args)), "");
   EXPECT_EQ(LastError().substr(0, 3), "6: ");
   EXPECT_NE(LastError().find("\r\nsfEmail: aaaa"), std::string::npos);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "forms_fixture.h"
@@ -21,26 +23,26 @@ TEST_F(FormContextTest, ConnectionStringArgumentStays) {
   const long long type = AddLookup("TELT", "TEL", "Telephone");
   struct Case {
     const char16_t* member;
-    size_t count;
-    std::vector<std::pair<size_t, Variant>> given;
-    size_t position;
+    std::vector<std::pair<std::u16string_view, Variant>> given;
   };
   const Variant zero(int16_t{0});
   const std::vector<Case> cases = {
-      {u"BuildAddress", 22, {{0, zero}, {1, zero}}, 21},
-      {u"BuildUser", 33, {{0, zero}, {1, zero}, {2, Variant(false)}, {3, S("")}}, 26},
-      {u"BuildGrabDetails", 26, {{0, I(2)}, {1, zero}}, 21},
-      {u"BuildCompany", 32, {{0, zero}, {1, zero}, {2, Variant(false)}, {3, S("")}}, 29},
-      {u"BuildTelephone", 8, {{0, L(0)}, {1, Variant(true)}, {2, L(type)}}, 5},
-      {u"BuildEmail", 9, {}, 8},
-      {u"AddressDropDownList", 6, {{0, S(N(type).c_str())}}, 5},
+      {u"BuildAddress", {{u"detailsbitwise", zero}, {u"mandatorybitwise", zero}}},
+      {u"BuildUser",
+       {{u"detailsbitwise", zero}, {u"mandatorybitwise", zero}, {u"IsUpdate", Variant(false)}, {u"readOnly", S("")}}},
+      {u"BuildGrabDetails", {{u"detailsbitwise", I(2)}, {u"emptybitwise", zero}}},
+      {u"BuildCompany",
+       {{u"detailsbitwise", zero}, {u"mandatorybitwise", zero}, {u"IsUpdate", Variant(false)}, {u"readOnly", S("")}}},
+      {u"BuildTelephone", {{u"TelephoneRef", L(0)}, {u"IsNew", Variant(true)}, {u"AddType", L(type)}}},
+      {u"BuildEmail", {}},
+      {u"AddressDropDownList", {{u"AddressTypes", S(N(type).c_str())}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.member));
     const auto call = [&](const std::u16string& connection) {
-      std::vector<Variant> args(c.count, Variant::Missing());
-      for (const auto& [slot, value] : c.given) args[slot] = value;
-      if (!connection.empty()) args[c.position] = Variant(connection);
+      NamedArgs args;
+      for (const auto& [name, value] : c.given) args.Set(name, value);
+      if (!connection.empty()) args.Set(u"connectionString", Variant(connection));
       return Call(c.member, args);
     };
     frame::CurrentModuleState().ConnectionString = kNowhere;
@@ -81,16 +83,25 @@ TEST_F(FormContextTest, DictionariesOnly) {
 // number that cannot exist is a subscript error, a reference list of negatives matches nothing.
 TEST_F(FormContextTest, NegativeNumbers) {
   const long long type = AddLookup("LOCT", "HOME", "Home");
-  std::vector<Variant> args = Args(22, {{0, I(0)}, {1, I(0)}, {12, L(-3)}, {13, S(N(type).c_str())}, {17, L(-7)}});
+  NamedArgs args({{u"detailsbitwise", I(0)},
+                  {u"mandatorybitwise", I(0)},
+                  {u"sfDefaultAddrssType", L(-3)},
+                  {u"sfAddressTypeList", S(N(type).c_str())},
+                  {u"sfSysRef", L(-7)}});
   const std::string address = Html(Call(u"BuildAddress", args));
   EXPECT_NE(address.find("<input type=\"hidden\" id=\"LocType\" name=\"LocType\" value=\"-3\"> \r\n"),
             std::string::npos);
   EXPECT_NE(address.find("<input type=\"hidden\" id=\"SysRef\" name=\"SysRef\" value=\"-7\"> \r\n"), std::string::npos);
-  args = Args(8, {{0, L(-1)}});
+  args = NamedArgs({{u"TelephoneRef", L(-1)}});
   EXPECT_EQ(ErrorNumberOf([&] { Call(u"BuildTelephone", args); }), err::kSubscriptOutOfRange);
-  args = Args(6, {{0, S("-1,-2")}, {1, L(-1)}});
+  args = NamedArgs({{u"AddressTypes", S("-1,-2")}, {u"DefaultID", L(-1)}});
   EXPECT_TRUE(Call(u"AddressDropDownList", args).IsEmpty());
-  args = Args(32, {{0, I(4096)}, {1, I(0)}, {2, Variant(false)}, {3, S("")}, {22, L(-2)}, {31, L(-5)}});
+  args = NamedArgs({{u"detailsbitwise", I(4096)},
+                    {u"mandatorybitwise", I(0)},
+                    {u"IsUpdate", Variant(false)},
+                    {u"readOnly", S("")},
+                    {u"ParentRef", L(-2)},
+                    {u"iHeadCount", L(-5)}});
   const std::string company = Html(Call(u"BuildCompany", args));
   EXPECT_NE(company.find("name=oHeadCount value=\"-5\">"), std::string::npos);
   EXPECT_NE(company.find("id=\"parentref\" name=\"parentref\" value=\"-2\">"), std::string::npos);

@@ -3,7 +3,6 @@
 #ifndef TARNBECK_TESTS_FORMS_FORMS_FIXTURE_H_
 #define TARNBECK_TESTS_FORMS_FORMS_FIXTURE_H_
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,12 +41,6 @@ class FormsTest : public ContactsTest {
               key + "', 0, '" + text + "')");
   }
   static std::string Html(const Variant& result) { return result.IsEmpty() ? "<Empty>" : ToUtf8(ToText(result)); }
-  // `count` omitted arguments with the `given` ones in their slots.
-  static std::vector<Variant> Args(size_t count, std::initializer_list<std::pair<size_t, Variant>> given) {
-    std::vector<Variant> args(count, Variant::Missing());
-    for (const auto& [slot, value] : given) args.at(slot) = value;
-    return args;
-  }
   static Variant S(const char* text) { return Variant(FromUtf8(text)); }
   static Variant I(int16_t value) { return Variant(value); }
   static Variant L(long long value) { return Variant(static_cast<int32_t>(value)); }
