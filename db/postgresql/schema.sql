@@ -80,6 +80,46 @@ CREATE FUNCTION tb_like(value text, pattern text, escape text DEFAULT NULL) RETU
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT (value COLLATE tb_fold) ~* tb_like_regex(pattern COLLATE tb_fold, escape COLLATE tb_fold)
 $$;
+
+-- T-SQL's '+' on two texts concatenates (null for a null part). The translator writes '||' where a
+-- chain visibly holds a text (a literal, a convert to a text type); two text columns alone reach the
+-- server as written, and resolve here: char, varchar and text operands (and untyped literals) cast
+-- to text. Numbers keep their own '+'; a number with a text stays refused as an unknown operator.
+CREATE OPERATOR + (LEFTARG = text, RIGHTARG = text, FUNCTION = textcat);
+
+-- T-SQL's isNull(value, 'text'): the text converted to the value's type as SQL Server converts it
+-- ('' or blanks are 0 for a number, false for a bit, 1900-01-01 for a date; other texts that do not
+-- read as the type are refused). The translator writes it for a text literal in second place, where
+-- coalesce would have the server read the literal as the value's type and refuse ''. Plain SQL
+-- expressions, which the planner inlines.
+CREATE FUNCTION tb_isnull(value text, fallback text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(value, fallback) $$;
+CREATE FUNCTION tb_isnull(value integer, fallback text) RETURNS integer
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT coalesce(value, CASE WHEN btrim(fallback) = '' THEN 0 ELSE CAST(fallback AS integer) END)
+$$;
+CREATE FUNCTION tb_isnull(value smallint, fallback text) RETURNS smallint
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT coalesce(value, CASE WHEN btrim(fallback) = '' THEN 0 ELSE CAST(fallback AS smallint) END)
+$$;
+CREATE FUNCTION tb_isnull(value bigint, fallback text) RETURNS bigint
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT coalesce(value, CASE WHEN btrim(fallback) = '' THEN 0 ELSE CAST(fallback AS bigint) END)
+$$;
+CREATE FUNCTION tb_isnull(value double precision, fallback text) RETURNS double precision
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT coalesce(value, CASE WHEN btrim(fallback) = '' THEN 0 ELSE CAST(fallback AS double precision) END)
+$$;
+CREATE FUNCTION tb_isnull(value numeric, fallback text) RETURNS numeric
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(value, CAST(fallback AS numeric)) $$;
+CREATE FUNCTION tb_isnull(value timestamp, fallback text) RETURNS timestamp
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT coalesce(value, CASE WHEN btrim(fallback) = '' THEN TIMESTAMP '1900-01-01' ELSE CAST(fallback AS timestamp) END)
+$$;
+CREATE FUNCTION tb_isnull(value boolean, fallback text) RETURNS boolean
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT coalesce(value, CASE WHEN btrim(fallback) = '' THEN false ELSE CAST(fallback AS boolean) END)
+$$;
 -- People, organisations and the contacts that join them ----------------------------------------
 
 CREATE TABLE individual (

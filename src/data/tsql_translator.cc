@@ -489,6 +489,23 @@ class Emitter {
 
   std::u16string EmitGroup(const Node& node) { return u"(" + Emit(node.kids) + u")"; }
 
+  // isNull(a, 'text'): T-SQL converts the text to a's type ('' is 0 for a number); coalesce would
+  // make the server read the literal as a's type and refuse ''. tb_isnull (schema.sql) converts.
+  static bool FallsBackToText(const Node& group) {
+    size_t commas = 0;
+    size_t second = 0;
+    for (size_t k = 0; k < group.kids.size(); ++k) {
+      if (IsPunct(group.kids[k].token, u',')) {
+        ++commas;
+        second = k + 1;
+      }
+    }
+    if (commas != 1) return false;
+    size_t at = SkipBlank(group.kids, second);
+    return at < group.kids.size() && !group.kids[at].group && group.kids[at].token.kind == Kind::kString &&
+           SkipBlank(group.kids, at + 1) == group.kids.size();
+  }
+
   // convert(type[(n)], expr[, style]).
   bool EmitConvert(const Node& group, std::u16string& out) {
     std::vector<std::vector<Node>> args(1);
@@ -605,7 +622,8 @@ class Emitter {
     bool after_dot = i > 0 && IsPunct(nodes[i - 1].token, u'.');
     if (!after_dot && call) {
       if (word == u"isnull") {
-        out += (postgres_ ? u"coalesce" : u"ifnull") + EmitGroup(nodes[next]);
+        out += (postgres_ ? (FallsBackToText(nodes[next]) ? u"tb_isnull" : u"coalesce") : u"ifnull") +
+               EmitGroup(nodes[next]);
         level.prev.clear();
         return next + 1;
       }
@@ -768,6 +786,25 @@ bool IsSingleRowInsert(const std::vector<Node>& tree) {
   return false;
 }
 
+// The table of an INSERT [INTO] [schema.]name: the last part of the name, in lower case (as the
+// PostgreSQL writer gives [bracketed] names and the server folds plain ones). Empty when unclear.
+std::string InsertedTable(const std::vector<Node>& tree) {
+  std::vector<const Node*> solid = Solid(tree);
+  size_t i = 1;
+  if (i < solid.size() && IsWord(solid[i]->token, u"into")) ++i;
+  std::u16string name;
+  for (; i < solid.size(); ++i) {
+    const Token& t = solid[i]->token;
+    if (solid[i]->group) break;
+    if (t.kind == Kind::kIdent || t.kind == Kind::kQuoted) {
+      name = t.value;
+    } else if (!IsPunct(t, u'.')) {
+      break;
+    }
+  }
+  return ToUtf8(Lower(name));
+}
+
 // SELECT SCOPE_IDENTITY() | @@IDENTITY [[AS] name]; `alias` gets the name.
 bool IsIdentitySelect(const std::vector<Node>& tree, std::u16string& alias) {
   std::vector<const Node*> solid = Solid(tree);
@@ -800,6 +837,7 @@ std::optional<TranslatedBatch> Translate(const std::u16string& tsql, bool shape,
   TranslatedBatch batch;
   bool after_insert = false;
   bool single_row_insert = false;  // the statement before is an INSERT ... VALUES of one row
+  std::string inserted_table;      // its table
   for (Statement& statement : Split(tokens)) {
     bool blank = true;
     std::u16string head;
@@ -820,8 +858,10 @@ std::optional<TranslatedBatch> Translate(const std::u16string& tsql, bool shape,
     // PostgreSQL: `INSERT ... VALUES (...)` followed by `SELECT SCOPE_IDENTITY() [AS name]` is one
     // statement, the insert RETURNING the identity: one round trip instead of two.
     std::u16string alias;
-    if (dialect == SqlDialect::kPostgresql && single_row_insert && IsIdentitySelect(tree, alias)) {
-      batch.statements.back().sql += " RETURNING lastval()" + (alias.empty() ? std::string() : " AS " + ToUtf8(alias));
+    if (dialect == SqlDialect::kPostgresql && single_row_insert && !inserted_table.empty() &&
+        IsIdentitySelect(tree, alias)) {
+      batch.statements.back().identity_of = inserted_table;
+      batch.statements.back().identity_alias = ToUtf8(alias);
       single_row_insert = false;
       continue;
     }
@@ -830,6 +870,7 @@ std::optional<TranslatedBatch> Translate(const std::u16string& tsql, bool shape,
     if (shape && emitter.shape_unsafe) return std::nullopt;
     if (head == u"insert") after_insert = true;
     single_row_insert = head == u"insert" && IsSingleRowInsert(tree);
+    if (single_row_insert) inserted_table = InsertedTable(tree);
     batch.statements.push_back({ToUtf8(text), head == u"insert", head == u"create"});
   }
   return batch;
@@ -841,6 +882,8 @@ struct ShapeStatement {
   std::vector<uint16_t> literals;   // indexes into the text's literals
   bool is_insert = false;
   bool is_create = false;
+  std::string identity_of;
+  std::string identity_alias;
 };
 
 struct Shape {
@@ -872,6 +915,8 @@ std::shared_ptr<const Shape> MakeShape(TranslatedBatch translated, bool has_lite
     ShapeStatement piece;
     piece.is_insert = statement.is_insert;
     piece.is_create = statement.is_create;
+    piece.identity_of = statement.identity_of;
+    piece.identity_alias = statement.identity_alias;
     const std::string& sql = statement.sql;
     size_t from = 0;
     for (size_t at = 0; at < sql.size();) {
@@ -976,6 +1021,8 @@ std::shared_ptr<const TranslatedBatch> TranslateByShape(const std::u16string& ts
     TranslatedStatement& statement = batch->statements.emplace_back();
     statement.is_insert = piece.is_insert;
     statement.is_create = piece.is_create;
+    statement.identity_of = piece.identity_of;
+    statement.identity_alias = piece.identity_alias;
     size_t size = 0;
     for (const std::string& p : piece.pieces) size += p.size();
     for (uint16_t index : piece.literals) {

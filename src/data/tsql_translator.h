@@ -16,7 +16,8 @@
 // For PostgreSQL (kPostgresql) the same reading writes: the same batches and dropped SETs; isNull ->
 // coalesce; getdate() -> LOCALTIMESTAMP(0); SCOPE_IDENTITY() and @@IDENTITY -> lastval() after an
 // insert of the same batch, else NULL (an INSERT ... VALUES of one row followed by a SELECT of the
-// identity alone is one statement, the insert RETURNING lastval()); len(x) -> length(rtrim(x)); '+' in a chain that holds a text
+// identity alone is one statement, the insert RETURNING its table's identity column, which the
+// session names: TranslatedStatement::identity_of); len(x) -> length(rtrim(x)); '+' in a chain that holds a text
 // (a string literal, or a convert to a text type, anywhere inside one of its terms) -> '||', which
 // gives null for a null part as T-SQL's '+' does, other chains unchanged (numbers); convert(varchar,
 // x, 106|103|112|120) -> to_char, other converts -> CAST; TOP n -> LIMIT n; [bracketed] and "quoted"
@@ -42,6 +43,11 @@ struct TranslatedStatement {
   std::string sql;  // UTF-8, for sqlite3_prepare
   bool is_insert = false;
   bool is_create = false;  // CREATE ...: may make a temporary object that must not outlive the step
+  // PostgreSQL: a one-row INSERT ... VALUES whose identity the next statement selected alone (that
+  // select is dropped): the session adds RETURNING the identity column of `identity_of` (lower case)
+  // AS `identity_alias` (when not empty), or RETURNING NULL for a table without one.
+  std::string identity_of;
+  std::string identity_alias;
 };
 
 struct TranslatedBatch {

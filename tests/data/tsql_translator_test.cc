@@ -262,13 +262,19 @@ TEST(TsqlTranslator, WritesPostgresql) {
     const char16_t* in;
     std::vector<std::string> out;
   } cases[] = {
-      {u"SELECT isNull(a, 'isNull(b)') FROM t", {"SELECT coalesce(a, 'isNull(b)') FROM t"}},
+      {u"SELECT isNull(a, 'isNull(b)') FROM t", {"SELECT tb_isnull(a, 'isNull(b)') FROM t"}},
+      // A text in second place is converted to the first's type by tb_isnull; anything else coalesces.
+      {u"SELECT isNull(a, 0), isNull(a, b), isNull(a, 'x' + b), isNull(a, N'')",
+       {"SELECT coalesce(a, 0), coalesce(a, b), coalesce(a, ('x' || b)), tb_isnull(a, '')"}},
       {u"SELECT [Surname], [a b], \"X\" FROM [Individual]", {"SELECT \"surname\", \"a b\", \"x\" FROM \"individual\""}},
       {u"SELECT TOP (3) a FROM t", {"SELECT a FROM t LIMIT (3)"}},
-      // One row inserted then its identity: one statement.
+      // One row inserted then its identity: one statement, RETURNING the identity column that the
+      // session names (shown here as <identity of TABLE [AS alias]>).
       {u"SET NOCOUNT ON\r\nINSERT INTO t (a) VALUES (1)\r\nSELECT SCOPE_IDENTITY() as IDENT",
-       {"INSERT INTO t (a) VALUES (1) RETURNING lastval() AS IDENT"}},
-      {u"INSERT INTO t (a) VALUES (1)\r\nSELECT @@IDENTITY", {"INSERT INTO t (a) VALUES (1) RETURNING lastval()"}},
+       {"INSERT INTO t (a) VALUES (1) <identity of t AS IDENT>"}},
+      {u"INSERT INTO t (a) VALUES (1)\r\nSELECT @@IDENTITY", {"INSERT INTO t (a) VALUES (1) <identity of t>"}},
+      {u"INSERT [dbo].[Web_Config] (a) VALUES (1)\r\nSELECT @@IDENTITY",
+       {"INSERT \"dbo\".\"web_config\" (a) VALUES (1) <identity of web_config>"}},
       {u"INSERT INTO t (a) SELECT b FROM u\r\nSELECT SCOPE_IDENTITY() AS IDENT",
        {"INSERT INTO t (a) SELECT b FROM u", "SELECT lastval() AS IDENT"}},
       {u"INSERT INTO t (a) VALUES (1), (2)\r\nSELECT SCOPE_IDENTITY() AS IDENT",
@@ -278,7 +284,7 @@ TEST(TsqlTranslator, WritesPostgresql) {
       {u"SELECT SCOPE_IDENTITY(), @@IDENTITY", {"SELECT NULL, NULL"}},  // no insert of its own before it
       {u"UPDATE t SET d = getdate() WHERE k = 1", {"UPDATE t SET d = LOCALTIMESTAMP(0) WHERE k = 1"}},
       {u"SELECT forenames + ' ' + isNull(surname, '') FROM t",
-       {"SELECT ((forenames || ' ') || coalesce(surname, '')) FROM t"}},
+       {"SELECT ((forenames || ' ') || tb_isnull(surname, '')) FROM t"}},
       {u"SELECT a + 1, a - b * c FROM t", {"SELECT a + 1, a - b * c FROM t"}},
       {u"SELECT 'n' + convert(varchar, k) FROM t", {"SELECT ('n' || CAST(k AS varchar(30))) FROM t"}},
       {u"SELECT convert(varchar, d, 106), convert(varchar(10), d, 103), convert(varchar(max), x)",
@@ -297,12 +303,17 @@ TEST(TsqlTranslator, WritesPostgresql) {
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.in));
     std::vector<std::string> out;
-    for (const TranslatedStatement& s : TranslateTsql(c.in, SqlDialect::kPostgresql).statements) out.push_back(s.sql);
+    auto written = [](const TranslatedStatement& s) {
+      if (s.identity_of.empty()) return s.sql;
+      return s.sql + " <identity of " + s.identity_of + (s.identity_alias.empty() ? "" : " AS " + s.identity_alias) +
+             ">";
+    };
+    for (const TranslatedStatement& s : TranslateTsql(c.in, SqlDialect::kPostgresql).statements) out.push_back(written(s));
     EXPECT_EQ(out, c.out);
     // The cache by shape gives what the translation of the text itself gives.
     out.clear();
     for (const TranslatedStatement& s : TranslateTsqlCached(c.in, nullptr, SqlDialect::kPostgresql)->statements) {
-      out.push_back(s.sql);
+      out.push_back(written(s));
     }
     EXPECT_EQ(out, c.out);
   }

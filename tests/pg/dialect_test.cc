@@ -46,6 +46,12 @@ TEST_F(PgDialectTest, StatementsGiveTheEmbeddedRows) {
       u"SELECT column_name, data_type, character_maximum_length FROM information_schema.columns "
       u"WHERE table_name = 'email' ORDER BY ordinal_position",
       u"SET NOCOUNT ON\r\nSELECT count(*) AS n FROM member\r\nSELECT isNull(NULL, 7) AS seven",
+      // '+' between two text columns, a null part giving null.
+      u"SELECT surname + forenames AS a, title + surname AS b FROM individual ORDER BY individual_ref",
+      // tinyint columns read as Byte, smallint ones as Integer, a computed one as what it computes.
+      u"SELECT ind_loc_ref, edit_link FROM individual_loc ORDER BY ind_loc_ref",
+      u"SELECT l.edit_link, c.edit_link FROM organisation_loc l, contact_loc c ORDER BY l.org_loc_ref, c.cont_loc_ref",
+      u"SELECT parameter_order FROM report_parameter_definition ORDER BY report_parameter_definition_ref",
   };
   for (const char16_t* sql : statements) {
     SCOPED_TRACE(ToUtf8(sql));
@@ -65,6 +71,46 @@ TEST_F(PgDialectTest, ScopeIdentityIsTheBatchsOwnInsert) {
             (PgRows{{embedded.at(0).at(0).substr(2), "v"}}));
   // Without an insert of its own the batch has no identity, whatever the connection inserted before.
   EXPECT_EQ(QueryRows(u"SELECT SCOPE_IDENTITY() AS IDENT", Pg()), (Rows{{"NULL"}}));
+}
+
+// A one-row insert's identity is its own row's key: an explicit key as given, and none for a table
+// without an identity column, whatever the connection inserted before (lastval() would give that).
+TEST_F(PgDialectTest, AnInsertsIdentityIsItsOwnRowsKey) {
+  data::Connection connection;
+  connection.Open(Pg());
+  auto identity = [&](const std::u16string& insert) {
+    data::Recordset rows;
+    rows.Open(u"SET NOCOUNT ON\r\n" + insert + u"\r\nSELECT SCOPE_IDENTITY() as IDENT", connection);
+    std::string value = Tagged(rows.Value(0));
+    rows.Close();
+    return value;
+  };
+  const std::string next = "L:" + pg_.Rows("SELECT max(web_config_ref) + 1 FROM web_config").at(0).at(0);
+  EXPECT_EQ(identity(u"INSERT INTO web_config (global_config, setting) VALUES ('a', 'b')"), next);
+  EXPECT_EQ(identity(u"INSERT INTO [Web_Config] (web_config_ref, global_config, setting) VALUES (900, 'c', 'd')"),
+            "L:900");
+  connection.Execute(u"CREATE TABLE plain (k int, v varchar(10))");
+  EXPECT_EQ(identity(u"INSERT INTO plain (k, v) VALUES (1, 'x')"), "NULL");
+  connection.Execute(u"CREATE TABLE counted (k serial, v varchar(10))");
+  EXPECT_EQ(identity(u"INSERT INTO counted (v) VALUES ('y')"), "L:1");
+  connection.Close();
+  EXPECT_EQ(pg_.Rows("SELECT web_config_ref, setting FROM web_config WHERE global_config IN ('a', 'c') ORDER BY 1"),
+            (PgRows{{next.substr(2), "b"}, {"900", "d"}}));
+}
+
+// isNull(value, 'text') converts the text to the value's type as SQL Server does ('' is 0 for a
+// number, 1900-01-01 for a date) instead of the server refusing '' as a number; a text that is no
+// number stays refused.
+TEST_F(PgDialectTest, IsNullConvertsATextToTheValuesType) {
+  EXPECT_EQ(QueryRows(u"SELECT isNull(CAST(NULL AS int), '') AS a, isNull(CAST(NULL AS int), ' 12 ') AS b, "
+                      u"isNull(CAST(NULL AS varchar(5)), '') AS c, isNull(CAST(NULL AS datetime), '') AS d, "
+                      u"isNull(7, '') AS e, isNull(surname, '') AS f FROM individual WHERE individual_ref = 1",
+                      Pg()),
+            (Rows{{"L:0", "L:12", "S:", "T:01/01/1900", "L:7", "S:" + pg_.Rows("SELECT surname FROM individual "
+                                                                                 "WHERE individual_ref = 1")[0][0]}}));
+  std::optional<Error> error = ErrorOf([&] { QueryRows(u"SELECT isNull(CAST(NULL AS int), 'x') AS a", Pg()); });
+  ASSERT_TRUE(error);
+  EXPECT_THAT(ToUtf8(error->description()), HasSubstr("invalid input syntax for type integer: \"x\""));
 }
 
 // The provider keeps each text prepared on its connection: a text run again reads the rows as they
