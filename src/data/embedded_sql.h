@@ -1,4 +1,5 @@
-// The SQL files of db/ (db/sqlite/*.sql and db/demo/*.sql), embedded in the library at build time.
+// The SQL files of db/ (db/sqlite/*.sql, db/demo/*.sql and db/postgresql/*.sql), embedded in the
+// library at build time.
 #ifndef TARNBECK_DATA_EMBEDDED_SQL_H_
 #define TARNBECK_DATA_EMBEDDED_SQL_H_
 

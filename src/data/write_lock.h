@@ -31,9 +31,11 @@
 // saw the failure (a failed insert read as "no identity" gives its failure result).
 //
 // Scopes nest (a member calling others on its object): only the outermost takes and releases the
-// lock. Connections through ODBC (SQL Server) are not touched: each statement takes effect on its
-// own, as before. Within a scope, a connection to the same file under another connection string
-// would wait for the scope's own lock: a member uses one string throughout.
+// lock. On PostgreSQL (through ODBC) the lock is a transaction on the session, which serves the
+// scope's later connections as the embedded one does; the server's row locks order the writers.
+// Other ODBC connections (SQL Server) are not touched: each statement takes effect on its own.
+// Within a scope, a connection to the same file under another connection string would wait for the
+// scope's own lock: a member uses one string throughout.
 //
 // Thread rules: per thread; a scope must end on the thread that made it.
 #ifndef TARNBECK_DATA_WRITE_LOCK_H_

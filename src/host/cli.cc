@@ -73,8 +73,8 @@ CommandAction SetupRun(CLI::App& command) {
 const CommandRegistration kRun("run", "run a page script, printing one JSON line per step", &SetupRun);
 
 // ---------------------------------------------------------------------------------------------------
-// tarnbeck db init PATH [--demo] [--force]
-// tarnbeck db check PATH
+// tarnbeck db init PATH|CONNECTION [--demo] [--force]
+// tarnbeck db check PATH|CONNECTION
 // tarnbeck db backup SOURCE DEST [--force], tarnbeck db restore BACKUP TARGET
 
 struct DbOptions {
@@ -89,13 +89,18 @@ struct DbOptions {
 CommandAction SetupDb(CLI::App& command) {
   command.require_subcommand(1);
   auto options = std::make_shared<DbOptions>();
-  CLI::App* init = command.add_subcommand("init", "create a new embedded database with the schema");
-  init->add_option("PATH", options->path, "the database file to create")->required();
+  CLI::App* init = command.add_subcommand(
+      "init", "create a new embedded database with the schema, or the tables in a PostgreSQL database");
+  init->add_option("PATH", options->path, "the database file to create, or a PostgreSQL connection string")
+      ->required();
   init->add_flag("--demo", options->demo, "also load the demo association");
-  init->add_flag("--force", options->force, "replace the file if it exists");
+  init->add_flag("--force", options->force, "replace the file, or drop and re-create the tables, if they exist");
   CLI::App* check =
-      command.add_subcommand("check", "run the integrity check of an embedded database with the library's collation");
-  check->add_option("PATH", options->check_path, "the database file to check")->required();
+      command.add_subcommand("check",
+                             "run the integrity check of an embedded database with the library's collation, or "
+                             "list what a PostgreSQL database lacks");
+  check->add_option("PATH", options->check_path, "the database file to check, or a PostgreSQL connection string")
+      ->required();
   CLI::App* backup = command.add_subcommand("backup", "copy a database that may be in use, through the engine");
   backup->add_option("SOURCE", options->from, "the database to copy")->required();
   backup->add_option("DEST", options->to, "the new file for the copy")->required();

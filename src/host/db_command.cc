@@ -57,8 +57,9 @@ bool DatabaseFile(const std::string& argument, std::string& path, std::string& p
   }
   if (parsed.provider() != data::ProviderKind::kSqlite) {
     problem = MaskPasswords(argument) +
-              " names an ODBC data source; the db commands work on embedded database files "
-              "(give a path, or Provider=SQLite;Data Source=PATH)";
+              " names a database server; backup and restore work on embedded database files (give a path, or "
+              "Provider=SQLite;Data Source=PATH); a server's database is copied with its own tools (PostgreSQL: "
+              "pg_dump and pg_restore, or pg_basebackup, docs/deploy.md)";
     return false;
   }
   const std::optional<std::u16string> source = parsed.Get(u"Data Source");
@@ -68,6 +69,16 @@ bool DatabaseFile(const std::string& argument, std::string& path, std::string& p
   }
   path = ToUtf8(*source);
   return true;
+}
+
+// Whether `argument` is a connection string of a database server (Driver= or DSN=).
+bool IsServerString(const std::string& argument) {
+  if (argument.find('=') == std::string::npos) return false;
+  try {
+    return data::ConnectionString::Parse(FromUtf8(argument)).provider() == data::ProviderKind::kOdbc;
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 std::string FolderOf(const std::string& path) {
@@ -219,6 +230,18 @@ std::string MaskPasswords(const std::string& text) {
 int RunDbInit(const std::string& argument, bool demo, bool force, std::ostream& out, std::ostream& err) {
   std::string path, problem;
   if (argument.empty()) return Failed(err, "init", "a database path is required", kPathNotFound);
+  if (IsServerString(argument)) {
+    const std::string shown = MaskPasswords(argument);
+    try {
+      ProgressLine progress(err, "creating the tables in " + shown);
+      progress.StartClock();
+      data::CreateServerDatabase(FromUtf8(argument), demo, force);
+    } catch (const Error& e) {
+      return Failed(err, "init", "cannot create the tables in " + shown + ": " + Message(e), e.number());
+    }
+    out << "created the membership tables in " << shown << (demo ? " (with the demo association)" : "") << "\n";
+    return 0;
+  }
   if (!DatabaseFile(argument, path, problem)) return Failed(err, "init", problem, kPathNotFound);
   int32_t number = 0;
   if (const std::string why = CannotCreate(path, number); !why.empty()) {
@@ -244,6 +267,23 @@ int RunDbInit(const std::string& argument, bool demo, bool force, std::ostream& 
 int RunDbCheck(const std::string& argument, std::ostream& out, std::ostream& err) {
   std::string path, problem;
   if (argument.empty()) return Failed(err, "check", "a database path is required", kFileNotFound);
+  if (IsServerString(argument)) {
+    const std::string shown = MaskPasswords(argument);
+    std::vector<std::string> missing;
+    try {
+      missing = data::CheckServerDatabase(FromUtf8(argument));
+    } catch (const Error& e) {
+      return Failed(err, "check", "cannot check " + shown + ": " + Message(e), e.number());
+    }
+    if (missing.empty()) {
+      out << shown << ": ok\n";
+      return 0;
+    }
+    for (const std::string& finding : missing) out << finding << "\n";
+    err << "tarnbeck db check: " << shown << ": " << missing.size() << (missing.size() == 1 ? " problem" : " problems")
+        << " found (make what is missing from db/postgresql/, or restore the database from a backup)\n";
+    return 1;
+  }
   if (!DatabaseFile(argument, path, problem)) return Failed(err, "check", problem, kFileNotFound);
   std::vector<std::string> findings;
   try {

@@ -1,10 +1,17 @@
-// The `tarnbeck db` commands on an embedded membership database. DB (PATH, SOURCE, ...) is a file
-// path or an embedded connection string ("Provider=SQLite;Data Source=PATH", as `serve --db` takes);
-// what the commands print never shows a connection string's password (Pwd=, Password=).
+// The `tarnbeck db` commands on a membership database. DB (PATH, SOURCE, ...) is a file path or an
+// embedded connection string ("Provider=SQLite;Data Source=PATH", as `serve --db` takes); init and
+// check also take a PostgreSQL server's ODBC connection string (Driver=...;Server=...); what the
+// commands print never shows a connection string's password (Pwd=, Password=).
 //   db init PATH [--demo] [--force]   a new database from the schema of db/ (and the demo association
 //                                     with --demo); an existing file is refused unless --force
+//   db init CONNECTION [--demo] [--force]
+//                                     the library's and the site's tables in an existing PostgreSQL
+//                                     database, in one transaction; refused when the library's tables
+//                                     are there, unless --force, which drops and re-creates them (and
+//                                     only them)
 //   db check PATH                     the engine's integrity check with the library's collation and
 //                                     functions registered, the file opened for reading
+//   db check CONNECTION               what the database lacks of what `db init` makes there
 //   db backup SOURCE DEST [--force]   a consistent copy of a database that may be in use
 //                                     (data/database_backup.h); an existing DEST is refused unless --force
 //   db restore BACKUP TARGET          a checked backup written into TARGET, which may be in use
@@ -26,7 +33,8 @@ namespace tarnbeck::host {
 int RunDbInit(const std::string& path, bool demo, bool force, std::ostream& out, std::ostream& err);
 
 // 0 when the database is sound ("PATH: ok" on `out`); 1 when the check finds faults (each finding on
-// `out`, then "tarnbeck db check: PATH: N problems found" on `err`) or cannot run.
+// `out`, then "tarnbeck db check: PATH: N problems found" on `err`) or cannot run. A connection string
+// is shown with its password masked in place of PATH.
 int RunDbCheck(const std::string& path, std::ostream& out, std::ostream& err);
 
 // "backed up SOURCE to DEST (N pages, checked)" on `out`.

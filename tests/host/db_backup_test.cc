@@ -419,6 +419,14 @@ const Refusal kRefusals[] = {
      },
      "tarnbeck db restore: cannot restore into $D/other.db: it holds none of the membership tables, so it is not "
      "the site's database (name the live database, or a new file) (error -2147217900)\n"},
+    {"a database server's string",
+     [](const std::string& d, const std::string&) -> std::vector<std::string> {
+       return {"backup", "Driver={PostgreSQL Unicode};Server=db1;Uid=web;Pwd=s3cret", d + "/copy.db"};
+     },
+     "tarnbeck db backup: Driver={PostgreSQL Unicode};Server=db1;Uid=web;Pwd=**** names a database server; backup "
+     "and restore work on embedded database files (give a path, or Provider=SQLite;Data Source=PATH); a server's "
+     "database is copied with its own tools (PostgreSQL: pg_dump and pg_restore, or pg_basebackup, docs/deploy.md) "
+     "(error 53)\n"},
     {"backup into a missing folder",
      [](const std::string& d, const std::string& live) -> std::
                                                            vector<std::string> {

@@ -71,9 +71,11 @@ TEST(DbInitMessagesTest, NameTheFileAndWhatToDo) {
        "tarnbeck db init: cannot create " + d +
            "/taken.db: the file already exists (use --force to replace it) (error "
            "58)\n"},
-      {"an ODBC connection string", "Driver=SQL Server;server=db1;uid=web;pwd=s3cret",
-       "tarnbeck db init: Driver=SQL Server;server=db1;uid=web;pwd=**** names an ODBC data source; the db commands "
-       "work on embedded database files (give a path, or Provider=SQLite;Data Source=PATH) (error 76)\n"},
+      // A server's string goes to the server (tests/pg): here one whose driver is not installed.
+      {"a server without its driver", "Driver={No Such Driver};Server=db1;Uid=web;Pwd=s3cret",
+       "tarnbeck db init: cannot create the tables in Driver={No Such Driver};Server=db1;Uid=web;Pwd=****: "
+       "[unixODBC][Driver Manager]Can't open lib 'No Such Driver' : file not found (SQLSTATE 01000) (error "
+       "-2147467259)\n"},
       {"no Data Source", "Provider=SQLite;Password=s3cret",
        "tarnbeck db init: Provider=SQLite;Password=**** names no Data Source (add Data Source=PATH) (error 76)\n"},
   };
