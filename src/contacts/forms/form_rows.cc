@@ -1,5 +1,6 @@
 #include "contacts/forms/form_rows.h"
 
+#include "contacts/forms/accessible.h"
 #include "contacts/text_ops.h"
 #include "frame/general_sql.h"
 #include "frame/web_text.h"
@@ -26,15 +27,9 @@ void CloseCell(std::u16string& out, const RowShape& shape) {
   out += kCrLf;
 }
 
-}  // namespace
-
-RowMark MarkRow(bool locked, bool mandatory, MarkerSpelling spelling, std::u16string_view padlock) {
-  if (locked) return {padlock, kReadonly};
-  return {mandatory ? spelling.star : spelling.none, {}};
-}
-
-void AppendRow(std::u16string& out, const RowShape& shape, std::u16string_view marker, std::u16string_view label,
-               std::u16string_view input) {
+// The row as the builders have always written it.
+void WriteRow(std::u16string& out, const RowShape& shape, std::u16string_view marker, std::u16string_view label,
+              std::u16string_view input) {
   out += u"<tr>";
   out += kCrLf;
   if (shape.marker_cell) {
@@ -58,6 +53,41 @@ void AppendRow(std::u16string& out, const RowShape& shape, std::u16string_view m
   CloseCell(out, shape);
   out += shape.closer;
   out += kCrLf;
+}
+
+void WriteDefaultFlag(std::u16string& out, std::u16string_view label_indent, std::u16string_view label,
+                      std::u16string_view tick_box, std::u16string_view closer_indent) {
+  out += u"<tr>";
+  out += kCrLf;
+  out += label_indent;
+  out += u"<td class=\"Text\" align=left>";
+  out += label;
+  out += kLabelGap;
+  out += kCellCloser;
+  out += kCrLf;
+  out += u" <td class=\"Text\" align=left>";
+  out += kCrLf;
+  out += tick_box;
+  out += closer_indent;
+  out += kCellCloser;
+  out += kCrLf;
+}
+
+}  // namespace
+
+RowMark MarkRow(bool locked, bool mandatory, MarkerSpelling spelling, std::u16string_view padlock) {
+  if (locked) return {padlock, kReadonly};
+  return {mandatory ? spelling.star : spelling.none, {}};
+}
+
+void AppendRow(std::u16string& out, const RowShape& shape, std::u16string_view marker, std::u16string_view label,
+               std::u16string_view input) {
+  if (AccessibleForms()) {
+    const RowCells cells = AccessibleCells({std::u16string(marker), std::u16string(label), std::u16string(input)});
+    WriteRow(out, shape, cells.marker, cells.label, cells.input);
+    return;
+  }
+  WriteRow(out, shape, marker, label, input);
 }
 
 std::u16string Label(std::u16string_view key, std::u16string_view default_text, std::u16string_view area) {
@@ -108,20 +138,12 @@ std::u16string TickBox(std::u16string_view indent, std::u16string_view name, std
 
 void AppendDefaultFlag(std::u16string& out, std::u16string_view label_indent, std::u16string_view label,
                        std::u16string_view tick_box, std::u16string_view closer_indent) {
-  out += u"<tr>";
-  out += kCrLf;
-  out += label_indent;
-  out += u"<td class=\"Text\" align=left>";
-  out += label;
-  out += kLabelGap;
-  out += kCellCloser;
-  out += kCrLf;
-  out += u" <td class=\"Text\" align=left>";
-  out += kCrLf;
-  out += tick_box;
-  out += closer_indent;
-  out += kCellCloser;
-  out += kCrLf;
+  if (AccessibleForms()) {
+    const RowCells cells = AccessibleCells({std::u16string(), std::u16string(label), std::u16string(tick_box)});
+    WriteDefaultFlag(out, label_indent, cells.label, cells.input, closer_indent);
+    return;
+  }
+  WriteDefaultFlag(out, label_indent, label, tick_box, closer_indent);
 }
 
 void AppendTypeRow(address& self, std::u16string& out, const TypeRow& row) {
@@ -167,8 +189,12 @@ std::u16string NumberCellContent(const NumberCell& cell) {
   out += kRowIndent;
   out += u"<tr>";
   out += kCrLf;
+  // Accessible: the row's label names the first box; the number after a dialling code box has a name
+  // of its own, and the extension's text is its label.
+  const bool accessible = AccessibleForms();
   const auto input = [&](std::u16string_view align, std::u16string_view css, std::u16string_view name,
-                         std::u16string_view sizes, const std::u16string& value) {
+                         std::u16string_view sizes, const std::u16string& value,
+                         std::u16string_view name_of_its_own = {}) {
     out += kCellIndent;
     out += u"<td class=\"Text\" align=";
     out += align;
@@ -185,6 +211,11 @@ std::u16string NumberCellContent(const NumberCell& cell) {
     out += frame::HtmlEncode(value);
     out += u'"';
     out += cell.attribute;
+    if (accessible && !name_of_its_own.empty()) {
+      out += u" aria-label=\"";
+      out += name_of_its_own;
+      out += u'"';
+    }
     out += u"></td>";
     out += kCrLf;
   };
@@ -193,12 +224,21 @@ std::u16string NumberCellContent(const NumberCell& cell) {
           contacts::TrimSpaces(cell.std_code + u" " + cell.number));
   } else {
     input(u"left", u"AnswerYesNo", cell.kind.std_name, kShortValue, cell.std_code);
-    input(u"left", u"AnswerDateTime", cell.kind.number_name, kValue, cell.number);
+    input(u"left", u"AnswerDateTime", cell.kind.number_name, kValue, cell.number, u"Number");
   }
   if (cell.extension_cells) {
     out += kCellIndent;
     out += u"<td class=\"Text\" align=center>&nbsp;";
-    out += Label(u"Extension", u"Ext:");
+    if (accessible) {
+      out += u"<label for=\"";
+      out += cell.kind.extension_name;
+      out += cell.suffix;
+      out += u"\">";
+      out += Label(u"Extension", u"Ext:");
+      out += u"</label>";
+    } else {
+      out += Label(u"Extension", u"Ext:");
+    }
     out += u"&nbsp;</td>";
     out += kCrLf;
     input(u"right", u"AnswerYesNo", cell.kind.extension_name, kShortValue, cell.extension);

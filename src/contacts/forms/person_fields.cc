@@ -1,10 +1,33 @@
 #include "contacts/forms/person_fields.h"
 
+#include "contacts/forms/accessible.h"
 #include "contacts/forms/form_rows.h"
 
 namespace tarnbeck::forms {
 
+namespace {
+
+// The radios as a group named by the row's label (Gender-label), each with an id of its own and its
+// text as its label.
+std::u16string AccessibleGenderRadios(const std::u16string& gender) {
+  std::u16string out = u"<span role=\"radiogroup\" aria-labelledby=\"Gender-label\">";
+  const auto radio = [&](std::u16string_view value, std::u16string_view key, std::u16string_view text) {
+    const std::u16string id = u"Gender-" + std::u16string(value);
+    out += u"<input class=\"AnswerCheckbox\" type=\"radio\" id=\"" + id + u"\" name=\"Gender\" value=\"" +
+           std::u16string(value) + u"\"";
+    if (gender == value) out += u" checked";
+    out += u"> <label for=\"" + id + u"\">" + Label(key, text) + u"</label>";
+  };
+  radio(u"M", u"GenderMale", u"Male");
+  out += u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+  radio(u"F", u"GenderFemale", u"Female");
+  return out + u"</span>";
+}
+
+}  // namespace
+
 std::u16string GenderRadios(const std::u16string& gender) {
+  if (AccessibleForms()) return AccessibleGenderRadios(gender);
   std::u16string out = u"<input class=\"AnswerCheckbox\" type=\"radio\" id=\"Gender\" name=\"Gender\" value=\"M\"";
   if (gender == u"M") out += u" checked";
   out += u"> ";

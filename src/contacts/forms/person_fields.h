@@ -24,7 +24,8 @@ inline constexpr std::u16string_view kEmailInput =
     u"<input class=\"AnswerText\" type=\"text\" id=\"Email\" name=\"Email\" maxlength=200 size=40 value=\"";
 
 // The gender radio buttons M and F, the one equal to `gender` (case counts) checked, each followed by
-// its label.
+// its label. With AccessibleForms: a radio group named by "Gender-label", ids Gender-M and Gender-F,
+// each text a <label> of its radio.
 std::u16string GenderRadios(const std::u16string& gender);
 
 // The e-mail type row under a person's e-mail row (three-space star); web-site types (codes
