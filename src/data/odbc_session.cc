@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -197,7 +198,10 @@ class OdbcSession final : public Session {
       const bool first_of_step = !used_;
       std::unique_ptr<Cursor> rows;
       for (size_t i = 0; i < batch->statements.size(); ++i) {
-        const std::string& text = batch->statements[i].sql;
+        const TranslatedStatement& statement = batch->statements[i];
+        std::string returning;
+        if (!statement.identity_of.empty()) returning = IdentityReturning(statement);
+        const std::string& text = returning.empty() ? statement.sql : (returning = statement.sql + returning);
         std::unique_ptr<Cursor> result;
         try {
           result = ExecuteText(text, none);
@@ -330,6 +334,36 @@ class OdbcSession final : public Session {
 
   SqlDialect dialect() const { return dialect_; }
 
+  // PostgreSQL: whether result column `index` of `stmt` is a column declared tinyint. The driver
+  // reports the domain as its base type, smallint; it names the column's table and column (from the
+  // server's row description), which are looked up in the set of tinyint columns, read from the
+  // catalogue once per connection. A computed or renamed column has no table: smallint as reported.
+  bool IsTinyintColumn(SQLHSTMT stmt, SQLUSMALLINT index) {
+    auto attribute = [&](SQLUSMALLINT field) {
+      char buffer[256] = {};
+      SQLSMALLINT length = 0;
+      if (!SQL_SUCCEEDED(SQLColAttribute(stmt, index, field, buffer, sizeof buffer, &length, nullptr))) return std::string();
+      std::string text(buffer);
+      for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      return text;
+    };
+    std::string table = attribute(SQL_DESC_BASE_TABLE_NAME);
+    if (table.empty()) return false;
+    if (!tinyint_columns_) {
+      std::vector<ProcedureParameter> none;
+      std::unique_ptr<Cursor> rows = Execute(
+          u"SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+          u"WHERE a.atttypid = to_regtype('tinyint') AND NOT a.attisdropped",
+          none);
+      std::set<std::string> found;
+      for (; rows && !rows->AtEnd(); rows->Next()) {
+        found.insert(ToUtf8(ToText(rows->Value(0))) + "." + ToUtf8(ToText(rows->Value(1))));
+      }
+      tinyint_columns_ = std::move(found);
+    }
+    return tinyint_columns_->count(table + "." + attribute(SQL_DESC_BASE_COLUMN_NAME)) > 0;
+  }
+
   // The error of `stmt`'s last call; a connection failure also retires this session.
   Error StatementError(SQLHSTMT stmt) {
     Diagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt);
@@ -346,6 +380,37 @@ class OdbcSession final : public Session {
  private:
   SQLHDBC dbc_;
   bool batches_;
+  // PostgreSQL: " RETURNING <identity column> [AS alias]" for an insert whose identity its batch
+  // selects: the identity of the row itself (an explicit key included), never another table's last
+  // value, as lastval() would give after an insert into a table without one (NULL there, as
+  // SCOPE_IDENTITY() is). The column (identity or serial) is asked of the catalogue once per table.
+  std::string IdentityReturning(const TranslatedStatement& statement) {
+    auto it = identity_columns_.find(statement.identity_of);
+    if (it == identity_columns_.end()) {
+      std::vector<ProcedureParameter> key(1);
+      key[0].value = Variant(FromUtf8(statement.identity_of));
+      std::unique_ptr<Cursor> rows = Execute(
+          u"SELECT a.attname FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = "
+          u"a.attnum WHERE a.attrelid = to_regclass(quote_ident(?)) AND a.attnum > 0 AND NOT a.attisdropped AND "
+          u"(a.attidentity <> '' OR pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%') "
+          u"ORDER BY a.attidentity <> '' DESC, a.attnum LIMIT 1",
+          key);
+      std::string column;
+      if (rows && !rows->AtEnd() && !rows->Value(0).IsNull()) column = ToUtf8(ToText(rows->Value(0)));
+      it = identity_columns_.emplace(statement.identity_of, column).first;
+    }
+    std::string out = " RETURNING ";
+    if (it->second.empty()) {
+      out += "CAST(NULL AS integer)";
+    } else {
+      out += '"';
+      for (char c : it->second) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+      out += '"';
+    }
+    if (!statement.identity_alias.empty()) out += " AS " + statement.identity_alias;
+    return out;
+  }
+
   // PostgreSQL: whether the function `name` returns a set of rows (asked of the catalogue once).
   bool ReturnsRows(const std::u16string& name) {
     auto it = returns_rows_.find(name);
@@ -401,6 +466,8 @@ class OdbcSession final : public Session {
   bool in_transaction_ = false;  // between BeginWriteLock and EndWriteLock
   std::chrono::steady_clock::time_point last_use_;
   std::unordered_map<std::u16string, bool> returns_rows_;
+  std::optional<std::set<std::string>> tinyint_columns_;  // "table.column", lower case
+  std::unordered_map<std::string, std::string> identity_columns_;  // table -> its identity column, or ""
   // PostgreSQL: each statement text prepared once on this connection (the server keeps its plan),
   // then only executed with its parameters.
   std::unordered_map<std::string, std::unique_ptr<Statement>> prepared_;
@@ -442,7 +509,11 @@ std::unique_ptr<BufferedCursor> ResultReader::ReadRows(SQLSMALLINT count) {
     }
     name.resize(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)));
     names.push_back(FromUtf8(name));
-    columns.push_back(Column{KindOf(type), scale});
+    ColumnKind kind = KindOf(type);
+    if (kind == ColumnKind::kInt16 && session_.dialect() == SqlDialect::kPostgresql && session_.IsTinyintColumn(stmt_, i)) {
+      kind = ColumnKind::kByte;
+    }
+    columns.push_back(Column{kind, scale});
   }
   auto rows = std::make_unique<BufferedCursor>(std::move(names));
   for (;;) {
