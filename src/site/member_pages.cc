@@ -1,8 +1,10 @@
-// A member's page (details, addresses with their history, telephones, e-mails, organisations and the
-// member account) and an organisation's page with its contacts.
+// A member's page (details, addresses with their history, telephones, e-mails, organisations, the
+// member account and the change log) and an organisation's page with its contacts and change log;
+// each links to the pages that edit what it shows.
 #include <string>
 #include <vector>
 
+#include "platform/decimal.h"
 #include "site/address_form.h"
 #include "site/html.h"
 #include "site/page.h"
@@ -13,8 +15,6 @@
 
 namespace tarnbeck::site {
 namespace {
-
-std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
 
 // The owner kinds whose addresses, telephones and e-mails a page lists.
 struct OwnerTables {
@@ -102,39 +102,78 @@ std::string AddressTable(PageRequest& page, const OwnerTables& owner, int32_t ow
   return out + "</table>\r\n<p><a href=\"" + add + "\">Add an address</a></p>\r\n";
 }
 
-std::string TelephoneTable(const std::u16string& where) {
+// The form of a button that posts `fields` (hidden inputs) to `action`.
+std::string ButtonForm(PageRequest& page, std::string_view action, const std::string& fields, std::string_view text) {
+  return "<form method=\"post\" action=\"" + std::string(action) + "\" class=\"inline\">" +
+         TokenField(page.session().token) + fields + "<button type=\"submit\">" + std::string(text) +
+         "</button></form>";
+}
+
+std::string Hidden(std::string_view name, const std::string& value) {
+  return "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" + Escape(value) + "\">";
+}
+
+// The owner's current numbers (not its contacts'), each with its edit link and, when it is not the
+// main one, a button that makes it so.
+std::string TelephoneTable(PageRequest& page, const OwnerTables& owner, int32_t owner_ref) {
   std::vector<Row> rows = QueryRows(
-      u"SELECT t.std_code, t.number, t.extension, t.main_number, t.comments, y.lookup_full_desc AS type_desc "
-      u"FROM telephone t LEFT JOIN lookup y ON y.lookup_ref = t.type WHERE " +
-      where + u" AND (t.valid_to IS NULL OR t.valid_to > getdate()) ORDER BY t.telephone_ref");
+      u"SELECT t.telephone_ref, t.std_code, t.number, t.extension, t.main_number, t.comments, y.lookup_full_desc AS "
+      u"type_desc FROM telephone t LEFT JOIN lookup y ON y.lookup_ref = t.type WHERE t." +
+      std::u16string(owner.owner_ref) + u" = " + Decimal(owner_ref) +
+      u" AND t.Contact_Ref IS NULL AND (t.valid_to IS NULL OR t.valid_to > getdate()) ORDER BY t.telephone_ref");
+  const std::string query = "entity=" + ToUtf8(owner.entity) + "&amp;sys=" + std::to_string(owner_ref);
+  const std::string add = "<p><a href=\"/telephones/edit?" + query + "&amp;tel=0\">Add a telephone number</a></p>\r\n";
   std::string out = "<h2>Telephones</h2>\r\n";
-  if (rows.empty()) return out + "<p>No telephone number is on record.</p>\r\n";
+  if (rows.empty()) return out + "<p>No telephone number is on record.</p>\r\n" + add;
   out +=
       "<table class=\"list\" id=\"telephones\">\r\n<tr><th>Type</th><th>Number</th><th>Ext</th><th>Default</th>"
-      "<th>Comments</th></tr>\r\n";
+      "<th>Comments</th><th></th></tr>\r\n";
   for (const Row& row : rows) {
     std::string number = row.Text(u"std_code");
     if (!number.empty()) number += ' ';
     number += row.Text(u"number");
-    out += "<tr>" + Cell(row.Text(u"type_desc")) + Cell(number) + Cell(row.Text(u"extension")) +
-           Cell(YesNo(row.Text(u"main_number"))) + Cell(row.Text(u"comments")) + "</tr>\r\n";
+    const std::string ref = std::to_string(row.Number(u"telephone_ref"));
+    std::string actions = "<a href=\"/telephones/edit?" + query + "&amp;tel=" + ref + "\">Edit</a>";
+    if (YesNo(row.Text(u"main_number")).empty()) {
+      actions += " " + ButtonForm(page, "/telephones/main",
+                                  Hidden("entity", ToUtf8(owner.entity)) + Hidden("sys", std::to_string(owner_ref)) +
+                                      Hidden("tel", ref),
+                                  "Make main");
+    }
+    out += "<tr data-telephone=\"" + ref + "\">" + Cell(row.Text(u"type_desc")) + Cell(number) +
+           Cell(row.Text(u"extension")) + Cell(YesNo(row.Text(u"main_number"))) + Cell(row.Text(u"comments")) +
+           "<td>" + actions + "</td></tr>\r\n";
   }
-  return out + "</table>\r\n";
+  return out + "</table>\r\n" + add;
 }
 
-std::string EmailTable(const std::u16string& where) {
+// The owner's current e-mail addresses (not its contacts'), as the numbers.
+std::string EmailTable(PageRequest& page, const OwnerTables& owner, int32_t owner_ref) {
   std::vector<Row> rows = QueryRows(
-      u"SELECT e.email_address, e.main_email, y.lookup_full_desc AS type_desc FROM email e "
-      u"LEFT JOIN lookup y ON y.lookup_ref = e.type WHERE " +
-      where + u" AND (e.valid_to IS NULL OR e.valid_to > getdate()) ORDER BY e.email_ref");
+      u"SELECT e.email_ref, e.email_address, e.main_email, y.lookup_full_desc AS type_desc FROM email e "
+      u"LEFT JOIN lookup y ON y.lookup_ref = e.type WHERE e." +
+      std::u16string(owner.owner_ref) + u" = " + Decimal(owner_ref) +
+      u" AND e.contact_ref IS NULL AND (e.valid_to IS NULL OR e.valid_to > getdate()) ORDER BY e.email_ref");
+  const std::string query = "entity=" + ToUtf8(owner.entity) + "&amp;sys=" + std::to_string(owner_ref);
+  const std::string add = "<p><a href=\"/emails/edit?" + query + "&amp;email=0\">Add an e-mail address</a></p>\r\n";
   std::string out = "<h2>E-mails</h2>\r\n";
-  if (rows.empty()) return out + "<p>No e-mail address is on record.</p>\r\n";
-  out += "<table class=\"list\" id=\"emails\">\r\n<tr><th>Type</th><th>Address</th><th>Default</th></tr>\r\n";
+  if (rows.empty()) return out + "<p>No e-mail address is on record.</p>\r\n" + add;
+  out +=
+      "<table class=\"list\" id=\"emails\">\r\n<tr><th>Type</th><th>Address</th><th>Default</th><th></th></tr>"
+      "\r\n";
   for (const Row& row : rows) {
-    out += "<tr>" + Cell(row.Text(u"type_desc")) + Cell(row.Text(u"email_address")) +
-           Cell(YesNo(row.Text(u"main_email"))) + "</tr>\r\n";
+    const std::string ref = std::to_string(row.Number(u"email_ref"));
+    std::string actions = "<a href=\"/emails/edit?" + query + "&amp;email=" + ref + "\">Edit</a>";
+    if (YesNo(row.Text(u"main_email")).empty()) {
+      actions += " " + ButtonForm(page, "/emails/main",
+                                  Hidden("entity", ToUtf8(owner.entity)) + Hidden("sys", std::to_string(owner_ref)) +
+                                      Hidden("email", ref),
+                                  "Make main");
+    }
+    out += "<tr data-email=\"" + ref + "\">" + Cell(row.Text(u"type_desc")) + Cell(row.Text(u"email_address")) +
+           Cell(YesNo(row.Text(u"main_email"))) + "<td>" + actions + "</td></tr>\r\n";
   }
-  return out + "</table>\r\n";
+  return out + "</table>\r\n" + add;
 }
 
 // The record's change log: who changed what, when, with the values before and after.
@@ -152,12 +191,27 @@ std::string ChangeTable(std::u16string_view entity, int32_t ref) {
   return out + "</table>\r\n";
 }
 
+// The cell that ends a current contact link (with its date, on a form of its own); empty once ended.
+std::string EndCell(const Row& row, std::string_view from) {
+  if (row.Number(u"ended") != 0) return "<td></td>";
+  return "<td><a href=\"/contacts/end?contact=" + std::to_string(row.Number(u"contact_ref")) + std::string(from) +
+         "\">End</a></td>";
+}
+
 std::string Notice(PageRequest& page) {
   std::string saved = page.Param("saved");
   if (saved == "address") return "<p class=\"note\" id=\"notice\">The address was saved.</p>\r\n";
   if (saved == "member") return "<p class=\"note\" id=\"notice\">The new member was saved.</p>\r\n";
   if (saved == "organisation") return "<p class=\"note\" id=\"notice\">The new organisation was saved.</p>\r\n";
   if (saved == "contact") return "<p class=\"note\" id=\"notice\">The contact was added.</p>\r\n";
+  if (saved == "contact-ended") return "<p class=\"note\" id=\"notice\">The contact link was ended.</p>\r\n";
+  if (saved == "details") return "<p class=\"note\" id=\"notice\">The details were saved.</p>\r\n";
+  if (saved == "telephone") return "<p class=\"note\" id=\"notice\">The telephone number was saved.</p>\r\n";
+  if (saved == "telephone-removed") {
+    return "<p class=\"note\" id=\"notice\">The telephone number was removed.</p>\r\n";
+  }
+  if (saved == "email") return "<p class=\"note\" id=\"notice\">The e-mail address was saved.</p>\r\n";
+  if (saved == "email-removed") return "<p class=\"note\" id=\"notice\">The e-mail address was removed.</p>\r\n";
   if (saved == "unchanged") return "<p class=\"note\" id=\"notice\">Nothing was changed.</p>\r\n";
   return {};
 }
@@ -189,14 +243,15 @@ void MemberPage(PageRequest& page) {
   body += Definition("Status", person.Text(u"status_desc"));
   body += Definition("Previous surname", person.Text(u"previous_surname"));
   body += Definition("Comments", person.Text(u"comments"));
-  body += "</dl>\r\n";
+  body += "</dl>\r\n<p><a href=\"/members/edit?id=" + std::to_string(id) + "\" id=\"edit-details\">Edit the details</a></p>\r\n";
   body += AddressTable(page, kIndividual, id);
-  body += TelephoneTable(u"t.individual_ref = " + Decimal(id) + u" AND t.Contact_Ref IS NULL");
-  body += EmailTable(u"e.individual_ref = " + Decimal(id) + u" AND e.contact_ref IS NULL");
+  body += TelephoneTable(page, kIndividual, id);
+  body += EmailTable(page, kIndividual, id);
 
   std::vector<Row> contacts = QueryRows(
       u"SELECT c.contact_ref, c.organisation_ref, o.company_name, c.job_title, c.valid_from, c.valid_to, "
-      u"c.main_contact, y.lookup_full_desc AS type_desc FROM contact c JOIN organisation o ON o.organisation_ref = "
+      u"c.main_contact, y.lookup_full_desc AS type_desc, CASE WHEN c.valid_to IS NULL OR c.valid_to > getdate() THEN "
+      u"0 ELSE 1 END AS ended FROM contact c JOIN organisation o ON o.organisation_ref = "
       u"c.organisation_ref LEFT JOIN lookup y ON y.lookup_ref = c.type WHERE c.individual_ref = " +
       Decimal(id) + u" ORDER BY c.valid_from DESC");
   body += "<h2>Organisations</h2>\r\n";
@@ -205,12 +260,12 @@ void MemberPage(PageRequest& page) {
   } else {
     body +=
         "<table class=\"list\" id=\"organisations\">\r\n<tr><th>Organisation</th><th>Job title</th><th>Contact "
-        "type</th><th>From</th><th>To</th><th>Main contact</th></tr>\r\n";
+        "type</th><th>From</th><th>To</th><th>Main contact</th><th></th></tr>\r\n";
     for (const Row& row : contacts) {
       body += "<tr><td><a href=\"/organisations/view?id=" + std::to_string(row.Number(u"organisation_ref")) + "\">" +
               Escape(row.Text(u"company_name")) + "</a></td>" + Cell(row.Text(u"job_title")) +
               Cell(row.Text(u"type_desc")) + Cell(DayText(row[u"valid_from"])) + Cell(DayText(row[u"valid_to"])) +
-              Cell(YesNo(row.Text(u"main_contact"))) + "</tr>\r\n";
+              Cell(YesNo(row.Text(u"main_contact"))) + EndCell(row, "&amp;from=member") + "</tr>\r\n";
     }
     body += "</table>\r\n";
   }
@@ -248,35 +303,6 @@ void MemberPage(PageRequest& page) {
   page.Html(name.empty() ? "Member " + std::to_string(id) : name, body);
 }
 
-// A person becomes a contact of the organisation (AddContact), as its main contact when ticked.
-void AddContactPage(PageRequest& page) {
-  const int32_t org = page.Number("org");
-  const int32_t individual = page.Number("ind");
-  if (QueryRows(u"SELECT individual_ref FROM individual WHERE individual_ref = " + Decimal(individual)).empty()) {
-    throw PageError(400, "There is no member " + std::to_string(individual) + ".");
-  }
-  if (QueryRows(u"SELECT organisation_ref FROM organisation WHERE organisation_ref = " + Decimal(org)).empty()) {
-    throw PageError(404, "There is no organisation " + std::to_string(org) + ".");
-  }
-  std::vector<Variant> args{Variant(org),
-                            Variant(individual),
-                            Variant(std::u16string()),
-                            Variant(page.Text("job")),
-                            Variant(int32_t{0}),
-                            Variant(page.Number("type")),
-                            Variant(std::u16string()),
-                            Variant(std::u16string()),
-                            Variant(page.Param("main") == "Y" ? std::u16string(u"Y") : std::u16string(u"N")),
-                            Variant(std::u16string(u"N")),
-                            Variant(std::u16string(u"N")),
-                            Variant(int16_t{0}),
-                            Variant(std::u16string())};
-  if (ToInt32(Call(page.address(), u"AddContact", args)) <= 0) {
-    throw std::runtime_error("AddContact stored no row: " + ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
-  }
-  page.Redirect("/organisations/view?id=" + std::to_string(org) + "&saved=contact");
-}
-
 void OrganisationPage(PageRequest& page) {
   const int32_t id = page.Number("id");
   std::vector<Row> found = QueryRows(
@@ -296,13 +322,14 @@ void OrganisationPage(PageRequest& page) {
   body += Definition("Status", org.Text(u"status_desc"));
   body += Definition("Head count", org[u"head_count"].IsNull() ? "" : org.Text(u"head_count"));
   body += Definition("Comments", org.Text(u"comments"));
-  body += "</dl>\r\n";
+  body += "</dl>\r\n<p><a href=\"/organisations/edit?id=" + std::to_string(id) + "\" id=\"edit-details\">Edit the details</a></p>\r\n";
   body += AddressTable(page, kOrganisation, id);
-  body += TelephoneTable(u"t.organisation_ref = " + Decimal(id) + u" AND t.Contact_Ref IS NULL");
-  body += EmailTable(u"e.organisation_ref = " + Decimal(id) + u" AND e.contact_ref IS NULL");
+  body += TelephoneTable(page, kOrganisation, id);
+  body += EmailTable(page, kOrganisation, id);
   std::vector<Row> contacts = QueryRows(
       u"SELECT c.contact_ref, c.individual_ref, c.display_name, c.job_title, c.valid_from, c.valid_to, "
-      u"c.main_contact, k.cont_loc_ref, l.display_name AS address_name FROM contact c "
+      u"c.main_contact, k.cont_loc_ref, l.display_name AS address_name, CASE WHEN c.valid_to IS NULL OR c.valid_to > "
+      u"getdate() THEN 0 ELSE 1 END AS ended FROM contact c "
       u"LEFT JOIN contact_loc k ON k.cont_loc_ref = (SELECT MAX(m.cont_loc_ref) FROM contact_loc m WHERE "
       u"m.contact_ref = c.contact_ref AND m.main_location = 'Y' AND (m.valid_to IS NULL OR m.valid_to > getdate())) "
       u"LEFT JOIN location l ON l.location_ref = k.location_ref WHERE c.organisation_ref = " +
@@ -313,7 +340,7 @@ void OrganisationPage(PageRequest& page) {
   } else {
     body +=
         "<table class=\"list\" id=\"contacts\">\r\n<tr><th>Name</th><th>Job title</th><th>From</th><th>To</th>"
-        "<th>Main contact</th><th>Address</th><th></th></tr>\r\n";
+        "<th>Main contact</th><th>Address</th><th></th><th></th></tr>\r\n";
     for (const Row& row : contacts) {
       body += "<tr><td><a href=\"/members/view?id=" + std::to_string(row.Number(u"individual_ref")) + "\">" +
               Escape(row.Text(u"display_name")) + "</a></td>" + Cell(row.Text(u"job_title")) +
@@ -323,20 +350,17 @@ void OrganisationPage(PageRequest& page) {
       const int32_t link = row.Number(u"cont_loc_ref");
       body += "<td><a href=\"/address/edit?entity=CONTACT&amp;sys=" + std::to_string(row.Number(u"contact_ref")) +
               "&amp;link=" + std::to_string(link) + "\">" + (link == 0 ? "Add an address" : "Edit the address") +
-              "</a></td></tr>\r\n";
+              "</a></td>" + EndCell(row, "") + "</tr>\r\n";
     }
     body += "</table>\r\n";
   }
-  body += "<h3>Add a contact</h3>\r\n<form method=\"post\" action=\"/organisations/contact\" id=\"ContactForm\">" +
-          TokenField(page.session().token) + "<input type=\"hidden\" name=\"org\" value=\"" + std::to_string(id) +
-          "\">\r\n<table>\r\n<tr><td><label for=\"ind\">Member reference</label></td><td><input id=\"ind\" "
-          "name=\"ind\" size=\"8\"></td></tr>\r\n<tr><td><label for=\"job\">Job title</label></td><td><input "
-          "id=\"job\" name=\"job\" size=\"30\"></td></tr>\r\n<tr><td><label for=\"type\">Contact type</label></td>"
-          "<td><select id=\"type\" name=\"type\">" +
-          LookupOptions(u"CONT", 0, false) +
-          "</select></td></tr>\r\n<tr><td><label for=\"main\">Main contact</label></td><td><input type=\"checkbox\" "
-          "id=\"main\" name=\"main\" value=\"Y\"></td></tr>\r\n</table>\r\n<p><button type=\"submit\" "
-          "id=\"add-contact\">Add the contact</button></p>\r\n</form>\r\n";
+  // A person is found by name, never by a reference typed in.
+  body += "<h3>Add a contact</h3>\r\n<form method=\"get\" action=\"/contacts/find\" id=\"FindContact\" "
+          "role=\"search\"><input type=\"hidden\" name=\"org\" value=\"" +
+          std::to_string(id) +
+          "\"><p><label for=\"q\">Surname of the person to add</label> <input id=\"q\" name=\"q\"> <button "
+          "type=\"submit\" id=\"find-contact\">Find</button></p></form>\r\n";
+  body += ChangeTable(u"ORGANISATION", id);
   page.Html(org.Text(u"company_name"), body);
 }
 
@@ -345,7 +369,6 @@ void OrganisationPage(PageRequest& page) {
 void AddMemberPages(Routes& routes) {
   routes.Get("/members/view", MemberPage);
   routes.Get("/organisations/view", OrganisationPage);
-  routes.Post("/organisations/contact", AddContactPage);
 }
 
 }  // namespace tarnbeck::site

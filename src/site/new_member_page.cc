@@ -10,9 +10,11 @@
 #include "frame/general_text.h"
 #include "site/address_form.h"
 #include "site/duplicate_search.h"
+#include "site/field_changes.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
+#include "site/staff_accounts.h"
 #include "site/submission.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
@@ -145,6 +147,28 @@ std::string DuplicateList(const std::vector<FoundMember>& members) {
   return out + "</ul></div>\r\n";
 }
 
+// The new member as the change log records it: the name, then each detail given.
+std::string NewRecordText(const PersonValues& person, const AddressValues& address) {
+  FieldChanges fields;
+  std::u16string name;
+  for (const std::u16string* part : {&person.title, &person.forenames, &person.surname, &person.honours}) {
+    if (!part->empty()) name += (name.empty() ? u"" : u" ") + *part;
+  }
+  std::u16string where;
+  for (const std::u16string* part : {&address.add1, &address.add2, &address.add3, &address.town, &address.county,
+                                     &address.postcode}) {
+    if (!part->empty()) where += (where.empty() ? u"" : u", ") + *part;
+  }
+  std::u16string telephone = person.std_code.empty() ? person.number : person.std_code + u" " + person.number;
+  fields.Add("Name", u"", name);
+  fields.Add("Date of birth", u"", person.date_of_birth);
+  fields.Add("Gender", u"", person.gender);
+  fields.Add("Address", u"", where);
+  fields.Add("Telephone", u"", person.number.empty() ? u"" : telephone);
+  fields.Add("E-mail", u"", person.email);
+  return fields.After();
+}
+
 void NewMember(PageRequest& page) {
   AddressValues address;
   address.type = 1;
@@ -228,6 +252,7 @@ void SaveNewMember(PageRequest& page) {
                             u", 'Y')",
                         std::u16string());
     }
+    RecordChange(ChangeAuthor(page), u"INDIVIDUAL", individual, "member added", "", NewRecordText(person, address));
     return individual;
   });
   page.Redirect("/members/view?id=" + std::to_string(individual) + "&saved=member");

@@ -9,9 +9,11 @@
 #include "frame/web_text.h"
 #include "platform/trim_spaces.h"
 #include "site/address_form.h"
+#include "site/field_changes.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
+#include "site/staff_accounts.h"
 #include "site/submission.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
@@ -119,6 +121,26 @@ std::string DuplicateList(const OrganisationValues& org) {
   return out + "</ul></div>\r\n";
 }
 
+// The new organisation as the change log records it: the name, then each detail given.
+std::string NewRecordText(const OrganisationValues& org, const AddressValues& address) {
+  FieldChanges fields;
+  std::u16string where;
+  for (const std::u16string* part : {&address.add1, &address.add2, &address.add3, &address.town, &address.county,
+                                     &address.postcode}) {
+    if (!part->empty()) where += (where.empty() ? u"" : u", ") + *part;
+  }
+  auto number = [](const std::u16string& std_code, const std::u16string& no) {
+    return no.empty() ? no : std_code.empty() ? no : std_code + u" " + no;
+  };
+  fields.Add("Name", u"", org.name);
+  fields.Add("Trading as", u"", org.trading_as);
+  fields.Add("Address", u"", where);
+  fields.Add("Telephone", u"", number(org.tel_std, org.tel_no));
+  fields.Add("Fax", u"", number(org.fax_std, org.fax_no));
+  fields.Add("E-mail", u"", org.email);
+  return fields.After();
+}
+
 void NewOrganisation(PageRequest& page) {
   AddressValues address;
   address.type = LookupRef(u"LOCT", u"WORK");
@@ -207,6 +229,8 @@ void SaveNewOrganisation(PageRequest& page) {
                             u", 'Y')",
                         std::u16string());
     }
+    RecordChange(ChangeAuthor(page), u"ORGANISATION", organisation, "organisation added", "",
+                 NewRecordText(org, address));
     return organisation;
   });
   page.Redirect("/organisations/view?id=" + std::to_string(organisation) + "&saved=organisation");

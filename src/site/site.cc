@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "data/pool.h"
+#include "site/edit_pages.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/request_context.h"
@@ -523,6 +524,11 @@ void Site::Impl::AddRoutes() {
   AddMailMergePages(routes_);
   AddReportPages(routes_);
   AddCpdStatementPage(routes_);
+  AddPersonEditPages(routes_);
+  AddOrganisationEditPages(routes_);
+  AddTelephonePages(routes_);
+  AddEmailPages(routes_);
+  AddContactPages(routes_);
   for (const Route& route : routes_.all()) {
     auto handler = [this, &route](const httplib::Request& request, httplib::Response& response) {
       Dispatch(route, request, response);

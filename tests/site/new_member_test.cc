@@ -48,7 +48,7 @@ TEST_F(NewMemberTest, OnePostStoresThePersonAddressTelephoneAndEmail) {
   auto page = Get(location);
   ASSERT_TRUE(page);
   EXPECT_NE(page->body.find("<p class=\"note\" id=\"notice\">The new member was saved.</p>"), std::string::npos);
-  EXPECT_NE(page->body.find("<tr><td>Telephone</td><td>01632 960777</td>"), std::string::npos);
+  EXPECT_NE(page->body.find("\"><td>Telephone</td><td>01632 960777</td>"), std::string::npos);
 }
 
 TEST_F(NewMemberTest, ALikelyDuplicateIsShownBeforeSaving) {

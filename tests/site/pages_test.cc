@@ -40,19 +40,35 @@ TEST_F(PagesTest, MemberPageShowsTheRecords) {
       "Terrace, Ashby Carrow, FELLSHIRE</b><br>3 Beacon Terrace<br>Ashby Carrow<br>Fellshire<br>ZZ1 6CD<br>United "
       "Kingdom</td><td></td><td>01/01/2010</td><td>30/04/2019</td><td>Moved to Orchard "
       "Row.</td><td>closed</td></tr>\r\n");
+  // Each current number and address with its edit link and, unless it is the main one, a button
+  // that makes it so.
+  const std::string token = Token();
+  auto make_main = [&](const std::string& kind, const std::string& field, const std::string& ref) {
+    return " <form method=\"post\" action=\"/" + kind + "/main\" class=\"inline\"><input type=\"hidden\" "
+           "name=\"_token\" value=\"" + token + "\"><input type=\"hidden\" name=\"entity\" value=\"INDIVIDUAL\">"
+           "<input type=\"hidden\" name=\"sys\" value=\"1\"><input type=\"hidden\" name=\"" + field +
+           "\" value=\"" + ref + "\"><button type=\"submit\">Make main</button></form>";
+  };
   EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"telephones\">\r\n", "</table>"),
-            "<tr><th>Type</th><th>Number</th><th>Ext</th><th>Default</th><th>Comments</th></tr>\r\n"
-            "<tr><td>Telephone</td><td>01632 960101</td><td></td><td>yes</td><td></td></tr>\r\n"
-            "<tr><td>Mobile</td><td>07700 900101</td><td></td><td></td><td>Evenings only.</td></tr>\r\n"
-            "<tr><td>Fax</td><td>01632 960102</td><td></td><td>yes</td><td></td></tr>\r\n");
+            "<tr><th>Type</th><th>Number</th><th>Ext</th><th>Default</th><th>Comments</th><th></th></tr>\r\n"
+            "<tr data-telephone=\"1\"><td>Telephone</td><td>01632 960101</td><td></td><td>yes</td><td></td><td><a "
+            "href=\"/telephones/edit?entity=INDIVIDUAL&amp;sys=1&amp;tel=1\">Edit</a></td></tr>\r\n"
+            "<tr data-telephone=\"2\"><td>Mobile</td><td>07700 900101</td><td></td><td></td><td>Evenings "
+            "only.</td><td><a href=\"/telephones/edit?entity=INDIVIDUAL&amp;sys=1&amp;tel=2\">Edit</a>" +
+                make_main("telephones", "tel", "2") +
+                "</td></tr>\r\n"
+                "<tr data-telephone=\"3\"><td>Fax</td><td>01632 960102</td><td></td><td>yes</td><td></td><td><a "
+                "href=\"/telephones/edit?entity=INDIVIDUAL&amp;sys=1&amp;tel=3\">Edit</a></td></tr>\r\n");
   EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"emails\">\r\n", "</table>"),
-            "<tr><th>Type</th><th>Address</th><th>Default</th></tr>\r\n"
-            "<tr><td>Personal e-mail</td><td>edwin.marrable@example.org</td><td>yes</td></tr>\r\n");
+            "<tr><th>Type</th><th>Address</th><th>Default</th><th></th></tr>\r\n"
+            "<tr data-email=\"1\"><td>Personal e-mail</td><td>edwin.marrable@example.org</td><td>yes</td><td><a "
+            "href=\"/emails/edit?entity=INDIVIDUAL&amp;sys=1&amp;email=1\">Edit</a></td></tr>\r\n");
   EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"organisations\">\r\n", "</table>"),
             "<tr><th>Organisation</th><th>Job title</th><th>Contact type</th><th>From</th><th>To</th><th>Main "
-            "contact</th></tr>\r\n"
+            "contact</th><th></th></tr>\r\n"
             "<tr><td><a href=\"/organisations/view?id=1\">Brackenridge Surveys Ltd</a></td><td>Senior "
-            "Surveyor</td><td>Employee</td><td>01/03/2015</td><td></td><td>yes</td></tr>\r\n");
+            "Surveyor</td><td>Employee</td><td>01/03/2015</td><td></td><td>yes</td><td><a "
+            "href=\"/contacts/end?contact=1&amp;from=member\">End</a></td></tr>\r\n");
 }
 
 TEST_F(PagesTest, OrganisationPageListsItsContacts) {
@@ -62,13 +78,14 @@ TEST_F(PagesTest, OrganisationPageListsItsContacts) {
   EXPECT_EQ(Between(page->body, "<h1>", "</h1>"), "Hollin Vale District Council");
   EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"contacts\">\r\n", "</table>"),
             "<tr><th>Name</th><th>Job title</th><th>From</th><th>To</th><th>Main contact</th><th>Address</th>"
-            "<th></th></tr>\r\n"
+            "<th></th><th></th></tr>\r\n"
             "<tr><td><a href=\"/members/view?id=4\">Ms M Penhallow</a></td><td>Planning "
             "Officer</td><td>01/04/1990</td><td>31/07/2016</td><td></td><td></td><td><a "
-            "href=\"/address/edit?entity=CONTACT&amp;sys=4&amp;link=0\">Add an address</a></td></tr>\r\n"
+            "href=\"/address/edit?entity=CONTACT&amp;sys=4&amp;link=0\">Add an address</a></td><td></td></tr>\r\n"
             "<tr><td><a href=\"/members/view?id=5\">Mr O Bracklow</a></td><td>Graduate "
             "Planner</td><td>04/09/2023</td><td></td><td>yes</td><td>Market Square, Hollin Vale, MARSHIRE</td><td><a "
-            "href=\"/address/edit?entity=CONTACT&amp;sys=5&amp;link=3\">Edit the address</a></td></tr>\r\n");
+            "href=\"/address/edit?entity=CONTACT&amp;sys=5&amp;link=3\">Edit the address</a></td><td><a "
+            "href=\"/contacts/end?contact=5\">End</a></td></tr>\r\n");
 }
 
 // The names linked from the results table, each followed by "|".
@@ -83,7 +100,12 @@ std::string ResultNames(const std::string& body) {
 }
 
 TEST_F(PagesTest, AContactAddedToAnOrganisation) {
-  auto result = Post("/organisations/contact", {{"org", "2"}, {"ind", "6"}, {"job", "Surveyor"}, {"type", "56"}});
+  auto result = Post("/organisations/contact", {{"org", "2"},
+                                               {"ind", "6"},
+                                               {"job", "Surveyor"},
+                                               {"type", "56"},
+                                               {"start", "01-Mar-2024"},
+                                               {"_submission", Submission("/contacts/new?org=2&ind=6")}});
   ASSERT_TRUE(result);
   ASSERT_EQ(result->status, 303) << result->body;
   EXPECT_EQ(result->get_header_value("Location"), "/organisations/view?id=2&saved=contact");
