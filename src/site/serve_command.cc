@@ -12,10 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "contacts/forms/accessible.h"
 #include "host/cli.h"
 #include "host/db_command.h"
 #include "site/site.h"
 #include "site/staff_password.h"
+#include "tarnbeck/error.h"
 #include "tarnbeck/settings.h"
 #include "tarnbeck/text.h"
 
@@ -69,6 +71,15 @@ int Serve(ServeOptions& options, host::CommandStreams& io) {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     options.site.cpd_template = (self.parent_path().parent_path() / "examples" / "cpd_template.dotx").string();
+  }
+  // The demo site's forms are accessible unless the setting AccessibleForms says otherwise; a value it
+  // cannot read stops the start.
+  forms::SetAccessibleFormsDefault(true);
+  try {
+    forms::AccessibleForms();
+  } catch (const Error& error) {
+    io.err << "tarnbeck serve: " << ToUtf8(error.description()) << '\n';
+    return host::kExitUsage;
   }
   std::unique_ptr<Site> site;
   int port = 0;

@@ -132,12 +132,19 @@ h2 { color: #2c4a3e; font-size: 1.15em; margin-top: 1.6em; border-bottom: 1px so
 table.list { border-collapse: collapse; margin: 0.4em 0; }
 table.list th, table.list td { border: 1px solid #cdd; padding: 0.25em 0.6em; text-align: left; vertical-align: top; }
 table.list th { background: #eef3f1; }
-tr.closed td { color: #777; }
+tr.closed td { color: #666; }  /* 5.7:1 on white; #777 fell short of 4.5:1 */
 td.Text { padding: 0.15em 0.4em; }
 .AnswerText, .AnswerMoney { font-size: 1em; }
 .AnswerButton, button { padding: 0.3em 1em; }
 p.note { background: #e8f4e8; border: 1px solid #9c9; padding: 0.5em; }
 ul.messages { background: #fbeaea; border: 1px solid #d99; padding: 0.5em 2em; }
+.error-summary { border: 3px solid #b10e1e; padding: 0.3em 1em 0.5em; margin: 1em 0; }
+.error-summary:focus { outline: 3px solid #fd0; }
+.error-summary h2 { color: #b10e1e; border: none; margin-top: 0.3em; }
+.error-summary a { color: #b10e1e; font-weight: bold; }
+.field-error { color: #b10e1e; font-weight: bold; }
+[aria-invalid="true"] { border: 2px solid #b10e1e; }
+p.mandatory-note { font-size: 0.95em; }
 dl.details dt { font-weight: bold; float: left; clear: left; width: 11em; }
 dl.details dd { margin-left: 12em; }
 input, select, textarea { max-width: 100%; box-sizing: border-box; }
