@@ -97,7 +97,7 @@ struct Fixture {
     std::ostringstream out, err;
     Check(tarnbeck::host::RunDbInit(path, true, false, out, err) == 0, "no demo database: " + err.str());
     tarnbeck::site::SiteOptions options;
-    options.db_path = path;
+    options.connection_string = tarnbeck::site::SqliteConnectionString(path);
     options.port = 0;
     options.threads = 4;
     options.cpd_template = (std::filesystem::path(__FILE__).parent_path().parent_path() / "examples" /

@@ -154,4 +154,12 @@ std::optional<std::u16string> ConnectionString::Get(std::u16string_view key) con
   return std::nullopt;
 }
 
+std::optional<std::u16string> ConnectionString::EmbeddedFile() const {
+  if (provider_ != ProviderKind::kSqlite) return std::nullopt;
+  std::optional<std::u16string> source = Get(u"Data Source");
+  if (!source) source = Get(u"DataSource");
+  if (!source || source->empty()) return std::nullopt;
+  return source;
+}
+
 }  // namespace tarnbeck::data

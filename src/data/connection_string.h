@@ -22,6 +22,9 @@ class ConnectionString {
   ProviderKind provider() const { return provider_; }
   const std::u16string& text() const { return text_; }
   std::optional<std::u16string> Get(std::u16string_view key) const;
+  // The embedded engine's database file (Data Source, or DataSource), as given; nullopt for ODBC,
+  // whose data lives on a server, and when the string names none.
+  std::optional<std::u16string> EmbeddedFile() const;
 
  private:
   ProviderKind provider_ = ProviderKind::kSqlite;

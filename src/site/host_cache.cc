@@ -31,12 +31,16 @@ Variant SnapshotDictionary::Invoke(std::u16string_view name, CallKind kind, std:
   throw Error(err::kNotSupported);
 }
 
-HostCache::HostCache(std::u16string connection_string, std::string db_path, std::chrono::milliseconds check_interval)
-    : connection_string_(std::move(connection_string)), db_path_(std::move(db_path)), check_interval_(check_interval) {}
+HostCache::HostCache(std::u16string connection_string, std::optional<std::string> database_file,
+                     std::chrono::milliseconds check_interval)
+    : connection_string_(std::move(connection_string)),
+      database_file_(std::move(database_file)),
+      check_interval_(check_interval) {}
 
 std::string HostCache::FileStamp() const {
   std::string stamp;
-  for (const std::string& path : {db_path_, db_path_ + "-wal"}) {
+  if (!database_file_) return stamp;
+  for (const std::string& path : {*database_file_, *database_file_ + "-wal"}) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) {
       stamp += std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + ":" +
@@ -99,7 +103,7 @@ HostCache::Dictionaries HostCache::Current() {
   }
   checked_ = now;
   std::string stamp = FileStamp();
-  if (stamp == stamp_) {
+  if (database_file_ && stamp == stamp_) {
     return current_;
   }
   // One thread reads; the others keep using the dictionaries they have until it is done.

@@ -1,6 +1,7 @@
 // HostCache: the host's text and setting dictionaries (web_text under "area + label + text set",
-// web_config under the setting's name), read from the database at start and read again when the
-// database file has changed since they were read.
+// web_config under the setting's name), read from the database at start and read again when it may
+// have changed: for an embedded database when its file (or its write-ahead log) has changed since
+// they were read, for an engine on a server (no file to look at) at every check interval.
 //
 // Thread rules: Current() may be called from every worker thread at once. The dictionaries it hands
 // out never change after they are made (a reload makes new ones), so the library may read them on
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -43,14 +45,15 @@ class HostCache {
     std::shared_ptr<SnapshotDictionary> config;
   };
 
-  // `db_path` is the file whose changes trigger a reload (with its -wal beside it).
-  HostCache(std::u16string connection_string, std::string db_path,
+  // `database_file` is the embedded database's file, whose changes (with its -wal beside it) trigger a
+  // reload; nullopt for an engine on a server.
+  HostCache(std::u16string connection_string, std::optional<std::string> database_file,
             std::chrono::milliseconds check_interval = std::chrono::milliseconds(1000));
 
   // Reads both tables now. Errors: those of the database.
   void Load();
   // The current dictionaries; reads the tables again first when the check interval has passed and the
-  // file changed. A failed reload keeps the dictionaries in use (and is logged).
+  // file changed (on a server: when the interval has passed). A failed reload keeps the dictionaries in use (and is logged).
   Dictionaries Current();
   // How many times the tables were read (tests use it).
   int loads() const;
@@ -60,7 +63,7 @@ class HostCache {
   Dictionaries Read() const;
 
   const std::u16string connection_string_;
-  const std::string db_path_;
+  const std::optional<std::string> database_file_;
   const std::chrono::milliseconds check_interval_;
   mutable std::mutex mutex_;
   Dictionaries current_;

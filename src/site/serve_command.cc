@@ -1,8 +1,7 @@
-// tarnbeck serve --db PATH [--host 127.0.0.1] [--port 8080] [--threads N] [--text-id N]
+// tarnbeck serve --db PATH|CONNECTION-STRING [--host 127.0.0.1] [--port 8080] [--threads N] [--text-id N]
 //                [--public-name NAME]... [--tls-cert FILE --tls-key FILE | --behind-proxy] [--log-format text|json]
 // tarnbeck serve --hash-password   (reads a password from standard input, prints its hash line)
 #include <pthread.h>
-#include <sqlite3.h>
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -13,10 +12,12 @@
 #include <thread>
 
 #include "contacts/forms/accessible.h"
+#include "data/server_setup.h"
 #include "host/cli.h"
 #include "host/db_command.h"
 #include "site/site.h"
 #include "site/staff_password.h"
+#include "tarnbeck/error.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/settings.h"
 #include "tarnbeck/text.h"
@@ -26,15 +27,15 @@ namespace {
 
 struct ServeOptions {
   SiteOptions site;
+  // --db: a file path or a connection string (DatabaseConnectionString).
+  std::string db;
   bool hash_password = false;
   std::string log_format = "text";
 };
 
 int Serve(ServeOptions& options, host::CommandStreams& io) {
-  // Every page allocates through SQLite; its memory statistics take one process-wide lock per
-  // allocation, which the site's threads would queue on. The call fails harmlessly once SQLite is
-  // in use, which it is not yet in this process.
-  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  // Before any connection of this process is opened.
+  data::ConfigureForServer();
   if (options.hash_password) {
     std::string password;
     std::getline(io.in, password);
@@ -45,8 +46,8 @@ int Serve(ServeOptions& options, host::CommandStreams& io) {
     io.out << HashStaffPassword(password) << '\n';
     return host::kExitOk;
   }
-  if (options.site.db_path.empty()) {
-    io.err << "tarnbeck serve: --db PATH is required\n";
+  if (options.db.empty()) {
+    io.err << "tarnbeck serve: --db PATH or --db CONNECTION-STRING is required\n";
     return host::kExitUsage;
   }
   if (options.site.port < 0 || options.site.port > 65535) {
@@ -84,12 +85,18 @@ int Serve(ServeOptions& options, host::CommandStreams& io) {
   std::unique_ptr<Site> site;
   int port = 0;
   try {
+    options.site.connection_string = DatabaseConnectionString(options.db);
     site = std::make_unique<Site>(options.site, io.err);
     port = site->Bind();
   } catch (const std::invalid_argument& error) {
     // The --db value may be a connection string: its password never reaches the terminal or a log.
     io.err << "tarnbeck serve: " << host::MaskPasswords(error.what()) << '\n';
     return host::kExitUsage;
+  } catch (const Error& error) {
+    // The database refused: a server that does not answer, a login refused, a driver not installed.
+    io.err << "tarnbeck serve: the database cannot be used: " << host::MaskPasswords(ToUtf8(error.description()))
+           << " (error " << error.number() << ")\n";
+    return host::kExitFailure;
   } catch (const std::exception& error) {
     io.err << "tarnbeck serve: " << host::MaskPasswords(error.what()) << '\n';
     return host::kExitFailure;
@@ -97,7 +104,7 @@ int Serve(ServeOptions& options, host::CommandStreams& io) {
   std::string shown =
       options.site.host.find(':') != std::string::npos ? "[" + options.site.host + "]" : options.site.host;
   io.out << "tarnbeck serve: " << (options.site.tls_cert.empty() ? "http" : "https") << "://" << shown << ":" << port
-         << "/ (" << host::MaskPasswords(options.site.db_path) << ")" << std::endl;
+         << "/ (" << host::MaskPasswords(options.db) << ")" << std::endl;
   // SIGINT and SIGTERM are taken by a thread of their own (blocked in every other thread, which the
   // server starts after this): the server stops, finishes the requests in flight, and Run returns
   // after closing the idle database sessions.
@@ -122,7 +129,9 @@ int Serve(ServeOptions& options, host::CommandStreams& io) {
 
 host::CommandAction SetupServe(CLI::App& command) {
   auto options = std::make_shared<ServeOptions>();
-  command.add_option("--db", options->site.db_path, "the membership database (an embedded database file)");
+  command.add_option("--db", options->db,
+                     "the membership database: an embedded database file, or a connection string (Provider=SQLite;"
+                     "Data Source=PATH, Driver=...;Server=...)");
   command
       .add_option("--host", options->site.host, "the address to listen on (loopback unless a staff password is set)")
       ->capture_default_str();

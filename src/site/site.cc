@@ -18,7 +18,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "data/connection_string.h"
 #include "data/pool.h"
+#include "host/db_command.h"
 #include "site/edit_pages.h"
 #include "site/html.h"
 #include "site/page.h"
@@ -214,6 +216,30 @@ std::u16string SqliteConnectionString(const std::string& path) {
   // A path with ';' or edge blanks is quoted so that the connection string keeps it whole.
   const bool quote = text.find(u';') != std::u16string::npos || text.front() == u' ' || text.back() == u' ';
   return u"Provider=SQLite;Data Source=" + (quote ? u"\"" + text + u"\"" : text);
+}
+
+std::optional<std::string> DatabaseFileOf(const std::u16string& connection_string) {
+  std::optional<data::ConnectionString> parsed;
+  try {
+    parsed = data::ConnectionString::Parse(connection_string);
+  } catch (const Error& error) {
+    throw std::invalid_argument("the database connection string cannot be used: " + ToUtf8(error.description()) +
+                                " (error " + std::to_string(error.number()) + ")");
+  }
+  std::optional<std::u16string> file = parsed->EmbeddedFile();
+  if (parsed->provider() == data::ProviderKind::kSqlite && !file) {
+    throw std::invalid_argument("the database connection string names no Data Source (add Data Source=PATH)");
+  }
+  if (!file) return std::nullopt;
+  return ToUtf8(*file);
+}
+
+std::u16string DatabaseConnectionString(const std::string& value) {
+  if (value.find('=') == std::string::npos) return SqliteConnectionString(value);
+  std::u16string text = FromUtf8(value);
+  if (ToUtf8(text) != value) throw std::invalid_argument("the database connection string is not UTF-8 text");
+  DatabaseFileOf(text);  // refuses what the data layer would refuse at the first page
+  return text;
 }
 
 class Site::Impl {
@@ -582,8 +608,9 @@ void Site::Impl::AddRoutes() {
 
 Site::Site(SiteOptions options, std::ostream& log)
     : options_(std::move(options)),
-      connection_string_(SqliteConnectionString(options_.db_path)),
-      cache_(connection_string_, options_.db_path),
+      connection_string_(options_.connection_string),
+      database_file_(DatabaseFileOf(connection_string_)),
+      cache_(connection_string_, database_file_),
       sessions_(options_.session_idle) {
   if (options_.port < 0 || options_.port > 65535) {
     throw std::invalid_argument("the port " + std::to_string(options_.port) +
@@ -600,9 +627,17 @@ Site::Site(SiteOptions options, std::ostream& log)
                                 "--behind-proxy when a proxy in front of the site terminates TLS");
   }
   struct stat info {};
-  if (stat(options_.db_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw std::invalid_argument("no database file at " + options_.db_path +
-                                " (`tarnbeck db init PATH --demo` makes one)");
+  if (database_file_ && (stat(database_file_->c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
+    // A connection string of more than the file is named too, last (a masked password's value runs to
+    // the next ';').
+    std::string named_by = "; it is the Data Source of " + host::MaskPasswords(ToUtf8(connection_string_));
+    try {
+      if (connection_string_ == SqliteConnectionString(*database_file_)) named_by.clear();
+    } catch (const std::invalid_argument&) {
+      // A file name that only a connection string of its own can carry: named by it.
+    }
+    throw std::invalid_argument("no database file at " + *database_file_ +
+                                " (`tarnbeck db init PATH --demo` makes one)" + named_by);
   }
   impl_ = std::make_unique<Impl>(*this, log);
   if (tls) impl_->tls_ = std::make_unique<TlsContext>(options_.tls_cert, options_.tls_key);

@@ -39,7 +39,9 @@ class Server;
 namespace tarnbeck::site {
 
 struct SiteOptions {
-  std::string db_path;
+  // The membership database: a connection string (DatabaseConnectionString makes one from `--db`).
+  // The site reaches the database only through it.
+  std::u16string connection_string;
   std::string host = "127.0.0.1";
   // 0: any free port (Bind returns it); 0 to 65535.
   int port = 8080;
@@ -81,12 +83,24 @@ bool IsLoopback(const std::string& host);
 // the connection string cannot carry.
 std::u16string SqliteConnectionString(const std::string& path);
 
+// The connection string `--db VALUE` names: VALUE itself when it holds '=' (a connection string:
+// "Provider=SQLite;Data Source=PATH", "Driver={PostgreSQL Unicode};Server=...", a DSN), else the
+// embedded database at the path VALUE (SqliteConnectionString; a path holding '=' is given as
+// Provider=SQLite;Data Source="PATH"). Throws std::invalid_argument, with the data layer's error
+// number and message, for a string that is malformed or names no engine the library has.
+std::u16string DatabaseConnectionString(const std::string& value);
+
+// The embedded database file `connection_string` names (its Data Source); nullopt for an engine on a
+// server. Throws std::invalid_argument as DatabaseConnectionString does.
+std::optional<std::string> DatabaseFileOf(const std::u16string& connection_string);
+
 class Site {
  public:
   // Throws std::invalid_argument when the options are refused (a port outside 0 to 65535, a
   // non-loopback host without a password or without TLS or --behind-proxy, unusable TLS files, a
-  // database file that does not exist), and the database's errors when the page texts and settings
-  // cannot be read.
+  // connection string DatabaseConnectionString would refuse, an embedded database file that does not
+  // exist), and the database's errors when the page texts and settings cannot be read (a server that
+  // does not answer, a login refused).
   Site(SiteOptions options, std::ostream& log);
   ~Site();
 
@@ -108,6 +122,8 @@ class Site {
   class Impl;
   SiteOptions options_;
   std::u16string connection_string_;
+  // The embedded engine's file; none for an engine on a server.
+  std::optional<std::string> database_file_;
   std::u16string render_key_;
   std::u16string render_signing_key_;
   HostCache cache_;

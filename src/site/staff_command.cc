@@ -2,6 +2,7 @@
 // tarnbeck staff passwd NAME --db PATH    without echo on a terminal)
 // tarnbeck staff remove NAME --db PATH
 // tarnbeck staff list --db PATH
+// (--db takes a connection string as serve does.)
 //
 // A password is never an argument: the command line is visible to every user of the machine and kept
 // in shell histories.
@@ -79,9 +80,18 @@ int RunStaff(const std::string& action, const StaffOptions& options, host::Comma
     io.err << "tarnbeck staff: --db PATH is required\n";
     return host::kExitUsage;
   }
+  std::u16string connection_string;
+  std::optional<std::string> file;
+  try {
+    connection_string = DatabaseConnectionString(options.db);
+    file = DatabaseFileOf(connection_string);
+  } catch (const std::invalid_argument& failure) {
+    io.err << "tarnbeck staff: " << host::MaskPasswords(failure.what()) << '\n';
+    return host::kExitUsage;
+  }
   std::error_code error;
-  if (!std::filesystem::is_regular_file(options.db, error)) {
-    io.err << "tarnbeck staff: no database file at " << host::MaskPasswords(options.db) << '\n';
+  if (file && !std::filesystem::is_regular_file(*file, error)) {
+    io.err << "tarnbeck staff: no database file at " << host::MaskPasswords(*file) << '\n';
     return host::kExitUsage;
   }
   if (action != "list" && !ValidStaffName(options.name)) {
@@ -89,7 +99,7 @@ int RunStaff(const std::string& action, const StaffOptions& options, host::Comma
     return host::kExitUsage;
   }
   try {
-    EnterRequestContext(SqliteConnectionString(options.db), 1, "127.0.0.1", HostCache::Dictionaries{});
+    EnterRequestContext(connection_string, 1, "127.0.0.1", HostCache::Dictionaries{});
     EnsureStaffTables();
     if (action == "list") {
       for (const Row& row : QueryRows(u"SELECT user_name, added FROM site_staff ORDER BY user_name")) {
@@ -153,7 +163,8 @@ host::CommandAction SetupStaff(CLI::App& command) {
     if (std::string_view(action.name) != "list") {
       sub->add_option("NAME", options->name, "the staff member's user name")->required();
     }
-    sub->add_option("--db", options->db, "the membership database (an embedded database file)")->required();
+    sub->add_option("--db", options->db, "the membership database: an embedded database file or a connection string")
+        ->required();
     actions.emplace_back(action.name, sub);
   }
   return [options, actions](host::CommandStreams& io) {

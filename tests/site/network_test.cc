@@ -98,7 +98,7 @@ class NetworkTest : public SiteTest {
 TEST_F(NetworkTest, ASecondServerOnAPortInUseDoesNotStart) {
   StartSite();
   SiteOptions options;
-  options.db_path = db_.path();
+  options.connection_string = SqliteConnectionString(db_.path());
   options.port = port_;
   Site second(options, log_);
   try {
@@ -114,7 +114,7 @@ TEST_F(NetworkTest, ASecondServerOnAPortInUseDoesNotStart) {
 
 TEST_F(NetworkTest, PortsOutsideTheRangeAreRefusedAndPortZeroNamesTheChosenOne) {
   SiteOptions options;
-  options.db_path = db_.path();
+  options.connection_string = SqliteConnectionString(db_.path());
   for (int port : {99999, 65536, -1}) {
     SCOPED_TRACE(port);
     options.port = port;
@@ -190,7 +190,7 @@ TEST_F(NetworkTest, ANonLoopbackBindNeedsTlsOrAProxyAndTheCookieIsThenSecure) {
   SiteOptions options;
   options.tls_cert = cert;
   options.tls_key = dir.File("missing.key");
-  options.db_path = db_.path();
+  options.connection_string = SqliteConnectionString(db_.path());
   EXPECT_THROW(Site(options, log_), std::invalid_argument);
   options.tls_key = key;
   StartSite(options);

@@ -73,7 +73,7 @@ class SafetyTest : public SiteTest {};
 
 TEST_F(SafetyTest, NonLoopbackBindNeedsAPassword) {
   SiteOptions options;
-  options.db_path = db_.path();
+  options.connection_string = SqliteConnectionString(db_.path());
   options.host = "0.0.0.0";
   EXPECT_THROW(Site(options, log_), std::invalid_argument);
   options.password = StaffPassword::Parse(HashStaffPassword("pw", 1000));
@@ -91,7 +91,7 @@ TEST_F(SafetyTest, NonLoopbackBindNeedsAPassword) {
 
 TEST_F(SafetyTest, MissingDatabaseIsRefused) {
   SiteOptions options;
-  options.db_path = db_.dir().File("absent.db");
+  options.connection_string = SqliteConnectionString(db_.dir().File("absent.db"));
   EXPECT_THROW(Site(options, log_), std::invalid_argument);
 }
 

@@ -32,7 +32,7 @@ class SiteTest : public ::testing::Test {
   ~SiteTest() override { StopSite(); }
 
   void StartSite(SiteOptions options = {}) {
-    options.db_path = db_.path();
+    options.connection_string = SqliteConnectionString(db_.path());
     options.port = 0;
     if (options.threads == 0) options.threads = 4;
     if (options.cpd_template.empty()) options.cpd_template = TARNBECK_SOURCE_DIR "/examples/cpd_template.dotx";

@@ -1,5 +1,6 @@
-// ServeProcess: the built `tarnbeck serve` as a child process on a database file, on a free loopback
-// port, its request log kept beside the database (PATH.serve.log) for a failing run. Stop (or the
+// ServeProcess: the built `tarnbeck serve` as a child process on a database (`db`: a file path or a
+// connection string, as --db takes), on a free loopback port, its request log kept for a failing run
+// in `log` (default: beside the database file, PATH.serve.log). Stop (or the
 // destructor) ends it with SIGTERM, as a service manager would, and waits for it.
 #ifndef TARNBECK_TESTS_SUPPORT_SERVE_PROCESS_H_
 #define TARNBECK_TESTS_SUPPORT_SERVE_PROCESS_H_
@@ -17,7 +18,8 @@ namespace tarnbeck::testing {
 
 class ServeProcess {
  public:
-  explicit ServeProcess(const std::string& db) {
+  explicit ServeProcess(const std::string& db, std::string log = {}) {
+    if (log.empty()) log = db + ".serve.log";
     int out[2];
     if (::pipe(out) != 0) return;
     std::fflush(nullptr);
@@ -26,8 +28,8 @@ class ServeProcess {
       ::dup2(out[1], 1);
       ::close(out[0]);
       ::close(out[1]);
-      const int log = ::open((db + ".serve.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (log >= 0) ::dup2(log, 2);  // the request log, kept beside the database for a failing run
+      const int log_file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (log_file >= 0) ::dup2(log_file, 2);  // the request log, kept beside the database for a failing run
       ::execl((std::string(TARNBECK_BINARY_DIR) + "/tarnbeck").c_str(), "tarnbeck", "serve", "--db", db.c_str(), "--port", "0", "--threads", "4",
               static_cast<char*>(nullptr));
       ::_exit(127);
@@ -38,12 +40,16 @@ class ServeProcess {
     char c;
     while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
     output_ = out[0];
+    first_line_ = line;
     std::smatch match;
     if (std::regex_search(line, match, std::regex(":([0-9]+)/"))) port_ = std::stoi(match[1]);
   }
   ~ServeProcess() { Stop(); }
 
   int port() const { return port_; }
+  // What the process printed first ("tarnbeck serve: http://127.0.0.1:PORT/ (DB)\n"; "" when it
+  // failed to start).
+  const std::string& first_line() const { return first_line_; }
 
   // The exit status, or -1 when it had already been stopped.
   int Stop() {
@@ -60,6 +66,7 @@ class ServeProcess {
   pid_t pid_ = 0;
   int output_ = -1;
   int port_ = 0;
+  std::string first_line_;
 };
 
 }  // namespace tarnbeck::testing
