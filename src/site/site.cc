@@ -24,6 +24,7 @@
 #include "site/edit_pages.h"
 #include "site/html.h"
 #include "site/page.h"
+#include "site/page_gate.h"
 #include "site/request_context.h"
 #include "site/rows.h"
 #include "site/staff_accounts.h"
@@ -331,7 +332,7 @@ class Site::Impl {
   std::vector<std::string> public_names_;
   bool secure_cookie_ = false;
   std::unique_ptr<TlsContext> tls_;
-  std::counting_semaphore<kConcurrentPages> pages_{kConcurrentPages};
+  PageGate pages_{kConcurrentPages};  // sleepers woken in arrival order
   std::counting_semaphore<kConcurrentPasswordChecks> password_checks_{kConcurrentPasswordChecks};
   LoginThrottle throttle_;
   // Pages ask for a sign-in: a staff password was configured or the database holds staff accounts.
@@ -408,11 +409,7 @@ void Site::Impl::SignIn(const httplib::Request& request, httplib::Response& resp
 
 void Site::Impl::Healthz(httplib::Response& response) {
   response.set_header("Cache-Control", "no-store");
-  pages_.acquire();
-  struct Release {
-    std::counting_semaphore<kConcurrentPages>& pages;
-    ~Release() { pages.release(); }
-  } release{pages_};
+  PageGate::Slot page_slot(pages_);
   try {
     EnterRequestContext(site_.connection_string_, site_.options_.text_id, "127.0.0.1", site_.cache_.Current());
     if (QueryRows(u"SELECT 1 AS answer").size() == 1) {
@@ -460,11 +457,7 @@ void Site::Impl::Dispatch(const Route& route, const httplib::Request& request, h
     SignIn(request, response, session);  // without a page slot: a guess never waits for, or holds, one
     return;
   }
-  pages_.acquire();
-  struct Release {
-    std::counting_semaphore<kConcurrentPages>& pages;
-    ~Release() { pages.release(); }
-  } release{pages_};
+  PageGate::Slot page_slot(pages_);
   try {
     std::shared_ptr<Object> address = EnterRequestContext(site_.connection_string_, site_.options_.text_id,
                                                           request.remote_addr, site_.cache_.Current());
