@@ -371,9 +371,12 @@ struct Amendment {
     organisation = kind == &contacts::kOrganisation;
 
     Advance(4);
-    if (contacts::LookupNumber(u"SELECT count(*) FROM " + std::u16string(kind->link_table) +
-                               u" WHERE main_location = 'Y' AND " + std::u16string(kind->owner_column) + u" = " +
-                               Decimal(sys_ref)) == 0) {
+    if (contacts::LookupNumber(contacts::BoundSql(u"SELECT count(*) FROM ")
+                                   .Sql(kind->link_table)
+                                   .Sql(u" WHERE main_location = 'Y' AND ")
+                                   .Sql(kind->owner_column)
+                                   .Sql(u" = ")
+                                   .Number(sys_ref)) == 0) {
       main = u"Y";
     }
 
@@ -415,9 +418,12 @@ struct Amendment {
 
     Advance(9);
     if (ent_loc_ref == 0) {
-      ent_loc_ref =
-          contacts::LookupNumber(u"SELECT " + std::u16string(kind->link_key) + u" FROM " +
-                                 std::u16string(kind->link_table) + u" WHERE location_ref = " + Decimal(new_location));
+      ent_loc_ref = contacts::LookupNumber(contacts::BoundSql(u"SELECT ")
+                                               .Sql(kind->link_key)
+                                               .Sql(u" FROM ")
+                                               .Sql(kind->link_table)
+                                               .Sql(u" WHERE location_ref = ")
+                                               .Number(new_location));
     }
     if (new_location > 0 && action == kReplace) {
       LinkFurtherOwners(new_location);

@@ -34,4 +34,21 @@ std::u16string TextOrNull(const std::u16string& value, bool upper) {
 
 std::u16string NumberOrNull(int32_t value) { return value < 1 ? std::u16string(u"null") : Decimal(value); }
 
+void AppendTextOrNull(BoundSql& sql, const std::u16string& value, bool upper) {
+  if (value.empty()) {
+    sql.Sql(u"null");
+    return;
+  }
+  const std::u16string trimmed = TrimSpaces(value);
+  sql.Text(upper ? UpperCase(trimmed) : trimmed);
+}
+
+void AppendNumberOrNull(BoundSql& sql, int32_t value) {
+  if (value < 1) {
+    sql.Sql(u"null");
+  } else {
+    sql.Number(value);
+  }
+}
+
 }  // namespace tarnbeck::contacts

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/sql_pieces.h"
 #include "frame/writing_member.h"
 
 namespace tarnbeck {
@@ -47,6 +48,10 @@ std::u16string TextOrNull(const std::u16string& value, bool upper = false);
 
 // The literal of a reference: `value` in decimal, or "null" when it is below 1.
 std::u16string NumberOrNull(int32_t value);
+
+// TextOrNull and NumberOrNull appended to `sql`, a value bound where there is one.
+void AppendTextOrNull(BoundSql& sql, const std::u16string& value, bool upper = false);
+void AppendNumberOrNull(BoundSql& sql, int32_t value);
 
 }  // namespace tarnbeck::contacts
 

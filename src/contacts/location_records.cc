@@ -19,26 +19,31 @@
 namespace tarnbeck {
 namespace {
 
+using contacts::AppendNumberOrNull;
+using contacts::AppendTextOrNull;
+using contacts::BoundSql;
 using contacts::LocationFields;
-using contacts::NumberOrNull;
 using contacts::OwnerKind;
-using contacts::Quoted;
-using contacts::TextOrNull;
-
-const std::u16string kNoConnection;  // "use the stored connection string"
 
 // The owner's main mark: an owner without a main address gets this one whatever `main` said; when
 // the link is to be main, every other link of the owner loses its mark first. `main` becomes the
 // literal the link row stores ("'Y'" or "Null").
 void ApplyMainLocationRule(const OwnerKind& kind, int32_t owner_ref, std::u16string& main) {
-  const std::u16string owner = std::u16string(kind.owner_column) + u" = " + Decimal(owner_ref);
-  if (contacts::LookupNumber(u"SELECT count(*) FROM " + std::u16string(kind.link_table) +
-                             u" WHERE main_location = 'Y' and  " + owner) == 0) {
+  if (contacts::LookupNumber(BoundSql(u"SELECT count(*) FROM ")
+                                 .Sql(kind.link_table)
+                                 .Sql(u" WHERE main_location = 'Y' and  ")
+                                 .Sql(kind.owner_column)
+                                 .Sql(u" = ")
+                                 .Number(owner_ref)) == 0) {
     main = u"Y";
   }
   if (main == u"Y") {
-    frame::ExecuteSql(u"UPDATE " + std::u16string(kind.link_table) + u" SET main_location = NULL WHERE " + owner,
-                      kNoConnection);
+    contacts::ExecuteSql(BoundSql(u"UPDATE ")
+                             .Sql(kind.link_table)
+                             .Sql(u" SET main_location = NULL WHERE ")
+                             .Sql(kind.owner_column)
+                             .Sql(u" = ")
+                             .Number(owner_ref));
     main = u"'Y'";
   } else {
     main = u"Null";
@@ -49,26 +54,46 @@ void ApplyMainLocationRule(const OwnerKind& kind, int32_t owner_ref, std::u16str
 // location, as its receipt address).
 void ApplyInvoiceRule(const OwnerKind& kind, int32_t owner_ref, int32_t location_ref, bool also_receipt,
                       bool& is_invoice_address) {
-  const std::u16string owner = std::u16string(kind.owner_column) + u" = " + Decimal(owner_ref);
-  if (contacts::LookupNumber(u"SELECT count(*) FROM member WHERE " + owner + u" AND invoice_location IS NULL") > 0) {
+  if (contacts::LookupNumber(BoundSql(u"SELECT count(*) FROM member WHERE ")
+                                 .Sql(kind.owner_column)
+                                 .Sql(u" = ")
+                                 .Number(owner_ref)
+                                 .Sql(u" AND invoice_location IS NULL")) > 0) {
     is_invoice_address = true;
   }
   if (is_invoice_address) {
-    const std::u16string loc = Decimal(location_ref);
-    frame::ExecuteSql(also_receipt ? u"UPDATE member SET receipt_location = " + loc + u", invoice_location = " + loc +
-                                         u" WHERE " + owner
-                                   : u"UPDATE member SET invoice_location = " + loc + u" WHERE " + owner,
-                      kNoConnection);
+    BoundSql update(u"UPDATE member SET ");
+    if (also_receipt) update.Sql(u"receipt_location = ").Number(location_ref).Sql(u", ");
+    update.Sql(u"invoice_location = ")
+        .Number(location_ref)
+        .Sql(u" WHERE ")
+        .Sql(kind.owner_column)
+        .Sql(u" = ")
+        .Number(owner_ref);
+    contacts::ExecuteSql(update);
   }
 }
 
-std::u16string LocationInsert(const LocationFields& v) {
-  return u"INSERT INTO LOCATION (display_name, address1, address2, address3, town, county, postcode, country, "
-         u"country_ref, region1, region2) VALUES (" +
-         TextOrNull(v.display) + u", " + TextOrNull(v.address1) + u", " + TextOrNull(v.address2) + u", " +
-         TextOrNull(v.address3) + u", " + TextOrNull(v.town) + u", " + TextOrNull(v.county) + u", " +
-         TextOrNull(v.postcode, /*upper=*/true) + u", " + TextOrNull(v.country) + u", " + NumberOrNull(v.country_ref) +
-         u", " + NumberOrNull(v.region1) + u", " + NumberOrNull(v.region2) + u")";
+BoundSql LocationInsert(const LocationFields& v) {
+  BoundSql sql(
+      u"INSERT INTO LOCATION (display_name, address1, address2, address3, town, county, postcode, country, "
+      u"country_ref, region1, region2) VALUES (");
+  const std::u16string* const texts[] = {&v.display, &v.address1, &v.address2, &v.address3, &v.town, &v.county};
+  for (const std::u16string* text : texts) {
+    AppendTextOrNull(sql, *text);
+    sql.Sql(u", ");
+  }
+  AppendTextOrNull(sql, v.postcode, /*upper=*/true);
+  sql.Sql(u", ");
+  AppendTextOrNull(sql, v.country);
+  sql.Sql(u", ");
+  AppendNumberOrNull(sql, v.country_ref);
+  sql.Sql(u", ");
+  AppendNumberOrNull(sql, v.region1);
+  sql.Sql(u", ");
+  AppendNumberOrNull(sql, v.region2);
+  sql.Sql(u")");
+  return sql;
 }
 
 // The body shared by the three address inserts; `step` is the progress counter of the report.
@@ -82,33 +107,37 @@ void InsertAddress(address& self, const OwnerKind& kind, int& step, int32_t& res
   step = 1;
   contacts::RequireRow(kind.owner_table, kind.owner_column, owner_ref);
   contacts::CompleteLocation(self, values);
-  const std::u16string location_sql = LocationInsert(values);
+  const BoundSql location_sql = LocationInsert(values);
   if (EditLink != 0) {
     EditLink = 1;
   }
   step = 2;
-  const int32_t location_ref = ToInt32(frame::InsertAndGetIdentity(location_sql, kNoConnection));
+  const int32_t location_ref = ToInt32(contacts::InsertAndGetIdentity(location_sql));
   if (location_ref == 0) {
     // Going on would write a link row to no location and move the owner's main mark onto it.
-    self.PutLastSql(location_sql);
+    self.PutLastSql(location_sql.text());
     throw Error(data::dberr::kCommandFailed, u"The location row was not stored: the database refused the insert",
                 std::u16string(u"tarnbeck.address"));
   }
   step = 3;
   ApplyMainLocationRule(kind, owner_ref, Main);
   step = 4;
-  const std::u16string link_sql = std::u16string(kind.address_link_head) + Decimal(owner_ref) + u", " +
-                                  Quoted(contacts::TrimSpaces(Differentiator)) + u", " + Decimal(AddressType) + u", " +
-                                  Decimal(location_ref) + u", getdate(), " + Main + u", " + Decimal(EditLink) + u", " +
-                                  (Comments.empty() ? std::u16string(u"NULL)") : Quoted(Comments) + u")");
-  frame::ExecuteSql(link_sql, kNoConnection);
+  BoundSql link_sql(kind.address_link_head);
+  link_sql.Number(owner_ref).Sql(u", ").Text(contacts::TrimSpaces(Differentiator)).Sql(u", ").Number(AddressType);
+  link_sql.Sql(u", ").Number(location_ref).Sql(u", getdate(), ").Sql(Main).Sql(u", ").Number(EditLink).Sql(u", ");
+  if (Comments.empty()) {
+    link_sql.Sql(u"NULL)");
+  } else {
+    link_sql.Text(Comments).Sql(u")");
+  }
+  contacts::ExecuteSql(link_sql);
   step = 5;
   result = location_ref;
   if (IsInvoiceAddress != nullptr) {
     ApplyInvoiceRule(kind, owner_ref, location_ref, /*also_receipt=*/true, *IsInvoiceAddress);
   }
   step = 6;
-  self.PutLastSql(link_sql);
+  self.PutLastSql(link_sql.text());
 }
 
 int32_t CreateLink(address& self, const OwnerKind& kind, int32_t owner_ref, int32_t LocationRef, int32_t AddressType,
@@ -118,15 +147,15 @@ int32_t CreateLink(address& self, const OwnerKind& kind, int32_t owner_ref, int3
   contacts::RequireRow(kind.owner_table, kind.owner_column, owner_ref);
   contacts::RequireRow(u"location", u"location_ref", LocationRef);
   ApplyMainLocationRule(kind, owner_ref, Main);
-  const std::u16string link_sql = std::u16string(kind.create_link_head) + Decimal(owner_ref) + u", " +
-                                  Decimal(AddressType) + u", " + Decimal(LocationRef) + u", getdate(), " + Main +
-                                  u", " + Quoted(Differentiator) + u", " + Decimal(EditLink) + u")";
-  const int32_t link_ref = ToInt32(frame::InsertAndGetIdentity(link_sql, kNoConnection));
+  BoundSql link_sql(kind.create_link_head);
+  link_sql.Number(owner_ref).Sql(u", ").Number(AddressType).Sql(u", ").Number(LocationRef).Sql(u", getdate(), ");
+  link_sql.Sql(Main).Sql(u", ").Text(Differentiator).Sql(u", ").Number(EditLink).Sql(u")");
+  const int32_t link_ref = ToInt32(contacts::InsertAndGetIdentity(link_sql));
   // Without the link the member would get an invoice address it has no link to.
   if (link_ref != 0 && IsInvoiceAddress != nullptr) {
     ApplyInvoiceRule(kind, owner_ref, LocationRef, /*also_receipt=*/false, *IsInvoiceAddress);
   }
-  self.PutLastSql(link_sql);
+  self.PutLastSql(link_sql.text());
   return link_ref;
 }
 

@@ -52,15 +52,15 @@ void RaiseNoRow(std::u16string_view table, std::u16string_view key_column, int32
 }
 
 void RequireRow(std::u16string_view table, std::u16string_view key_column, int32_t ref) {
-  if (ref < 1 || LookupNumber(u"SELECT count(*) FROM " + std::u16string(table) + u" WHERE " +
-                              std::u16string(key_column) + u" = " + Decimal(ref)) == 0) {
+  if (ref < 1 ||
+      LookupNumber(
+          BoundSql(u"SELECT count(*) FROM ").Sql(table).Sql(u" WHERE ").Sql(key_column).Sql(u" = ").Number(ref)) == 0) {
     RaiseNoRow(table, key_column, ref);
   }
 }
 
 std::u16string CountryName(int32_t country_ref) {
-  return ToText(frame::LookupText(u"SELECT lookup_full_desc FROM lookup WHERE lookup_ref = " + Decimal(country_ref),
-                                  std::u16string()));
+  return ToText(LookupText(BoundSql(u"SELECT lookup_full_desc FROM lookup WHERE lookup_ref = ").Number(country_ref)));
 }
 
 }  // namespace tarnbeck::contacts
