@@ -1,16 +1,24 @@
 // Report parameters: the reports with their saved pages (Report.LoadReport), a page's parameters
 // (its ReportParameterSet) to change and save (SaveReport), a new page (CreateNewPageInstance), and
-// the render link (ReportRenderURL) to the demo render page, which checks every check sum of the URL
-// it receives (CheckRenderUrl) and shows the values.
+// the render button, which saves the values shown and then goes to the render link (ReportRenderURL)
+// on the demo render page, which checks every check sum of the URL it receives (CheckRenderUrl) and
+// shows the values. Boolean parameters are a Yes/No choice, date parameters date inputs; a form with
+// a value of the wrong type comes back with what was typed and its errors, and nothing is saved.
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "reports/report_store.h"
+#include "reports/stored_text.h"
 #include "reports/url_signature.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
 #include "tarnbeck/catalogue.h"
 #include "tarnbeck/convert.h"
+#include "tarnbeck/date.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/render_url_check.h"
 #include "tarnbeck/report_enums.h"
@@ -133,16 +141,118 @@ std::vector<Parameter> Parameters(const std::shared_ptr<Object>& instance) {
   return out;
 }
 
-void ShowPage(PageRequest& page, int16_t report_ref, int16_t page_ref, const std::vector<std::u16string>& messages) {
+bool IsDateType(int32_t type) { return type == rpdtDate || type == rpdtDateTime; }
+
+std::string TwoDigits(int number) {
+  return std::string(1, static_cast<char>('0' + number / 10)) + static_cast<char>('0' + number % 10);
+}
+
+// A date as a date input's value (yyyy-mm-dd) and a date-and-time as a datetime-local input's
+// (yyyy-mm-ddThh:mm, with :ss only when the seconds are not 0: the form browsers send back).
+std::string InputDateText(Date date, int32_t type) {
+  const DateParts parts = SplitDate(date);
+  std::string text = std::to_string(parts.year);
+  text.insert(0, 4 - std::min<size_t>(text.size(), 4), '0');
+  text += "-" + TwoDigits(parts.month) + "-" + TwoDigits(parts.day);
+  if (type == rpdtDateTime) {
+    text += "T" + TwoDigits(parts.hour) + ":" + TwoDigits(parts.minute);
+    if (parts.second != 0) text += ":" + TwoDigits(parts.second);
+  }
+  return text;
+}
+
+// A date value as stored: yyyy-mm-dd, or yyyy-mm-ddThh:mm:ss for a date and time. The render URL's
+// day, month and year check sums read this form, and it does not depend on the server's region.
+std::u16string StoredDateText(Date date, int32_t type) {
+  std::string text = InputDateText(date, rpdtDate);
+  if (type == rpdtDateTime) {
+    const DateParts parts = SplitDate(date);
+    text += "T" + TwoDigits(parts.hour) + ":" + TwoDigits(parts.minute) + ":" + TwoDigits(parts.second);
+  }
+  return FromUtf8(text);
+}
+
+// A typed date of the parameter's type: a date without a time, or a date and time (a time alone is
+// neither). Accepts the input's ISO form and the regional short date.
+bool ReadDate(std::u16string_view text, int32_t type, Date& date) {
+  if (!ParseDate(text, date)) return false;
+  const bool has_day = text.find_first_of(u"-/") != std::u16string_view::npos;
+  const bool has_time = text.find(u':') != std::u16string_view::npos;
+  return has_day && (type == rpdtDateTime || !has_time);
+}
+
+// The value the form shows for a parameter: a stored date in its input's form, anything else as it
+// is (a stored text that is no date is shown unchanged, so that a save of the page keeps it).
+std::u16string ShownValue(const Parameter& parameter) {
+  Date date;
+  if (IsDateType(parameter.type) && ReadDate(parameter.value, parameter.type, date)) {
+    return FromUtf8(InputDateText(date, parameter.type));
+  }
+  return parameter.value;
+}
+
+// A form sent back: what was typed, by field name, and the errors of its fields.
+struct SentBack {
+  std::map<std::string, std::u16string> typed;
+  std::vector<FieldError> errors;
+};
+
+// The input of a parameter: a choice for a Boolean, a date (or date and time) input for the date
+// types, a text input for the rest. `error` (when not empty) is shown beside it.
+std::string ParameterInput(const Parameter& parameter, const std::string& field, const std::u16string& value,
+                           const std::string& error) {
+  std::string attributes = "id=\"" + field + "\" name=\"" + field + "\"";
+  if (!error.empty()) attributes += " aria-invalid=\"true\" aria-describedby=\"" + field + "-error\"";
+  std::string input;
+  if (parameter.type == rpdtBoolean) {
+    input = "<select " + attributes + ">";
+    const bool yes = EqualsIgnoreAsciiCase(value, u"True");
+    const bool no = EqualsIgnoreAsciiCase(value, u"False");
+    // A value that is neither stays the choice until another is picked.
+    if (!yes && !no) {
+      input += "<option value=\"" + Escape(value) + "\" selected>" + (value.empty() ? "(not set)" : Escape(value)) +
+               "</option>";
+    }
+    input += std::string("<option value=\"True\"") + (yes ? " selected" : "") + ">Yes</option><option value=\"False\"" +
+             (no ? " selected" : "") + ">No</option></select>";
+  } else {
+    std::string type;
+    if (parameter.type == rpdtDate) type = " type=\"date\"";
+    if (parameter.type == rpdtDateTime) type = " type=\"datetime-local\" step=\"1\"";
+    if (parameter.type == rpdtNumber || parameter.type == rpdtCurrency) type = " inputmode=\"decimal\"";
+    input = "<input" + type + " " + attributes + " size=\"30\" value=\"" + Escape(value) + "\">";
+  }
+  if (!error.empty()) {
+    input += " <span class=\"field-error\" id=\"" + field + "-error\">Error: " + Escape(error) + "</span>";
+  }
+  return input;
+}
+
+// A render link of the page's values as the report object holds them, signed by this site.
+std::string RenderUrl(PageRequest& page, const std::shared_ptr<Object>& report, int16_t page_ref) {
+  std::u16string url =
+      ToText(Call(report, u"ReportRenderURL", {Variant(std::u16string(page.render_key())), Variant(page_ref)}));
+  // This site signs its render links (the library signs them itself when RenderUrlSigningKey is set,
+  // which is then the site's key too): the check sums alone do not bind which entries a URL holds.
+  if (url.find(u"&Signature=") == std::u16string::npos) {
+    url = reports::SignUrl(url, page.render_signing_key(), reports::UnixNow() + reports::RenderUrlLifetime());
+  }
+  // The render page's address comes from the report's row: a control character in it would break the
+  // Location header.
+  if (std::any_of(url.begin(), url.end(), [](char16_t c) { return c < 0x20 || c == 0x7f; })) {
+    throw std::runtime_error("the render URL of the report holds a control character");
+  }
+  return ToUtf8(url);
+}
+
+// The parameter form. The render button saves first and then goes to the render page, so that what
+// is rendered is what the form shows, never an older saved state.
+void ShowPage(PageRequest& page, int16_t report_ref, int16_t page_ref, const SentBack& sent_back = {}) {
   std::shared_ptr<Object> report = LoadReport(report_ref);
   std::shared_ptr<Object> instance = PageOf(report, page_ref);
   std::string body;
+  body += ErrorSummaryHtml(sent_back.errors);
   if (page.Param("saved") == "1") body += "<p class=\"note\" id=\"notice\">The parameters were saved.</p>\r\n";
-  if (!messages.empty()) {
-    body += "<ul class=\"messages\" id=\"messages\">\r\n";
-    for (const std::u16string& message : messages) body += "<li>" + Escape(message) + "</li>\r\n";
-    body += "</ul>\r\n";
-  }
   body += "<p>Report: " + Escape(ToText(GetProperty(report, u"ReportName"))) + "</p>\r\n";
   body +=
       "<form method=\"post\" action=\"/reports/save\" id=\"ParameterForm\">\r\n" + TokenField(page.session().token) +
@@ -151,73 +261,96 @@ void ShowPage(PageRequest& page, int16_t report_ref, int16_t page_ref, const std
       "\">\r\n<table class=\"list\" id=\"parameters\">\r\n<tr><th>Parameter</th><th>Prompt</th><th>Value</th></tr>\r\n";
   for (const Parameter& parameter : Parameters(instance)) {
     const std::string field = FieldName(parameter.definition);
+    auto typed = sent_back.typed.find(field);
+    const std::u16string value = typed != sent_back.typed.end() ? typed->second : ShownValue(parameter);
+    std::string error;
+    for (const FieldError& e : sent_back.errors) {
+      if (e.field_id == field) error = e.message;
+    }
     body += "<tr><td>" + Escape(parameter.name) + "</td><td><label for=\"" + field + "\">" + Escape(parameter.prompt) +
-            "</label></td><td><input id=\"" + field + "\" name=\"" + field + "\" size=\"30\" value=\"" +
-            Escape(parameter.value) + "\"></td></tr>\r\n";
+            "</label></td><td>" + ParameterInput(parameter, field, value, error) + "</td></tr>\r\n";
   }
-  body += "</table>\r\n<p><button type=\"submit\" id=\"save\">Save the parameters</button></p>\r\n</form>\r\n";
-  std::u16string url =
-      ToText(Call(report, u"ReportRenderURL", {Variant(std::u16string(page.render_key())), Variant(page_ref)}));
-  // This site signs its render links (the library signs them itself when RenderUrlSigningKey is set,
-  // which is then the site's key too): the check sums alone do not bind which entries a URL holds.
-  if (url.find(u"&Signature=") == std::u16string::npos) {
-    url = reports::SignUrl(url, page.render_signing_key(), reports::UnixNow() + reports::RenderUrlLifetime());
-  }
-  body += "<p><a id=\"render\" href=\"" + Escape(url) + "\">Render the report with these values</a></p>\r\n";
-  page.Html(ToUtf8(ToText(GetProperty(instance, u"PageName"))), body);
+  body +=
+      "</table>\r\n<p><button type=\"submit\" id=\"save\">Save the parameters</button> <button type=\"submit\" "
+      "name=\"then\" value=\"render\" id=\"render\">Save and render the report</button></p>\r\n</form>\r\n";
+  page.set_failed(!sent_back.errors.empty());
+  page.Html(ToUtf8(ToText(GetProperty(instance, u"PageName"))), body, sent_back.errors.empty() ? 200 : 422);
 }
 
-void ParameterPage(PageRequest& page) { ShowPage(page, RefParam(page, "report"), RefParam(page, "page"), {}); }
+void ParameterPage(PageRequest& page) { ShowPage(page, RefParam(page, "report"), RefParam(page, "page")); }
 
+// The value to store for a typed parameter, or the message that refuses it.
+std::optional<Variant> ReadValue(const Parameter& parameter, const std::u16string& text, std::string& message) {
+  const std::string name = ToUtf8(parameter.name);
+  switch (parameter.type) {
+    case rpdtNumber:
+    case rpdtCurrency: {
+      double number = 0;
+      if (!ParseNumber(text, number)) {
+        message = name + " must be a number.";
+        return std::nullopt;
+      }
+      return Variant(number);
+    }
+    case rpdtBoolean:
+      if (!EqualsIgnoreAsciiCase(text, u"True") && !EqualsIgnoreAsciiCase(text, u"False")) {
+        message = name + " must be Yes or No.";
+        return std::nullopt;
+      }
+      return Variant(EqualsIgnoreAsciiCase(text, u"True"));
+    case rpdtDate:
+    case rpdtDateTime: {
+      Date date{};
+      if (!ReadDate(text, parameter.type, date)) {
+        message = name + (parameter.type == rpdtDate ? " must be a date." : " must be a date and time.");
+        return std::nullopt;
+      }
+      return Variant(StoredDateText(date, parameter.type));
+    }
+    default:
+      // The store keeps 255 characters of a value as the report classes store it: a '' put is one ',
+      // and each ' is written twice.
+      if (reports::StoredForm(reports::DisplayForm(text)).size() > static_cast<size_t>(reports::kStoredTextSize)) {
+        message = name + " is too long: at most " + std::to_string(reports::kStoredTextSize) +
+                  " characters, each ' counting as two.";
+        return std::nullopt;
+      }
+      return Variant(text);
+  }
+}
+
+// Saves the values sent; a value of the wrong type sends the form back with what was typed and
+// nothing saved. A value sent as the form showed it is kept as stored (a stored text that is no
+// date stays as it is until it is changed).
 void SaveParameters(PageRequest& page) {
   const int16_t report_ref = RefParam(page, "report");
   const int16_t page_ref = RefParam(page, "page");
   std::shared_ptr<Object> report = LoadReport(report_ref);
   std::shared_ptr<Object> instance = PageOf(report, page_ref);
-  std::vector<std::u16string> messages;
+  SentBack sent_back;
   for (const Parameter& parameter : Parameters(instance)) {
     const std::string field = FieldName(parameter.definition);
     if (!page.Has(field)) continue;
     const std::u16string text = page.Text(field);
-    Variant value(text);
-    switch (parameter.type) {
-      case rpdtNumber:
-      case rpdtCurrency: {
-        double number = 0;
-        if (!ParseNumber(text, number)) {
-          messages.push_back(parameter.name + u" must be a number.");
-          continue;
-        }
-        value = Variant(number);
-        break;
-      }
-      case rpdtBoolean:
-        if (!EqualsIgnoreAsciiCase(text, u"True") && !EqualsIgnoreAsciiCase(text, u"False")) {
-          messages.push_back(parameter.name + u" must be True or False.");
-          continue;
-        }
-        value = Variant(EqualsIgnoreAsciiCase(text, u"True"));
-        break;
-      case rpdtDate:
-      case rpdtDateTime: {
-        Date date{};
-        if (!ParseDate(text, date)) {
-          messages.push_back(parameter.name + u" must be a date.");
-          continue;
-        }
-        break;
-      }
-      default:
-        break;
+    sent_back.typed[field] = text;
+    if (text == ShownValue(parameter)) continue;
+    std::string message;
+    std::optional<Variant> value = ReadValue(parameter, text, message);
+    if (!value) {
+      sent_back.errors.push_back({field, message});
+      continue;
     }
-    PutProperty(parameter.object, u"ParameterValue", value);
+    PutProperty(parameter.object, u"ParameterValue", *value);
   }
-  if (!messages.empty()) {
-    ShowPage(page, report_ref, page_ref, messages);
-    page.response().status = 422;
+  if (!sent_back.errors.empty()) {
+    ShowPage(page, report_ref, page_ref, sent_back);
     return;
   }
   Call(report, u"SaveReport", {});
+  if (page.Param("then") == "render") {
+    page.Redirect(RenderUrl(page, report, page_ref));
+    return;
+  }
   page.Redirect("/reports/page?report=" + std::to_string(report_ref) + "&page=" + std::to_string(page_ref) +
                 "&saved=1");
 }

@@ -213,16 +213,9 @@ TEST_F(FormsSafetyTest, AReportPageNameOver255CharactersIsRefused) {
   EXPECT_EQ(db_.Count("SELECT count(*) FROM report_page_instance"), before + 1);
 }
 
-std::string RenderLinkOf(const std::string& body) {
-  std::string link = Between(body, "<a id=\"render\" href=\"", "\"");
-  for (size_t at; (at = link.find("&amp;")) != std::string::npos;) link.replace(at, 5, "&");
-  return link;
-}
-
 TEST_F(FormsSafetyTest, TheRenderPageRefusesLinksWithoutTheSitesSignature) {
-  auto page = Get("/reports/page?report=1&page=1");
-  ASSERT_TRUE(page);
-  const std::string link = RenderLinkOf(page->body);
+  // The page's render button: saved, then sent to the render link.
+  const std::string link = PostedLocation("/reports/save", "report=1&page=1&then=render");
   ASSERT_NE(link.find("&Expires="), std::string::npos) << link;
   ASSERT_NE(link.find("&Signature="), std::string::npos) << link;
   auto render = GetAsIs(link);
@@ -245,9 +238,7 @@ TEST_F(FormsSafetyTest, ValuesOutsideCodePage1252ArriveAsTheirStandInWithMatchin
   auto saved = Post("/reports/save", {{"report", "1"}, {"page", "1"}, {"p1", "Łódź Αθήνα"}});
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303);
-  auto page = Get("/reports/page?report=1&page=1");
-  ASSERT_TRUE(page);
-  const std::string link = RenderLinkOf(page->body);
+  const std::string link = PostedLocation("/reports/save", "report=1&page=1&then=render");
   ASSERT_EQ(link.rfind("/reports/render?pTown=%3F%F3d%3F+%3F%3F%3F%3F%3F&PCheckSum1=", 0), 0u) << link;
   auto render = GetAsIs(link);
   ASSERT_TRUE(render);

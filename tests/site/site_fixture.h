@@ -3,8 +3,12 @@
 #ifndef TARNBECK_TESTS_SITE_SITE_FIXTURE_H_
 #define TARNBECK_TESTS_SITE_SITE_FIXTURE_H_
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <regex>
@@ -77,6 +81,29 @@ class SiteTest : public ::testing::Test {
     auto result = client.Post(path.c_str(), headers, params);
     Remember(result);
     return result;
+  }
+  // The Location of a form post's answer as it is on the wire (the HTTP client decodes that header).
+  // `form` is sent as it is: names and values that need no encoding.
+  std::string PostedLocation(const std::string& path, const std::string& form) {
+    StartSiteIfNeeded();
+    const std::string body = form + "&_token=" + Token();
+    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                "\r\nCookie: " + cookie_ +
+                                "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return Between(answer.substr(0, answer.find("\r\n\r\n") + 2), "\r\nLocation: ", "\r\n");
   }
   // The session's form token, read from a page's hidden field.
   std::string Token() {

@@ -282,12 +282,16 @@ class SiteInBrowserTest(unittest.TestCase):
                                    "report_parameter p ON p.report_parameter_ref = x.report_parameter_ref WHERE "
                                    "x.report_page_instance_ref = 1 AND x.report_parameter_definition_ref = 1"),
                          [("Hollin Vale",)])
+        # The render button renders what the form shows: it saves the changed values first.
+        self.type_into("p1", "Fellgate")
+        Select(self.field("p3")).select_by_visible_text("Yes")
         self.browser.find_element(By.ID, "render").click()
         harness.wait_for(lambda: self.text_of("h1") == "Report render")
         self.assertEqual(self.text_of("#verdict"), "Every check sum verifies (4 parameters).")
         values = dict(tuple(td.text for td in tr.find_elements(By.TAG_NAME, "td"))
                       for tr in self.browser.find_elements(By.CSS_SELECTOR, "#values tr")[1:])
-        self.assertEqual(values["pTown"], "Hollin Vale")
+        self.assertEqual(values["pTown"], "Fellgate")
+        self.assertEqual(values["pLapsed"], "True")
         self.assertEqual(values["pSinceY"], "2018")
 
     def test_download_a_statement_and_open_it(self):
