@@ -264,12 +264,14 @@ class SiteInBrowserTest(unittest.TestCase):
         text.send_keys(", your number is [MemberNo].")
         for ref in ("1", "4"):
             self.browser.find_element(By.CSS_SELECTOR, "input[name=to][value='%s']" % ref).click()
+        self.type_into("subject", "Renewal for [Salutation]")
         self.browser.find_element(By.ID, "preview").click()
         harness.wait_for(lambda: self.browser.find_elements(By.CSS_SELECTOR, "div.merged"))
-        merged = {div.get_attribute("data-email"): div.find_element(By.TAG_NAME, "pre").text
+        merged = {div.get_attribute("data-email"): (div.find_element(By.CSS_SELECTOR, "p.subject").text,
+                                                    div.find_element(By.TAG_NAME, "pre").text)
                   for div in self.browser.find_elements(By.CSS_SELECTOR, "div.merged")}
-        self.assertEqual(merged, {"1": "Dear Mr Marrable, your number is 1.",
-                                  "4": "Dear Dr Coldridge, your number is 3."})
+        self.assertEqual(merged, {"1": ("Subject: Renewal for Mr Marrable", "Dear Mr Marrable, your number is 1."),
+                                  "4": ("Subject: Renewal for Dr Coldridge", "Dear Dr Coldridge, your number is 3.")})
 
     def test_save_report_parameters_and_follow_the_render_link(self):
         self.open("/reports/")
