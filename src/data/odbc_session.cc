@@ -195,6 +195,11 @@ class OdbcSession final : public Session {
     if (dialect_ == SqlDialect::kPostgresql) {
       // The library's T-SQL written for PostgreSQL, one statement at a time.
       std::shared_ptr<const TranslatedBatch> batch = TranslateTsqlCached(sql, nullptr, dialect_);
+      aliases_ = &batch->aliases;
+      struct ClearAliases {
+        const std::vector<std::string>*& in_use;
+        ~ClearAliases() { in_use = nullptr; }
+      } clear_aliases{aliases_};
       const bool first_of_step = !used_;
       std::unique_ptr<Cursor> rows;
       for (size_t i = 0; i < batch->statements.size(); ++i) {
@@ -334,6 +339,22 @@ class OdbcSession final : public Session {
 
   SqlDialect dialect() const { return dialect_; }
 
+  // PostgreSQL: a result column's name with the spelling of the alias it was written as (the server
+  // folds unquoted names to lower case; SQL Server keeps an alias as written).
+  std::u16string AliasSpelling(std::u16string name) const {
+    if (aliases_ == nullptr) return name;
+    const std::string utf8 = ToUtf8(name);
+    for (const std::string& alias : *aliases_) {
+      if (alias.size() != utf8.size()) continue;
+      bool same = true;
+      for (size_t k = 0; k < alias.size() && same; ++k) {
+        same = (alias[k] >= 'A' && alias[k] <= 'Z' ? alias[k] - 'A' + 'a' : alias[k]) == utf8[k];
+      }
+      if (same) return FromUtf8(alias);
+    }
+    return name;
+  }
+
   // PostgreSQL: whether result column `index` of `stmt` is a column declared tinyint. The driver
   // reports the domain as its base type, smallint; it names the column's table and column (from the
   // server's row description), which are looked up in the set of tinyint columns, read from the
@@ -467,6 +488,7 @@ class OdbcSession final : public Session {
   std::chrono::steady_clock::time_point last_use_;
   std::unordered_map<std::u16string, bool> returns_rows_;
   std::optional<std::set<std::string>> tinyint_columns_;  // "table.column", lower case
+  const std::vector<std::string>* aliases_ = nullptr;      // of the batch that Run is running
   std::unordered_map<std::string, std::string> identity_columns_;  // table -> its identity column, or ""
   // PostgreSQL: each statement text prepared once on this connection (the server keeps its plan),
   // then only executed with its parameters.
@@ -508,7 +530,8 @@ std::unique_ptr<BufferedCursor> ResultReader::ReadRows(SQLSMALLINT count) {
                            &length, &type, &size, &scale, &nullable));
     }
     name.resize(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)));
-    names.push_back(FromUtf8(name));
+    names.push_back(session_.dialect() == SqlDialect::kPostgresql ? session_.AliasSpelling(FromUtf8(name))
+                                                                  : FromUtf8(name));
     ColumnKind kind = KindOf(type);
     if (kind == ColumnKind::kInt16 && session_.dialect() == SqlDialect::kPostgresql && session_.IsTinyintColumn(stmt_, i)) {
       kind = ColumnKind::kByte;

@@ -1,6 +1,7 @@
 #include "data/tsql_translator.h"
 
 #include <array>
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -805,6 +806,22 @@ std::string InsertedTable(const std::vector<Node>& tree) {
   return ToUtf8(Lower(name));
 }
 
+// The names after AS (a word or a [bracketed] or "quoted" name) that hold a capital letter.
+void CollectAliases(const std::vector<Token>& tokens, std::vector<std::string>& aliases) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].kind != Kind::kIdent || tokens[i].value != u"as") continue;
+    size_t j = i + 1;
+    while (j < tokens.size() && IsBlank(tokens[j])) ++j;
+    if (j == tokens.size()) break;
+    const Token& name = tokens[j];
+    const std::u16string& written = name.kind == Kind::kIdent ? name.text : name.value;
+    if ((name.kind == Kind::kIdent || name.kind == Kind::kQuoted) && written != Lower(written)) {
+      std::string utf8 = ToUtf8(written);
+      if (std::find(aliases.begin(), aliases.end(), utf8) == aliases.end()) aliases.push_back(std::move(utf8));
+    }
+  }
+}
+
 // SELECT SCOPE_IDENTITY() | @@IDENTITY [[AS] name]; `alias` gets the name.
 bool IsIdentitySelect(const std::vector<Node>& tree, std::u16string& alias) {
   std::vector<const Node*> solid = Solid(tree);
@@ -849,6 +866,7 @@ std::optional<TranslatedBatch> Translate(const std::u16string& tsql, bool shape,
       }
     }
     if (blank || IsDroppedSet(statement.tokens)) continue;
+    if (dialect == SqlDialect::kPostgresql) CollectAliases(statement.tokens, batch.aliases);
     std::vector<Node> tree;
     size_t i = 0;
     if (!BuildTree(statement.tokens, i, tree, false)) {
@@ -888,6 +906,7 @@ struct ShapeStatement {
 
 struct Shape {
   std::vector<ShapeStatement> statements;
+  std::vector<std::string> aliases;
   std::shared_ptr<const TranslatedBatch> batch;  // the whole translation, when the shape has no literals
 };
 
@@ -911,6 +930,7 @@ std::shared_ptr<const Shape> MakeShape(TranslatedBatch translated, bool has_lite
     shape->batch = std::make_shared<const TranslatedBatch>(std::move(translated));
     return shape;
   }
+  shape->aliases = translated.aliases;
   for (const TranslatedStatement& statement : translated.statements) {
     ShapeStatement piece;
     piece.is_insert = statement.is_insert;
@@ -1014,6 +1034,7 @@ std::shared_ptr<const TranslatedBatch> TranslateByShape(const std::u16string& ts
   if (shape->batch) return shape->batch;  // no literals: the translation itself
 
   auto batch = std::make_shared<TranslatedBatch>();
+  batch->aliases = shape->aliases;
   batch->statements.reserve(shape->statements.size());
   std::vector<std::string> utf8(literals.size());
   std::vector<bool> converted(literals.size(), false);

@@ -52,6 +52,9 @@ struct TranslatedStatement {
 
 struct TranslatedBatch {
   std::vector<TranslatedStatement> statements;
+  // PostgreSQL: the column aliases written `AS Name` / `AS [Name]` with a capital letter, as written;
+  // the server gives them in lower case, and the session gives them back their spelling.
+  std::vector<std::string> aliases;
   bool translated = true;  // false: the text was passed on unchanged
 };
 

@@ -242,8 +242,9 @@ TEST_F(LocationUpdatesTest, ChangeLocationOwnerForEachKind) {
     SCOPED_TRACE(U8(c.kind));
     EXPECT_TRUE(a.ChangeLocationOwner(static_cast<int32_t>(location), static_cast<int32_t>(c.link), c.kind));
     EXPECT_EQ(U8(a.GetLastSql()), c.last_sql + N(c.link));
-    EXPECT_EQ(db().Scalar("SELECT (SELECT edit_link FROM individual_loc) || (SELECT edit_link FROM organisation_loc) "
-                          "|| (SELECT edit_link FROM contact_loc)"),
+    EXPECT_EQ(db().Scalar("SELECT CAST((SELECT edit_link FROM individual_loc) AS text) || "
+                          "CAST((SELECT edit_link FROM organisation_loc) AS text) || "
+                          "CAST((SELECT edit_link FROM contact_loc) AS text)"),
               c.edit_links);
   }
   // With the switch off a failure reaches the host.

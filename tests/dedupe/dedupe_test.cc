@@ -210,11 +210,7 @@ TEST_F(DedupeTest, TheSearchesOfAJoinPageUseIndexes) {
   };
   for (const Columns& columns : shapes) {
     SCOPED_TRACE(Describe(columns));
-    std::string plan;
-    for (const auto& row : db().Rows("EXPLAIN QUERY PLAN " + U8(With(columns)->GetSearchSQL()))) {
-      plan += row.back() + "\n";
-    }
-    EXPECT_EQ(plan.find("SCAN "), std::string::npos) << plan;
+    EXPECT_EQ(db().FullScans(U8(With(columns)->GetSearchSQL())), "");
   }
 }
 

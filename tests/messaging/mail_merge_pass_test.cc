@@ -118,7 +118,9 @@ TEST_F(MailMergePassTest, AFailureAfterAValueMadeALaterTokenKeepsWhatWasMerged) 
   std::u16string body = u"[A] [Z]";
   EXPECT_EQ(Merge(body, 1, 99), u"");
   EXPECT_EQ(body, u"[Bad] c [Z]");
-  EXPECT_EQ(mm.GetLastError(), u"-2147217900: no such table: nowhere");
+  EXPECT_EQ(mm.GetLastError(), OnServer() ? u"-2147217900: ERROR: relation \"nowhere\" does not exist;\n"
+                                            u"Error while preparing parameters (SQLSTATE 42P01)"
+                                          : u"-2147217900: no such table: nowhere");
 }
 
 TEST(TokenMergeTest, RandomTokensValuesAndTextsMergeAsTheModelDoes) {

@@ -250,7 +250,10 @@ TEST_F(MailMergeTextTest, AFailingStatementStopsTheMergeAtItsToken) {
   body = u"[Sir] [Bad] [Surname]";
   EXPECT_EQ(Merge(body, 1, 1), u"");
   EXPECT_EQ(body, u"Sir [Bad] [Surname]");
-  EXPECT_EQ(mm.GetLastError(), u"-2147217900: no such table: nowhere");
+  // The engine's own reason.
+  EXPECT_EQ(mm.GetLastError(), OnServer() ? u"-2147217900: ERROR: relation \"nowhere\" does not exist;\n"
+                                            u"Error while preparing parameters (SQLSTATE 42P01)"
+                                          : u"-2147217900: no such table: nowhere");
 }
 
 TEST_F(MailMergeTextTest, AStatementHoldingNulIsRefusedBeforeAnyStatementRuns) {

@@ -67,8 +67,9 @@ class WordDocTest : public testing::DemoDatabaseTest {
     doc_.PutIndProgrammeRef(3);
   }
   void AddPeriod(int ind_period_ref, int period_ref, const std::string& description, const std::string& start) {
-    db().Exec("INSERT OR IGNORE INTO cpd_period (period_ref, programme_ref, description) VALUES (" +
-              std::to_string(period_ref) + ", 1, '" + description + "')");
+    db().Exec("INSERT INTO cpd_period (period_ref, programme_ref, description) SELECT " + std::to_string(period_ref) +
+              ", 1, '" + description + "' WHERE NOT EXISTS (SELECT 1 FROM cpd_period WHERE period_ref = " +
+              std::to_string(period_ref) + ")");
     db().Exec("INSERT INTO ind_period (ind_period_ref, ind_prog_ref, period_ref, value, start_date, end_date, "
               "grade_ref) VALUES (" + std::to_string(ind_period_ref) + ", 3, " + std::to_string(period_ref) +
               ", '1', '" + start + " 00:00:00', '" + start + " 00:00:00', 3)");
@@ -354,10 +355,12 @@ TEST_F(WordDocTest, TheStepsCanBeCalledOneByOne) {
 TEST_F(WordDocTest, TenThousandCourses) {
   NewProgramme();
   AddPeriod(10, 1, "Big year", "2024-01-01");
+  // A day for each hundred courses, in each engine's date arithmetic.
+  const std::string day = testing::OnServer() ? "TIMESTAMP '2024-01-01' + (i / 100) * INTERVAL '1 day'"
+                                              : "datetime('2024-01-01', '+' || (i / 100) || ' days')";
   db().Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
             "INSERT INTO ind_cpd (ind_period_ref, course_ref, value, detail, start_date, end_date) "
-            "SELECT 10, 1, i, 'course ' || i, datetime('2024-01-01', '+' || (i / 100) || ' days'), "
-            "datetime('2024-01-01', '+' || (i / 100) || ' days') FROM n");
+            "SELECT 10, 1, i, 'course ' || i, " + day + ", " + day + " FROM n");
   ASSERT_TRUE(Generate()) << ToUtf8(doc_.GetErrDesc());
   const std::string saved = Saved();
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 10 + 2 + 1 + 3 + 1 + 1 + 1 + 10000 + 1) << saved.substr(0, 2000);

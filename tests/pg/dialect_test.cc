@@ -98,6 +98,25 @@ TEST_F(PgDialectTest, AnInsertsIdentityIsItsOwnRowsKey) {
             (PgRows{{next.substr(2), "b"}, {"900", "d"}}));
 }
 
+// A column named by an alias keeps the alias's spelling (the server folds unquoted names to lower
+// case), as on the embedded engine.
+TEST_F(PgDialectTest, AnAliasKeepsItsSpelling) {
+  const std::u16string sql =
+      u"SELECT surname AS Surname, forenames AS [FirstName], individual_ref AS ref, "
+      u"'x' AS HomeAddress FROM individual WHERE individual_ref = 1 ORDER BY Surname";
+  for (const std::u16string& cs : {sqlite_.ConnectionString(), Pg()}) {
+    data::Connection connection;
+    connection.Open(cs);
+    data::Recordset rows;
+    rows.Open(sql, connection);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < rows.fields().Count(); ++i) names.push_back(ToUtf8(rows.fields().Item(i).Name()));
+    EXPECT_EQ(names, (std::vector<std::string>{"Surname", "FirstName", "ref", "HomeAddress"}));
+    rows.Close();
+    connection.Close();
+  }
+}
+
 // isNull(value, 'text') converts the text to the value's type as SQL Server does ('' is 0 for a
 // number, 1900-01-01 for a date) instead of the server refusing '' as a number; a text that is no
 // number stays refused.

@@ -79,8 +79,8 @@ TEST_F(PgOdbcTest, PlainStatementsGiveTheValuesTheOtherEnginesGive) {
         u"INSERT INTO web_config (global_config, setting) VALUES ('C', NULL)"},
        u"SELECT web_config_ref, global_config, setting FROM web_config ORDER BY global_config DESC",
        {{"L:3", "S:C", "NULL"}, {"L:1", "S:b", "S:two"}, {"L:2", "S:a", "S:one"}}},
-      // tinyint is a domain over smallint on this engine, read as its base type: an Integer where the
-      // other engines give a Byte.
+      // tinyint is a domain over smallint on this engine, which the driver reports as smallint; a
+      // column of a table declared tinyint is read as a Byte, as the other engines give it.
       {"typed columns: int, smallint, tinyint, bit, datetime",
        {u"INSERT INTO report_parameter (parameter_name, parameter_user_defined, parameter_value_type, "
         u"parameter_public) VALUES ('p', 'true', 7, 'false')",
@@ -88,7 +88,7 @@ TEST_F(PgOdbcTest, PlainStatementsGiveTheValuesTheOtherEnginesGive) {
         u"INSERT INTO individual_loc (edit_link, valid_from) VALUES (200, '1970-01-31')"},
        u"SELECT p.parameter_value_type, c.rank, l.edit_link, p.parameter_user_defined, p.parameter_public, "
        u"c.valid_from, l.valid_from FROM report_parameter p, contact c, individual_loc l",
-       {{"L:7", "I:-3", "I:200", "B:True", "B:False", "T:29/02/2024 13:45:10", "T:31/01/1970"}}},
+       {{"L:7", "I:-3", "Y:200", "B:True", "B:False", "T:29/02/2024 13:45:10", "T:31/01/1970"}}},
       {"NULL in typed columns", {u"INSERT INTO contact (rank, valid_from, job_title) VALUES (NULL, NULL, NULL)"},
        u"SELECT rank, valid_from, job_title, contact_ref FROM contact", {{"NULL", "NULL", "NULL", "L:1"}}},
       {"an update changes the rows its WHERE names, letter case ignored",

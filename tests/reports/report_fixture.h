@@ -89,8 +89,8 @@ class ReportStoreTest : public DatabaseTest {
               "parameter_prompt, parameter_user_defined, parameter_value_type, parameter_context_ref, "
               "parameter_public) VALUES (" +
               std::to_string(parameter_ref) + ", " + Lit(name) + ", " + (value == "NULL" ? "NULL" : Lit(value)) +
-              ", 'Stored prompt', " + (user_defined ? "1" : "0") + ", " + std::to_string(type) + ", 'seed', " +
-              (is_public ? "1" : "0") + ")");
+              ", 'Stored prompt', " + (user_defined ? "TRUE" : "FALSE") + ", " + std::to_string(type) +
+              ", 'seed', " + (is_public ? "TRUE" : "FALSE") + ")");
     db().Exec("INSERT INTO report_page_instance_parameter (report_page_instance_ref, "
               "report_parameter_definition_ref, report_parameter_ref, user_context) VALUES (" +
               std::to_string(page) + ", " + std::to_string(definition) + ", " + std::to_string(parameter_ref) +

@@ -285,7 +285,7 @@ TEST_F(ParameterSetTest, BadStoredRowsFailTheLoadClearly) {
     fresh.Exec(
         "INSERT INTO report_parameter (report_parameter_ref, parameter_name, parameter_value, parameter_prompt, "
         "parameter_user_defined, parameter_value_type, parameter_context_ref, parameter_public) VALUES "
-        "(5, 'Since', '2023-06-30', 'P', 0, 6, 'x', 0), (7, 'Grade', '5', 'P', 0, 1, 'x', 0)");
+        "(5, 'Since', '2023-06-30', 'P', FALSE, 6, 'x', FALSE), (7, 'Grade', '5', 'P', FALSE, 1, 'x', FALSE)");
     fresh.Exec(
         "INSERT INTO report_page_instance_parameter (report_page_instance_ref, report_parameter_definition_ref, "
         "report_parameter_ref) VALUES (40, 22, 5), (40, 21, 7)");

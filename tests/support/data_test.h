@@ -14,7 +14,11 @@ namespace tarnbeck::testing {
 class DataTest : public ::testing::Test {
  protected:
   explicit DataTest(WithDemo demo = WithDemo::kNo) : demo_(demo) {}
-  void SetUp() override { db_ = std::make_unique<TestDatabase>(demo_); }
+  void SetUp() override {
+    db_ = std::make_unique<TestDatabase>(demo_);
+    // After the database is made: a fixture's own SetUp goes on after this one.
+    if (auto reason = ServerSkipReason()) GTEST_SKIP() << *reason;
+  }
   void TearDown() override { db_.reset(); }
 
   TestDatabase& db() { return *db_; }

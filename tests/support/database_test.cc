@@ -10,6 +10,8 @@ void DatabaseTest::SetUp() {
   ResetModuleState();
   db_ = std::make_unique<TestDatabase>(demo_);
   frame::CurrentModuleState().ConnectionString = db_->ConnectionString();
+  // After the database is made: a fixture's own SetUp goes on after this one.
+  if (auto reason = ServerSkipReason()) GTEST_SKIP() << *reason;
 }
 
 void DatabaseTest::TearDown() { ResetModuleState(); }

@@ -12,6 +12,7 @@ namespace tarnbeck::testing {
 
 namespace {
 data::SqliteScope test_scope;
+ServerDatabases server_databases{};
 
 int RegisterCollationOnOpen(sqlite3* db, char**, const struct sqlite3_api_routines*) {
   return data::RegisterNocaseCollation(db);
@@ -28,7 +29,20 @@ LibraryCollationEverywhere::~LibraryCollationEverywhere() {
   sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&RegisterCollationOnOpen));
 }
 
-TestDatabase::TestDatabase(WithDemo demo) : path_(dir_.File("membership.db")) {
+void UseServerDatabases(ServerDatabases server) { server_databases = server; }
+
+bool OnServer() { return server_databases.make != nullptr; }
+
+std::optional<std::string> ServerSkipReason() {
+  return server_databases.skip_reason != nullptr ? server_databases.skip_reason() : std::nullopt;
+}
+
+TestDatabase::TestDatabase(WithDemo demo) {
+  if (OnServer()) {
+    server_ = server_databases.make(demo);
+    return;
+  }
+  path_ = dir_.File("membership.db");
   data::CreateSqliteDatabase(path_, demo == WithDemo::kYes, false);
 }
 
@@ -36,7 +50,10 @@ TestDatabase::~TestDatabase() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
-std::u16string TestDatabase::ConnectionString() const { return u"Provider=SQLite;Data Source=" + FromUtf8(path_); }
+std::u16string TestDatabase::ConnectionString() const {
+  if (server_) return server_->ConnectionString();
+  return u"Provider=SQLite;Data Source=" + FromUtf8(path_);
+}
 
 sqlite3* TestDatabase::Handle() {
   if (db_ == nullptr) {
@@ -50,6 +67,10 @@ sqlite3* TestDatabase::Handle() {
 }
 
 void TestDatabase::Exec(const std::string& sql) {
+  if (server_) {
+    server_->Rows(sql);
+    return;
+  }
   char* message = nullptr;
   if (sqlite3_exec(Handle(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     std::string text = message ? message : "error";
@@ -59,6 +80,7 @@ void TestDatabase::Exec(const std::string& sql) {
 }
 
 std::vector<std::vector<std::string>> TestDatabase::Rows(const std::string& sql) {
+  if (server_) return server_->Rows(sql);
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(Handle(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
     throw std::runtime_error(std::string("test SQL failed: ") + sqlite3_errmsg(db_) + " in: " + sql);
@@ -83,6 +105,15 @@ std::optional<std::string> TestDatabase::Scalar(const std::string& sql) {
   auto rows = Rows(sql);
   if (rows.empty() || rows[0].empty() || rows[0][0] == "NULL") return std::nullopt;
   return rows[0][0];
+}
+
+std::string TestDatabase::FullScans(const std::string& tsql) {
+  if (server_) return server_->FullScans(tsql);
+  std::string scans;
+  for (const auto& row : Rows("EXPLAIN QUERY PLAN " + tsql)) {
+    if (row.back().find("SCAN ") != std::string::npos) scans += row.back() + "\n";
+  }
+  return scans;
 }
 
 long long TestDatabase::Count(const std::string& sql) {
