@@ -35,6 +35,9 @@ function(tarnbeck_install_package)
   install(TARGETS tarnbeck_sqlite LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/cpd_template.dotx DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnbeck
           COMPONENT cli)
+  # `tarnbeck serve` finds that template from its own place: the data folder relative to the program's.
+  file(RELATIVE_PATH data_from_bin /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_DATADIR}/tarnbeck)
+  target_compile_definitions(tb_site PRIVATE TARNBECK_DATA_FROM_BINDIR="${data_from_bin}")
 
   # The service of `tarnbeck serve`: its unit (systemd reads <prefix>/lib/systemd/system for /usr and
   # /usr/local) and the settings file the package's postinst copies to TARNBECK_SERVE_SETTINGS.

@@ -15,6 +15,7 @@
 #include "data/server_setup.h"
 #include "host/cli.h"
 #include "host/db_command.h"
+#include "site/cpd_template.h"
 #include "site/site.h"
 #include "site/staff_password.h"
 #include "tarnbeck/error.h"
@@ -68,10 +69,10 @@ int Serve(ServeOptions& options, host::CommandStreams& io) {
     }
   }
   if (options.site.cpd_template.empty()) {
-    // The build directory's parent is the source tree (build/tarnbeck, build-asan/tarnbeck).
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    options.site.cpd_template = (self.parent_path().parent_path() / "examples" / "cpd_template.dotx").string();
+    options.site.cpd_template = DefaultCpdTemplate(io.err);
+  } else if (const std::string problem = UnreadableTemplate(options.site.cpd_template); !problem.empty()) {
+    io.err << "tarnbeck serve: --cpd-template " << options.site.cpd_template << ": " << problem << '\n';
+    return host::kExitUsage;
   }
   // The demo site's forms are accessible unless the setting AccessibleForms says otherwise; a value it
   // cannot read stops the start.
@@ -147,7 +148,8 @@ host::CommandAction SetupServe(CLI::App& command) {
                      "worker threads, one per open connection (0: two per processor, at least 32)");
   command.add_option("--text-id", options->site.text_id, "the text set of the page texts")->capture_default_str();
   command.add_option("--cpd-template", options->site.cpd_template,
-                     "the CPD statement's Word template (default: examples/cpd_template.dotx beside the build)");
+                     "the CPD statement's Word template (default: share/tarnbeck/cpd_template.dotx of the "
+                     "installed tree, or examples/cpd_template.dotx of the source tree of a build)");
   command.add_flag("--hash-password", options->hash_password,
                    "read a staff password from standard input and print the SitePasswordHash line for it");
   return [options](host::CommandStreams& io) { return Serve(*options, io); };
