@@ -46,7 +46,7 @@ inline DetailOwner DetailOwnerOf(const std::string& entity, int32_t ref) {
   }
   sql += Decimal(ref);
   std::vector<Row> rows = QueryRows(sql);
-  if (rows.empty()) throw PageError(404, "There is no such " + std::string(ref > 0 ? "owner" : "owner reference") + ".");
+  if (rows.empty()) throw PageError(404, "There is no such member or organisation.");
   owner.name = rows[0].Text(u"name");
   return owner;
 }

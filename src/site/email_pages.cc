@@ -210,17 +210,23 @@ void MakeMain(PageRequest& page) {
   const int32_t ref = page.Number("email");
   StoredEmail(owner, ref);
   // Making an address main twice is making it main once: the post needs no one-time id.
-  WholeOrNothing([&] {
-    const Email before = StoredEmail(owner, ref);
-    if (before.main == u"Y") return;
-    Email after = before;
-    after.main = u"Y";
-    ClearMain(owner);
-    frame::ExecuteSql(u"UPDATE email SET main_email = 'Y' WHERE email_ref = " + Decimal(ref), std::u16string());
-    RecordChange(ChangeAuthor(page), owner.entity, owner.ref, "e-mail made main", Changes(Email{}, before).After(),
-                 Changes(Email{}, after).After());
-    return;
-  });
+  try {
+    WholeOrNothing([&] {
+      const Email before = StoredEmail(owner, ref);
+      if (before.main == u"Y") return;
+      Email after = before;
+      after.main = u"Y";
+      ClearMain(owner);
+      frame::ExecuteSql(u"UPDATE email SET main_email = 'Y' WHERE email_ref = " + Decimal(ref), std::u16string());
+      RecordChange(ChangeAuthor(page), owner.entity, owner.ref, "e-mail made main", Changes(Email{}, before).After(),
+                   Changes(Email{}, after).After());
+      return;
+    });
+  } catch (const PageError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw NothingStored(error.what());
+  }
   page.Redirect(owner.page + "&saved=email");
 }
 

@@ -14,6 +14,7 @@
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
+#include "site/sql_values.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
 
@@ -21,18 +22,6 @@ namespace tarnbeck::site {
 namespace {
 
 constexpr int32_t kPageSize = 25;
-
-std::u16string Decimal(int64_t number) { return FromUtf8(std::to_string(number)); }
-
-// `text` as a quoted LIKE prefix pattern, with ESCAPE: `column LIKE <this>`.
-std::u16string PrefixPattern(std::u16string_view text) {
-  std::u16string pattern;
-  for (char16_t c : text) {
-    if (c == u'%' || c == u'_' || c == u'\\') pattern += u'\\';
-    pattern += c;
-  }
-  return Quoted(pattern + u"%") + u" ESCAPE '\\'";
-}
 
 std::u16string Trimmed(std::u16string text) {
   const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };

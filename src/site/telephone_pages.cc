@@ -263,17 +263,23 @@ void MakeMain(PageRequest& page) {
   const int32_t ref = page.Number("tel");
   StoredNumber(owner, ref);
   // Making a number main twice is making it main once: the post needs no one-time id.
-  WholeOrNothing([&] {
-    const Number before = StoredNumber(owner, ref);
-    Number after = before;
-    after.main = u"Y";
-    const FieldChanges changes = Changes(before, after);
-    if (!changes.any()) return;
-    Update(page, owner, ref, before.type, u"Blank", u"Blank", u"Blank", u"Y", u"Blank", u"Blank");
-    RecordChange(ChangeAuthor(page), owner.entity, owner.ref, "telephone made main",
-                 Changes(Number{}, before).After(), Changes(Number{}, after).After());
-    return;
-  });
+  try {
+    WholeOrNothing([&] {
+      const Number before = StoredNumber(owner, ref);
+      Number after = before;
+      after.main = u"Y";
+      const FieldChanges changes = Changes(before, after);
+      if (!changes.any()) return;
+      Update(page, owner, ref, before.type, u"Blank", u"Blank", u"Blank", u"Y", u"Blank", u"Blank");
+      RecordChange(ChangeAuthor(page), owner.entity, owner.ref, "telephone made main",
+                   Changes(Number{}, before).After(), Changes(Number{}, after).After());
+      return;
+    });
+  } catch (const PageError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw NothingStored(error.what());
+  }
   page.Redirect(owner.page + "&saved=telephone");
 }
 

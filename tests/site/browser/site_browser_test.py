@@ -155,7 +155,7 @@ class SiteInBrowserTest(unittest.TestCase):
         self.assertEqual([td.text for td in self.browser.find_elements(By.CSS_SELECTOR, "#telephones tr td")][:2],
                          ["Telephone", "01632 960444"])
         self.assertEqual([td.text for td in self.browser.find_elements(By.CSS_SELECTOR, "#emails tr td")],
-                         ["Personal e-mail", "wenna@example.org", "yes"])
+                         ["Personal e-mail", "wenna@example.org", "yes", "Edit"])
         self.assertEqual(self.rows("SELECT surname, gender, date_of_birth FROM individual WHERE forenames = ?",
                                    "Wenna Ruth"), [("Tregarthen", "F", "1982-07-14 00:00:00")])
 
@@ -230,9 +230,17 @@ class SiteInBrowserTest(unittest.TestCase):
         self.type_into("Town", "")
         self.type_into("Add1", "")
         self.browser.find_element(By.ID, "save").click()
-        harness.wait_for(lambda: self.browser.find_elements(By.ID, "messages"))
-        self.assertEqual([li.text for li in self.browser.find_elements(By.CSS_SELECTOR, "#messages li")],
-                         ["Address: is a mandatory field.", "Town is a mandatory field."])
+        harness.wait_for(lambda: self.browser.find_elements(By.ID, "error-summary"))
+        self.assertEqual([li.text for li in self.browser.find_elements(By.CSS_SELECTOR, "#error-summary li")],
+                         ["Address is a mandatory field.", "Town is a mandatory field."])
+        # The title says so, focus is on the summary, and each field is marked with its message beside it.
+        self.assertTrue(self.browser.title.startswith("Error: "), self.browser.title)
+        self.assertEqual(self.browser.switch_to.active_element.get_attribute("id"), "error-summary")
+        self.assertEqual(self.browser.find_element(By.CSS_SELECTOR, "#error-summary a[href='#Town']").text,
+                         "Town is a mandatory field.")
+        self.assertEqual(self.field("Town").get_attribute("aria-invalid"), "true")
+        self.assertEqual(self.text_of("#" + self.field("Town").get_attribute("aria-describedby")),
+                         "Town is a mandatory field.")
         self.assertEqual(self.field("Postcode").get_attribute("value"), "ZZ3 7QD")
         self.assertEqual(self.rows("SELECT address1, town FROM location WHERE location_ref = 2"),
                          [("Mill Lane", "Wendlebury Magna")])
