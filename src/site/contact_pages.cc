@@ -28,8 +28,7 @@ namespace {
 constexpr int kFound = 25;
 
 std::string OrganisationName(int32_t org) {
-  std::vector<Row> rows =
-      QueryRows(u"SELECT company_name FROM organisation WHERE organisation_ref = " + Decimal(org));
+  std::vector<Row> rows = QueryRows(u"SELECT company_name FROM organisation WHERE organisation_ref = " + Decimal(org));
   if (rows.empty()) throw PageError(404, "There is no organisation " + std::to_string(org) + ".");
   return rows[0].Text(u"company_name");
 }
@@ -65,7 +64,8 @@ void FindPerson(PageRequest& page) {
   if (!query.empty()) {
     std::vector<Row> rows = QueryRows(
         u"SELECT i.individual_ref, isNull(i.title + ' ', '') + isNull(i.forenames + ' ', '') + isNull(i.surname, '') "
-        u"AS name, (SELECT COUNT(*) FROM contact c WHERE c.individual_ref = i.individual_ref AND c.organisation_ref = " +
+        u"AS name, (SELECT COUNT(*) FROM contact c WHERE c.individual_ref = i.individual_ref AND c.organisation_ref "
+        u"= " +
         Decimal(org) +
         u" AND (c.valid_to IS NULL OR c.valid_to > getdate())) AS current_contact FROM individual i WHERE i.surname "
         u"LIKE " +
@@ -150,7 +150,8 @@ void AddContact(PageRequest& page) {
     if (contact <= 0) {
       throw std::runtime_error("AddContact stored no row: " + ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
     }
-    std::vector<Row> type = QueryRows(u"SELECT lookup_full_desc FROM lookup WHERE lookup_ref = " + Decimal(values.type));
+    std::vector<Row> type =
+        QueryRows(u"SELECT lookup_full_desc FROM lookup WHERE lookup_ref = " + Decimal(values.type));
     std::string after = person + " at " + org_name;
     if (!values.job_title.empty()) after += "; Job title: " + ToUtf8(values.job_title);
     if (!type.empty()) after += "; Type: " + type[0].Text(u"lookup_full_desc");
@@ -182,8 +183,9 @@ StoredContact CurrentContact(int32_t ref) {
   if (rows.empty()) throw PageError(404, "There is no contact " + std::to_string(ref) + ".");
   const Row& row = rows[0];
   if (row.Number(u"ended") != 0) throw PageError(403, "That contact link has ended already; it is kept as history.");
-  return StoredContact{row.Number(u"organisation_ref"), row.Number(u"individual_ref"), row.Text(u"company_name"),
-                       row.Text(u"person"),             row.Text(u"job_title"),       row[u"valid_from"]};
+  return StoredContact{row.Number(u"organisation_ref"), row.Number(u"individual_ref"),
+                       row.Text(u"company_name"),       row.Text(u"person"),
+                       row.Text(u"job_title"),          row[u"valid_from"]};
 }
 
 // Where the end form returns: the person's page when it was opened from there.
@@ -216,8 +218,8 @@ void EndContact(PageRequest& page) {
   const int32_t ref = page.Number("contact");
   const std::string submission = PostedSubmission(page);
   if (const int32_t spent = SpentSubmission(submission, u"contact-end"); spent > 0) {
-    std::vector<Row> rows = QueryRows(u"SELECT organisation_ref, individual_ref FROM contact WHERE contact_ref = " +
-                                      Decimal(spent));
+    std::vector<Row> rows =
+        QueryRows(u"SELECT organisation_ref, individual_ref FROM contact WHERE contact_ref = " + Decimal(spent));
     StoredContact ended;
     if (!rows.empty()) ended = {rows[0].Number(u"organisation_ref"), rows[0].Number(u"individual_ref"), {}, {}, {}, {}};
     page.Redirect(Back(page, ended) + "&saved=contact-ended");
@@ -232,9 +234,9 @@ void EndContact(PageRequest& page) {
   }
   if (!contact.valid_from.IsNull() && !contact.valid_from.IsEmpty() &&
       end.serial < std::floor(ToDate(contact.valid_from).serial)) {
-    ShowEndForm(page, ref, contact, typed,
-                {{"end", "The end date cannot be before the start date, " +
-                             ToUtf8(FormDateText(contact.valid_from)) + "."}});
+    ShowEndForm(
+        page, ref, contact, typed,
+        {{"end", "The end date cannot be before the start date, " + ToUtf8(FormDateText(contact.valid_from)) + "."}});
     return;
   }
   SaveOnce(submission, u"contact-end", [&] {

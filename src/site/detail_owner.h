@@ -15,11 +15,11 @@
 namespace tarnbeck::site {
 
 struct DetailOwner {
-  std::u16string entity;      // INDIVIDUAL or ORGANISATION, as the change log names it
-  std::u16string column;      // individual_ref or organisation_ref
+  std::u16string entity;  // INDIVIDUAL or ORGANISATION, as the change log names it
+  std::u16string column;  // individual_ref or organisation_ref
   int32_t ref = 0;
-  std::string name;           // as its page heads it
-  std::string page;           // its page's path and query
+  std::string name;  // as its page heads it
+  std::string page;  // its page's path and query
 
   // "entity=...&amp;sys=..." for a link to a page about one of its details.
   std::string Query() const { return "entity=" + ToUtf8(entity) + "&amp;sys=" + std::to_string(ref); }
@@ -34,8 +34,9 @@ inline DetailOwner DetailOwnerOf(const std::string& entity, int32_t ref) {
     owner.entity = u"INDIVIDUAL";
     owner.column = u"individual_ref";
     owner.page = "/members/view?id=" + std::to_string(ref);
-    sql = u"SELECT isNull(title + ' ', '') + isNull(forenames + ' ', '') + isNull(surname, '') AS name FROM "
-          u"individual WHERE individual_ref = ";
+    sql =
+        u"SELECT isNull(title + ' ', '') + isNull(forenames + ' ', '') + isNull(surname, '') AS name FROM "
+        u"individual WHERE individual_ref = ";
   } else if (entity == "ORGANISATION") {
     owner.entity = u"ORGANISATION";
     owner.column = u"organisation_ref";

@@ -141,8 +141,8 @@ void EditEmail(PageRequest& page) {
         u"t.lookup_type_code = 'EMLT' AND l.lookup_code = " +
         std::u16string(owner.entity == u"ORGANISATION" ? u"'EMW'" : u"'EML'"));
     // The owner's first address becomes its main one.
-    ShowForm(page, owner, 0, Email{types.empty() ? 0 : types[0].Number(u"lookup_ref"), {}, HasMain(owner) ? u"N" : u"Y"},
-             {}, {});
+    ShowForm(page, owner, 0,
+             Email{types.empty() ? 0 : types[0].Number(u"lookup_ref"), {}, HasMain(owner) ? u"N" : u"Y"}, {}, {});
     return;
   }
   const Email stored = StoredEmail(owner, ref);

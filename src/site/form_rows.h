@@ -15,8 +15,8 @@ inline std::string TextRow(std::string_view id, std::string_view label, std::u16
                            bool mandatory = false) {
   return "<tr><td class=\"Text\">" + std::string(mandatory ? "*" : "&nbsp;") + "</td><td class=\"Text\"><label for=\"" +
          std::string(id) + "\">" + Escape(label) + "</label></td><td class=\"Text\"><input class=\"AnswerText\" " +
-         "type=\"text\" id=\"" + std::string(id) + "\" name=\"" + std::string(id) + "\" maxlength=" +
-         std::to_string(maxlength) + " size=40 value=\"" + Escape(value) + "\"></td></tr>\r\n";
+         "type=\"text\" id=\"" + std::string(id) + "\" name=\"" + std::string(id) +
+         "\" maxlength=" + std::to_string(maxlength) + " size=40 value=\"" + Escape(value) + "\"></td></tr>\r\n";
 }
 
 // A select `id` (also its name) of `options` (markup).

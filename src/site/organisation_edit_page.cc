@@ -38,7 +38,7 @@ Organisation StoredOrganisation(int32_t id) {
   if (rows.empty()) throw PageError(404, "There is no organisation " + std::to_string(id) + ".");
   const Row& row = rows[0];
   auto text = [&](std::u16string_view column) { return ToTextNullAsEmpty(row[column]); };
-  return Organisation{text(u"company_name"), text(u"trading_as"), text(u"label_name"), text(u"head_count"),
+  return Organisation{text(u"company_name"), text(u"trading_as"), text(u"label_name"),  text(u"head_count"),
                       text(u"comments"),     row.Number(u"type"), row.Number(u"status")};
 }
 

@@ -40,17 +40,17 @@ Person StoredPerson(int32_t id) {
   if (rows.empty()) throw PageError(404, "There is no member " + std::to_string(id) + ".");
   const Row& row = rows[0];
   auto text = [&](std::u16string_view column) { return ToTextNullAsEmpty(row[column]); };
-  return Person{text(u"title"),      text(u"forenames"),  text(u"surname"),
-                text(u"honours"),    text(u"known_as"),   text(u"salutation"),
-                text(u"label_name"), FormDateText(row[u"date_of_birth"]), text(u"gender"),
-                row.Number(u"individual_status")};
+  return Person{text(u"title"),      text(u"forenames"),
+                text(u"surname"),    text(u"honours"),
+                text(u"known_as"),   text(u"salutation"),
+                text(u"label_name"), FormDateText(row[u"date_of_birth"]),
+                text(u"gender"),     row.Number(u"individual_status")};
 }
 
 Person PostedPerson(const PageRequest& page) {
-  return Person{page.Text("Title"),      page.Text("Forename"),   page.Text("Surname"),
-                page.Text("Honours"),    page.Text("KnownAs"),    page.Text("Salutation"),
-                page.Text("LabelName"),  page.Text("DOB"),        page.Text("Gender"),
-                page.Number("Status")};
+  return Person{page.Text("Title"),   page.Text("Forename"),   page.Text("Surname"),   page.Text("Honours"),
+                page.Text("KnownAs"), page.Text("Salutation"), page.Text("LabelName"), page.Text("DOB"),
+                page.Text("Gender"),  page.Number("Status")};
 }
 
 std::u16string StatusText(int32_t status) {
@@ -84,9 +84,8 @@ struct DerivedNames {
 DerivedNames Derive(const std::shared_ptr<Object>& address, const Person& person) {
   DerivedNames names;
   NamedArgs forenames{{u"sInput", Variant(person.forenames)}};
-  names.initials = person.forenames.empty()
-                       ? std::u16string()
-                       : ToText(CallByName(address, u"GetInitials", CallKind::kMethod, forenames));
+  names.initials = person.forenames.empty() ? std::u16string()
+                                            : ToText(CallByName(address, u"GetInitials", CallKind::kMethod, forenames));
   NamedArgs known{{u"Title", Variant(person.title)},
                   {u"Surname", Variant(person.surname)},
                   {u"Forenames", Variant(person.forenames)},
@@ -155,8 +154,8 @@ std::string FullName(const Person& person) {
   return name;
 }
 
-void ShowForm(PageRequest& page, int32_t id, const Person& shown, const std::string& name,
-              const std::string& version, const std::vector<FieldError>& errors) {
+void ShowForm(PageRequest& page, int32_t id, const Person& shown, const std::string& name, const std::string& version,
+              const std::vector<FieldError>& errors) {
   std::string body = ErrorSummaryHtml(errors);
   body += "<p>For <a href=\"/members/view?id=" + std::to_string(id) + "\">" + Escape(name) + "</a>.</p>\r\n";
   body += "<form method=\"post\" action=\"/members/edit\" id=\"PersonForm\">\r\n" + TokenField(page.session().token) +

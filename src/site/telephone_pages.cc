@@ -37,13 +37,17 @@ Number StoredNumber(const DetailOwner& owner, int32_t ref) {
   if (rows.empty()) throw PageError(404, "That telephone number is not on record for " + owner.name + ".");
   const Row& row = rows[0];
   auto text = [&](std::u16string_view column) { return ToTextNullAsEmpty(row[column]); };
-  return Number{row.Number(u"type"), text(u"std_code"), text(u"number"), text(u"extension"), text(u"main_number"),
-                text(u"comments")};
+  return Number{row.Number(u"type"), text(u"std_code"),    text(u"number"),
+                text(u"extension"),  text(u"main_number"), text(u"comments")};
 }
 
 Number PostedNumber(const PageRequest& page) {
-  return Number{page.Number("TelType"), page.Text("TelephoneStd"), page.Text("Telephone"),
-                page.Text("TelephoneExt"), page.Param("main") == "Y" ? u"Y" : u"N", page.Text("Comments")};
+  return Number{page.Number("TelType"),
+                page.Text("TelephoneStd"),
+                page.Text("Telephone"),
+                page.Text("TelephoneExt"),
+                page.Param("main") == "Y" ? u"Y" : u"N",
+                page.Text("Comments")};
 }
 
 std::u16string TypeText(int32_t type) {
@@ -145,8 +149,8 @@ void ShowForm(PageRequest& page, const DetailOwner& owner, int32_t ref, const Nu
           TokenField(page.session().token) + SubmissionField(page) + VersionField(version) +
           "<input type=\"hidden\" name=\"entity\" value=\"" + ToUtf8(owner.entity) +
           "\"><input type=\"hidden\" name=\"sys\" value=\"" + std::to_string(owner.ref) +
-          "\"><input type=\"hidden\" name=\"tel\" value=\"" + std::to_string(ref) + "\">\r\n" + block +
-          "<table>\r\n" + TextRow("Comments", "Comments:", shown.comments, 2000) + "</table>\r\n" +
+          "\"><input type=\"hidden\" name=\"tel\" value=\"" + std::to_string(ref) + "\">\r\n" + block + "<table>\r\n" +
+          TextRow("Comments", "Comments:", shown.comments, 2000) + "</table>\r\n" +
           "<p><button type=\"submit\" id=\"save\">Save the number</button></p>\r\n</form>\r\n";
   if (ref != 0) {
     body += "<form method=\"post\" action=\"/telephones/remove\" id=\"RemoveTelephone\">\r\n" +
@@ -167,11 +171,11 @@ void EditNumber(PageRequest& page) {
   const int32_t ref = page.Number("tel");
   if (ref == 0) {
     // The owner's first number of its kind becomes its main one.
-    const bool has_main = !QueryRows(u"SELECT telephone_ref FROM telephone WHERE " + owner.column + u" = " +
-                                     Decimal(owner.ref) +
-                                     u" AND Contact_Ref IS NULL AND main_number = 'Y' AND (valid_to IS NULL OR "
-                                     u"valid_to > getdate())")
-                               .empty();
+    const bool has_main =
+        !QueryRows(u"SELECT telephone_ref FROM telephone WHERE " + owner.column + u" = " + Decimal(owner.ref) +
+                   u" AND Contact_Ref IS NULL AND main_number = 'Y' AND (valid_to IS NULL OR "
+                   u"valid_to > getdate())")
+             .empty();
     Number fresh{DefaultType(owner), {}, {}, {}, has_main ? u"N" : u"Y", {}};
     ShowForm(page, owner, 0, fresh, {}, {});
     return;
@@ -244,8 +248,7 @@ void SaveNumber(PageRequest& page) {
       if (!changed) return owner.ref;
       Update(page, owner, ref, after.type, after.std_code, after.number, after.extension, after.main, u"Blank",
              after.comments);
-      RecordChange(ChangeAuthor(page), owner.entity, owner.ref, "telephone changed", changes.Before(),
-                   changes.After());
+      RecordChange(ChangeAuthor(page), owner.entity, owner.ref, "telephone changed", changes.Before(), changes.After());
       return owner.ref;
     });
   } catch (const StaleForm&) {

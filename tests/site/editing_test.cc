@@ -48,8 +48,9 @@ class EditingTest : public SiteTest {
     return Post(path, fields);
   }
   Table Changes() {
-    return db_.Rows("SELECT user_name, entity, entity_ref, what, before_value, after_value FROM site_change ORDER BY "
-                    "change_ref");
+    return db_.Rows(
+        "SELECT user_name, entity, entity_ref, what, before_value, after_value FROM site_change ORDER BY "
+        "change_ref");
   }
   // The value attribute of the input `id` in `body`.
   static std::string ValueOf(const std::string& body, const std::string& id) {
@@ -69,10 +70,17 @@ class EditingTest : public SiteTest {
     return out;
   }
 
-  const httplib::Params kPerson{{"id", "1"},          {"Title", "Mr"},       {"Forename", "Edwin James"},
-                                {"Surname", "Marrable"}, {"Salutation", "Mr Marrable"}, {"Honours", ""},
-                                {"KnownAs", "Edwin"},  {"LabelName", "Mr E Marrable"}, {"DOB", "12-Apr-1968"},
-                                {"Gender", "M"},       {"Status", "51"}};
+  const httplib::Params kPerson{{"id", "1"},
+                                {"Title", "Mr"},
+                                {"Forename", "Edwin James"},
+                                {"Surname", "Marrable"},
+                                {"Salutation", "Mr Marrable"},
+                                {"Honours", ""},
+                                {"KnownAs", "Edwin"},
+                                {"LabelName", "Mr E Marrable"},
+                                {"DOB", "12-Apr-1968"},
+                                {"Gender", "M"},
+                                {"Status", "51"}};
   static httplib::Params With(httplib::Params params, const std::string& name, const std::string& value) {
     params.erase(name);
     params.emplace(name, value);
@@ -118,8 +126,9 @@ TEST_F(EditingTest, PersonalDetailsAreSavedWithDerivedNamesFollowingTheName) {
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 303);
   Form again = Open("/members/edit?id=1");
-  saved = Send("/members/edit", again, With(With(With(typed, "KnownAs", "Ed"), "Salutation", "Mr Marrable-Hunt"),
-                                            "LabelName", "Mr E Marrable-Hunt"));
+  saved = Send(
+      "/members/edit", again,
+      With(With(With(typed, "KnownAs", "Ed"), "Salutation", "Mr Marrable-Hunt"), "LabelName", "Mr E Marrable-Hunt"));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->get_header_value("Location"), "/members/view?id=1&saved=unchanged");
   EXPECT_EQ(Changes().size(), 1u);
@@ -167,9 +176,8 @@ TEST_F(EditingTest, AFormOpenedBeforeAnotherChangeDoesNotOverwriteIt) {
   Form form = Open("/members/edit?id=2");
   // Another program changes the record while the form is open.
   db_.Exec("UPDATE individual SET honours = 'MSc' WHERE individual_ref = 2");
-  const httplib::Params typed{{"id", "2"},         {"Title", "Mrs"},       {"Forename", "Tamsin"},
-                              {"Surname", "Holl"}, {"Honours", "BSc"},     {"DOB", "02-Nov-1975"},
-                              {"Gender", "F"},     {"Status", "51"}};
+  const httplib::Params typed{{"id", "2"},        {"Title", "Mrs"},       {"Forename", "Tamsin"}, {"Surname", "Holl"},
+                              {"Honours", "BSc"}, {"DOB", "02-Nov-1975"}, {"Gender", "F"},        {"Status", "51"}};
   auto refused = Send("/members/edit", form, typed);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 409);
@@ -178,7 +186,8 @@ TEST_F(EditingTest, AFormOpenedBeforeAnotherChangeDoesNotOverwriteIt) {
                                       "saved. What you typed is kept below; the record as it is now is shown on its "
                                       "page. Save again to replace their change."}));
   EXPECT_EQ(ValueOf(refused->body, "Surname"), "Holl");
-  EXPECT_EQ(db_.Rows("SELECT surname, honours FROM individual WHERE individual_ref = 2"), (Table{{"Hollowell", "MSc"}}));
+  EXPECT_EQ(db_.Rows("SELECT surname, honours FROM individual WHERE individual_ref = 2"),
+            (Table{{"Hollowell", "MSc"}}));
   EXPECT_TRUE(Changes().empty());
   // Sent again from the page that said so, it replaces the other change, knowingly.
   Form shown{refused->body, Between(refused->body, "name=\"_submission\" value=\"", "\""),
@@ -197,10 +206,14 @@ TEST_F(EditingTest, OrganisationDetailsAreSaved) {
   EXPECT_EQ(ValueOf(form.body, "CompanyName"), "Fellgate Mapping Partnership");
   EXPECT_EQ(ValueOf(form.body, "oHeadCount"), "6");
   EXPECT_NE(form.body.find("<option value=\"32\" selected>"), std::string::npos);
-  const httplib::Params typed{{"id", "2"},          {"CompanyName", "Fellgate Mapping LLP"},
-                              {"TradingAs", "Fellgate Mapping"}, {"LabelName", "Fellgate Mapping LLP"},
-                              {"OrgType", "31"},    {"OrgStatus", "36"},
-                              {"oHeadCount", "seven"}, {"Comments", "Converted to an LLP."}};
+  const httplib::Params typed{{"id", "2"},
+                              {"CompanyName", "Fellgate Mapping LLP"},
+                              {"TradingAs", "Fellgate Mapping"},
+                              {"LabelName", "Fellgate Mapping LLP"},
+                              {"OrgType", "31"},
+                              {"OrgStatus", "36"},
+                              {"oHeadCount", "seven"},
+                              {"Comments", "Converted to an LLP."}};
   auto refused = Send("/organisations/edit", form, typed);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 422);
@@ -240,16 +253,27 @@ TEST_F(EditingTest, TelephonesAreAddedChangedMadeMainAndRemoved) {
   };
   const std::vector<Case> refusals = {
       {"01632", "abc", "", {"Telephone: Enter the telephone number in digits; spaces, + and brackets may be used."}},
-      {"01632", "960-444", "", {"Telephone: Enter the telephone number in digits; spaces, + and brackets may be used."}},
+      {"01632",
+       "960-444",
+       "",
+       {"Telephone: Enter the telephone number in digits; spaces, + and brackets may be used."}},
       {"", "  ", "", {"Telephone: Enter the telephone number."}},
-      {"0x1632", "960444", "", {"TelephoneStd: Enter the dialling code in digits; spaces, + and brackets may be used."}},
+      {"0x1632",
+       "960444",
+       "",
+       {"TelephoneStd: Enter the dialling code in digits; spaces, + and brackets may be used."}},
       {"01632", "960444", "12a", {"TelephoneExt: Enter the extension in digits."}},
   };
   for (const Case& c : refusals) {
     SCOPED_TRACE(c.std_code + " " + c.number + " x" + c.extension);
     auto refused = Send("/telephones/save", form,
-                        {{"entity", "INDIVIDUAL"}, {"sys", "1"}, {"tel", "0"}, {"TelephoneStd", c.std_code},
-                         {"Telephone", c.number}, {"TelephoneExt", c.extension}, {"TelType", "12"},
+                        {{"entity", "INDIVIDUAL"},
+                         {"sys", "1"},
+                         {"tel", "0"},
+                         {"TelephoneStd", c.std_code},
+                         {"Telephone", c.number},
+                         {"TelephoneExt", c.extension},
+                         {"TelType", "12"},
                          {"Comments", "Work mobile."}});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 422);
@@ -260,8 +284,13 @@ TEST_F(EditingTest, TelephonesAreAddedChangedMadeMainAndRemoved) {
   }
   EXPECT_EQ(db_.Rows("SELECT COUNT(*) FROM telephone"), (Table{{"13"}}));
   auto saved = Send("/telephones/save", form,
-                    {{"entity", "INDIVIDUAL"}, {"sys", "1"}, {"tel", "0"}, {"TelephoneStd", "+44 (0)7700"},
-                     {"Telephone", "900 199"}, {"TelType", "12"}, {"Comments", "Work mobile."}});
+                    {{"entity", "INDIVIDUAL"},
+                     {"sys", "1"},
+                     {"tel", "0"},
+                     {"TelephoneStd", "+44 (0)7700"},
+                     {"Telephone", "900 199"},
+                     {"TelType", "12"},
+                     {"Comments", "Work mobile."}});
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
   EXPECT_EQ(saved->get_header_value("Location"), "/members/view?id=1&saved=telephone");
@@ -274,8 +303,14 @@ TEST_F(EditingTest, TelephonesAreAddedChangedMadeMainAndRemoved) {
   form = Open("/telephones/edit?entity=INDIVIDUAL&sys=1&tel=14");
   EXPECT_EQ(ValueOf(form.body, "Telephone"), "900 199");
   saved = Send("/telephones/save", form,
-               {{"entity", "INDIVIDUAL"}, {"sys", "1"}, {"tel", "14"}, {"TelephoneStd", "07700"},
-                {"Telephone", "900199"}, {"TelephoneExt", ""}, {"TelType", "12"}, {"Comments", "Work mobile."}});
+               {{"entity", "INDIVIDUAL"},
+                {"sys", "1"},
+                {"tel", "14"},
+                {"TelephoneStd", "07700"},
+                {"Telephone", "900199"},
+                {"TelephoneExt", ""},
+                {"TelType", "12"},
+                {"Comments", "Work mobile."}});
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
   saved = Post("/telephones/main", {{"entity", "INDIVIDUAL"}, {"sys", "1"}, {"tel", "14"}});
@@ -302,16 +337,16 @@ TEST_F(EditingTest, TelephonesAreAddedChangedMadeMainAndRemoved) {
                        "method=\"post\" action=\"/telephones/main\" class=\"inline\">"),
             std::string::npos)
       << table;
-  EXPECT_EQ(Changes(),
-            (Table{{"alice", "INDIVIDUAL", "1", "telephone added", "",
-                    "Type: Mobile; Number: +44 (0)7700 900 199; Comments: Work mobile."},
-                   {"alice", "INDIVIDUAL", "1", "telephone changed", "Number: +44 (0)7700 900 199",
-                    "Number: 07700 900199"},
-                   {"alice", "INDIVIDUAL", "1", "telephone made main",
-                    "Type: Mobile; Number: 07700 900199; Comments: Work mobile.",
-                    "Type: Mobile; Number: 07700 900199; Main: yes; Comments: Work mobile."},
-                   {"alice", "INDIVIDUAL", "1", "telephone removed",
-                    "Type: Mobile; Number: 07700 900101; Comments: Evenings only.", ""}}));
+  EXPECT_EQ(
+      Changes(),
+      (Table{{"alice", "INDIVIDUAL", "1", "telephone added", "",
+              "Type: Mobile; Number: +44 (0)7700 900 199; Comments: Work mobile."},
+             {"alice", "INDIVIDUAL", "1", "telephone changed", "Number: +44 (0)7700 900 199", "Number: 07700 900199"},
+             {"alice", "INDIVIDUAL", "1", "telephone made main",
+              "Type: Mobile; Number: 07700 900199; Comments: Work mobile.",
+              "Type: Mobile; Number: 07700 900199; Main: yes; Comments: Work mobile."},
+             {"alice", "INDIVIDUAL", "1", "telephone removed",
+              "Type: Mobile; Number: 07700 900101; Comments: Evenings only.", ""}}));
 }
 
 TEST_F(EditingTest, AnotherOwnersNumberOrAddressIsRefused) {
@@ -337,8 +372,8 @@ TEST_F(EditingTest, AnotherOwnersNumberOrAddressIsRefused) {
   Form form = Open("/telephones/edit?entity=INDIVIDUAL&sys=1&tel=2");
   for (const char* path : {"/telephones/remove", "/telephones/main", "/telephones/save"}) {
     SCOPED_TRACE(path);
-    auto refused = Send(path, form, {{"entity", "INDIVIDUAL"}, {"sys", "2"}, {"tel", "2"}, {"Telephone", "1"},
-                                     {"TelType", "11"}});
+    auto refused =
+        Send(path, form, {{"entity", "INDIVIDUAL"}, {"sys", "2"}, {"tel", "2"}, {"Telephone", "1"}, {"TelType", "11"}});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 404);
   }
@@ -352,22 +387,33 @@ TEST_F(EditingTest, EmailsAreAddedChangedMadeMainAndRemoved) {
   // Member 6 has no address: her first one is her main one (the tick shown).
   EXPECT_NE(form.body.find("<input type=\"hidden\" id=\"main\" name=\"main\" value=\"Y\">"), std::string::npos);
   auto refused = Send("/emails/save", form,
-                      {{"entity", "INDIVIDUAL"}, {"sys", "6"}, {"email", "0"}, {"Email", "elowen at example.org"},
-                       {"EmailType", "21"}, {"main", "Y"}});
+                      {{"entity", "INDIVIDUAL"},
+                       {"sys", "6"},
+                       {"email", "0"},
+                       {"Email", "elowen at example.org"},
+                       {"EmailType", "21"},
+                       {"main", "Y"}});
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 422);
   EXPECT_EQ(Summary(refused->body),
             (std::vector<std::string>{"Email: Enter the e-mail address in the form name@example.org."}));
   EXPECT_EQ(ValueOf(refused->body, "Email"), "elowen at example.org");
   auto saved = Send("/emails/save", form,
-                    {{"entity", "INDIVIDUAL"}, {"sys", "6"}, {"email", "0"}, {"Email", " elowen@example.org "},
-                     {"EmailType", "21"}, {"main", "Y"}});
+                    {{"entity", "INDIVIDUAL"},
+                     {"sys", "6"},
+                     {"email", "0"},
+                     {"Email", " elowen@example.org "},
+                     {"EmailType", "21"},
+                     {"main", "Y"}});
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
   // A web address among the e-mail types is not held to the e-mail form.
   form = Open("/emails/edit?entity=INDIVIDUAL&sys=6&email=0");
   saved = Send("/emails/save", form,
-               {{"entity", "INDIVIDUAL"}, {"sys", "6"}, {"email", "0"}, {"Email", "www.example.org/elowen"},
+               {{"entity", "INDIVIDUAL"},
+                {"sys", "6"},
+                {"email", "0"},
+                {"Email", "www.example.org/elowen"},
                 {"EmailType", "23"}});
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
@@ -380,8 +426,12 @@ TEST_F(EditingTest, EmailsAreAddedChangedMadeMainAndRemoved) {
             (Table{{"21", "elowen@example.org", "Y", "NULL"}, {"23", "www.example.org/elowen", "N", "NULL"}}));
   form = Open("/emails/edit?entity=INDIVIDUAL&sys=6&email=" + personal);
   saved = Send("/emails/save", form,
-               {{"entity", "INDIVIDUAL"}, {"sys", "6"}, {"email", personal}, {"Email", "e.treveal@example.org"},
-                {"EmailType", "22"}, {"main", "Y"}});
+               {{"entity", "INDIVIDUAL"},
+                {"sys", "6"},
+                {"email", personal},
+                {"Email", "e.treveal@example.org"},
+                {"EmailType", "22"},
+                {"main", "Y"}});
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
   saved = Post("/emails/main", {{"entity", "INDIVIDUAL"}, {"sys", "6"}, {"email", web}});
@@ -400,18 +450,18 @@ TEST_F(EditingTest, EmailsAreAddedChangedMadeMainAndRemoved) {
   EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"emails\">\r\n", "</table>"),
             "<tr><th>Type</th><th>Address</th><th>Default</th><th></th></tr>\r\n<tr data-email=\"" + web +
                 "\"><td>Web site</td><td>www.example.org/elowen</td><td>yes</td><td><a "
-                "href=\"/emails/edit?entity=INDIVIDUAL&amp;sys=6&amp;email=" + web + "\">Edit</a></td></tr>\r\n");
-  EXPECT_EQ(Changes(),
-            (Table{{"alice", "INDIVIDUAL", "6", "e-mail added", "",
-                    "Type: Personal e-mail; Address: elowen@example.org; Main: yes"},
-                   {"alice", "INDIVIDUAL", "6", "e-mail added", "", "Type: Web site; Address: www.example.org/elowen"},
-                   {"alice", "INDIVIDUAL", "6", "e-mail changed",
-                    "Type: Personal e-mail; Address: elowen@example.org",
-                    "Type: Work e-mail; Address: e.treveal@example.org"},
-                   {"alice", "INDIVIDUAL", "6", "e-mail made main", "Type: Web site; Address: www.example.org/elowen",
-                    "Type: Web site; Address: www.example.org/elowen; Main: yes"},
-                   {"alice", "INDIVIDUAL", "6", "e-mail removed",
-                    "Type: Work e-mail; Address: e.treveal@example.org", ""}}));
+                "href=\"/emails/edit?entity=INDIVIDUAL&amp;sys=6&amp;email=" +
+                web + "\">Edit</a></td></tr>\r\n");
+  EXPECT_EQ(
+      Changes(),
+      (Table{{"alice", "INDIVIDUAL", "6", "e-mail added", "",
+              "Type: Personal e-mail; Address: elowen@example.org; Main: yes"},
+             {"alice", "INDIVIDUAL", "6", "e-mail added", "", "Type: Web site; Address: www.example.org/elowen"},
+             {"alice", "INDIVIDUAL", "6", "e-mail changed", "Type: Personal e-mail; Address: elowen@example.org",
+              "Type: Work e-mail; Address: e.treveal@example.org"},
+             {"alice", "INDIVIDUAL", "6", "e-mail made main", "Type: Web site; Address: www.example.org/elowen",
+              "Type: Web site; Address: www.example.org/elowen; Main: yes"},
+             {"alice", "INDIVIDUAL", "6", "e-mail removed", "Type: Work e-mail; Address: e.treveal@example.org", ""}}));
 }
 
 TEST_F(EditingTest, AContactIsFoundByNameAddedFromTodayAndEnded) {
@@ -446,8 +496,9 @@ TEST_F(EditingTest, AContactIsFoundByNameAddedFromTodayAndEnded) {
                {{"org", "1"}, {"ind", "6"}, {"job", "Surveyor"}, {"type", "56"}, {"start", "01-Dec-2026"}});
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 303);
-  EXPECT_EQ(db_.Rows("SELECT job_title, type, valid_from, valid_to, display_name FROM contact WHERE individual_ref = 6"),
-            (Table{{"Surveyor", "56", "2026-12-01 00:00:00", "NULL", "Miss E Treveal"}}));
+  EXPECT_EQ(
+      db_.Rows("SELECT job_title, type, valid_from, valid_to, display_name FROM contact WHERE individual_ref = 6"),
+      (Table{{"Surveyor", "56", "2026-12-01 00:00:00", "NULL", "Miss E Treveal"}}));
   const std::string contact = db_.Rows("SELECT contact_ref FROM contact WHERE individual_ref = 6")[0][0];
 
   Form end = Open("/contacts/end?contact=" + contact + "&from=member");
@@ -465,13 +516,12 @@ TEST_F(EditingTest, AContactIsFoundByNameAddedFromTodayAndEnded) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 403);
   const std::string line = "Miss Elowen Treveal at Brackenridge Surveys Ltd";
-  EXPECT_EQ(Changes(),
-            (Table{{"alice", "ORGANISATION", "1", "contact added", "",
-                    line + "; Job title: Surveyor; Type: Employee; From: 01-Dec-2026"},
-                   {"alice", "INDIVIDUAL", "6", "contact added", "",
-                    line + "; Job title: Surveyor; Type: Employee; From: 01-Dec-2026"},
-                   {"alice", "ORGANISATION", "1", "contact ended", line, line + "; To: 15-Dec-2026"},
-                   {"alice", "INDIVIDUAL", "6", "contact ended", line, line + "; To: 15-Dec-2026"}}));
+  EXPECT_EQ(Changes(), (Table{{"alice", "ORGANISATION", "1", "contact added", "",
+                               line + "; Job title: Surveyor; Type: Employee; From: 01-Dec-2026"},
+                              {"alice", "INDIVIDUAL", "6", "contact added", "",
+                               line + "; Job title: Surveyor; Type: Employee; From: 01-Dec-2026"},
+                              {"alice", "ORGANISATION", "1", "contact ended", line, line + "; To: 15-Dec-2026"},
+                              {"alice", "INDIVIDUAL", "6", "contact ended", line, line + "; To: 15-Dec-2026"}}));
 }
 
 TEST_F(EditingTest, NewMembersAndOrganisationsAreLogged) {
@@ -501,8 +551,9 @@ TEST_F(EditingTest, NewMembersAndOrganisationsAreLogged) {
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
   const std::string member = db_.Rows("SELECT individual_ref FROM individual WHERE surname = 'Tregarthen'")[0][0];
-  const std::string org = db_.Rows("SELECT organisation_ref FROM organisation WHERE company_name = 'Kestrel Rise "
-                                   "Partners'")[0][0];
+  const std::string org = db_.Rows(
+      "SELECT organisation_ref FROM organisation WHERE company_name = 'Kestrel Rise "
+      "Partners'")[0][0];
   EXPECT_EQ(Changes(),
             (Table{{"alice", "INDIVIDUAL", member, "member added", "",
                     "Name: Dr Wenna Tregarthen; Address: Kingfisher Walk, Hollin Vale, ZZ7 5KW; Telephone: 01632 "
