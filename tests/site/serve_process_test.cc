@@ -1,23 +1,24 @@
 // `tarnbeck serve` as a process: its command line's refusals, a clean stop on SIGTERM that leaves the
 // database file whole on its own, and kill -9 under posting clients that leaves every acknowledged
 // new member whole and none half-written.
+#include "support/serve_process.h"
+
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "site/new_member_visitor.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -38,104 +39,6 @@ std::pair<int, std::string> RunCommand(const std::string& command) {
   const int status = ::pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
-
-// `tarnbeck serve` on a free port; its first line names the port.
-class Server {
- public:
-  explicit Server(const std::string& db) {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::execl(kTarnbeck.c_str(), kTarnbeck.c_str(), "serve", "--db", db.c_str(), "--port", "0", "--threads", "16",
-              "--cpd-template", TARNBECK_SOURCE_DIR "/examples/cpd_template.dotx", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    from_ = ::fdopen(out[0], "r");
-    std::string line;
-    for (int c; (c = std::fgetc(from_)) != EOF && c != '\n';) line += static_cast<char>(c);
-    std::smatch match;
-    if (std::regex_search(line, match, std::regex(R"(http://127\.0\.0\.1:(\d+)/)"))) port_ = std::stoi(match[1]);
-  }
-  ~Server() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (from_) std::fclose(from_);
-  }
-  int port() const { return port_; }
-  // Sends `signal` and waits: the exit status, or -signal when it was killed.
-  int Stop(int signal) {
-    ::kill(pid_, signal);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* from_ = nullptr;
-  int port_ = 0;
-};
-
-std::string Field(const std::string& body, const std::string& name) {
-  std::smatch match;
-  return std::regex_search(body, match, std::regex("name=\"" + name + "\" value=\"([0-9a-f]+)\"")) ? match[1].str()
-                                                                                                   : std::string();
-}
-
-// One browser: a session, its form token, and new-member posts.
-class Visitor {
- public:
-  explicit Visitor(int port) : client_("127.0.0.1", port) {
-    client_.set_read_timeout(10);
-    client_.set_connection_timeout(2);
-  }
-  // Posts one new member with surname `surname`: its id when answered 303, 0 otherwise (also when
-  // the server went away).
-  int Post(const std::string& surname) {
-    httplib::Headers headers;
-    if (!cookie_.empty()) headers.emplace("Cookie", cookie_);
-    auto form = client_.Get("/members/new", headers);
-    if (!form || form->status != 200) return 0;
-    if (form->has_header("Set-Cookie")) {
-      const std::string header = form->get_header_value("Set-Cookie");
-      cookie_ = header.substr(0, header.find(';'));
-      headers = {{"Cookie", cookie_}};
-    }
-    httplib::Params params = {{"_token", Field(form->body, "_token")},
-                              {"_submission", Field(form->body, "_submission")},
-                              {"Title", "Mx"},
-                              {"Forename", "Kit"},
-                              {"Surname", surname},
-                              {"Status", "51"},
-                              {"Email", "kit@example.org"},
-                              {"EmailType", "21"},
-                              {"TelephoneStd", "01632"},
-                              {"Telephone", "960123"},
-                              {"TelephoneType", "11"},
-                              {"Add1", "4 Crash Court"},
-                              {"Town", "Fellgate"},
-                              {"Postcode", "ZZ8 4CC"},
-                              {"Cref", "44"},
-                              {"LocType", "1"},
-                              {"confirm", "1"}};
-    auto saved = client_.Post("/members/new", headers, params);
-    if (!saved || saved->status != 303) return 0;
-    std::smatch match;
-    const std::string location = saved->get_header_value("Location");
-    return std::regex_search(location, match, std::regex(R"(id=(\d+))")) ? std::stoi(match[1]) : 0;
-  }
-
- private:
-  httplib::Client client_;
-  std::string cookie_;
-};
 
 class ServeProcessTest : public ::testing::Test {
  protected:
@@ -162,7 +65,7 @@ TEST_F(ServeProcessTest, CommandLineRefusalsNameTheProblemAndHideThePassword) {
   EXPECT_EQ(out.find("sesame"), std::string::npos) << out;
   EXPECT_NE(out.find("****"), std::string::npos) << out;
 
-  Server first(db_.path());
+  testing::ServeProcess first(db_.path());
   ASSERT_GT(first.port(), 0);
   const std::string port = std::to_string(first.port());
   std::tie(status, out) = RunCommand(kTarnbeck + " serve --db '" + db_.path() + "' --port " + port);
@@ -171,7 +74,7 @@ TEST_F(ServeProcessTest, CommandLineRefusalsNameTheProblemAndHideThePassword) {
 }
 
 TEST_F(ServeProcessTest, SigtermFinishesAndLeavesTheFileAloneWhole) {
-  Server server(db_.path());
+  testing::ServeProcess server(db_.path());
   ASSERT_GT(server.port(), 0);
   Visitor visitor(server.port());
   std::vector<int> saved;
@@ -199,7 +102,7 @@ TEST_F(ServeProcessTest, KillNineUnderPostingClientsLosesNoAcknowledgedMemberAnd
   std::set<int> acknowledged;
   for (int kill = 0; kill < kKills; ++kill) {
     SCOPED_TRACE(kill);
-    Server server(db_.path());
+    testing::ServeProcess server(db_.path(), {}, 16);
     ASSERT_GT(server.port(), 0);
     std::atomic<bool> stop{false};
     std::mutex mutex;
