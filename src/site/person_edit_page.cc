@@ -149,7 +149,9 @@ std::string PersonRows(const std::shared_ptr<Object>& address, const Person& per
 std::string FullName(const Person& person) {
   std::string name;
   for (const std::u16string* part : {&person.title, &person.forenames, &person.surname, &person.honours}) {
-    if (!part->empty()) name += (name.empty() ? "" : " ") + ToUtf8(*part);
+    if (part->empty()) continue;
+    if (!name.empty()) name += ' ';
+    name += ToUtf8(*part);
   }
   return name;
 }
