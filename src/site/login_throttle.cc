@@ -1,5 +1,10 @@
 #include "site/login_throttle.h"
 
+#include <algorithm>
+
+#include "tarnbeck/convert.h"
+#include "tarnbeck/text.h"
+
 namespace tarnbeck::site {
 
 void LoginThrottle::Expire(Clock::time_point now) {
@@ -13,7 +18,34 @@ void LoginThrottle::Expire(Clock::time_point now) {
   }
 }
 
+namespace {
+
+// The seconds until the failure `nth` places back (0: the latest) in the window leaves it, as the
+// count below: whole seconds left, plus one. Null when there are not that many.
+constexpr char kWaitSql[] =
+    "SELECT (SELECT floor(extract(epoch FROM failed_at + make_interval(secs => ?) - clock_timestamp()))::int + 1 "
+    "FROM site_login_failure WHERE address = ? AND failed_at > clock_timestamp() - make_interval(secs => ?) "
+    "ORDER BY failed_at DESC OFFSET ? LIMIT 1), "
+    "(SELECT floor(extract(epoch FROM failed_at + make_interval(secs => ?) - clock_timestamp()))::int + 1 "
+    "FROM site_login_failure WHERE failed_at > clock_timestamp() - make_interval(secs => ?) "
+    "ORDER BY failed_at DESC OFFSET ? LIMIT 1)";
+
+}  // namespace
+
 int64_t LoginThrottle::Wait(const std::string& address, bool& overall, Clock::time_point now) {
+  overall = false;
+  if (tables_) {
+    const Variant window(static_cast<int32_t>(window_.count()));
+    const auto rows = tables_->Run(
+        kWaitSql, {window, Variant(FromUtf8(address)), window, Variant(static_cast<int32_t>(per_address_ - 1)), window,
+                   window, Variant(static_cast<int32_t>(overall_ - 1))});
+    if (!rows.empty() && !rows[0][0].IsNull()) return std::max<int64_t>(ToInt32(rows[0][0]), 1);
+    if (!rows.empty() && !rows[0][1].IsNull()) {
+      overall = true;
+      return std::max<int64_t>(ToInt32(rows[0][1]), 1);
+    }
+    return 0;
+  }
   std::lock_guard lock(mutex_);
   Expire(now);
   auto seconds_until = [&](Clock::time_point oldest) {
@@ -32,6 +64,13 @@ int64_t LoginThrottle::Wait(const std::string& address, bool& overall, Clock::ti
 }
 
 void LoginThrottle::Failed(const std::string& address, Clock::time_point now) {
+  if (tables_) {
+    tables_->Run(
+        "WITH gone AS (DELETE FROM site_login_failure WHERE failed_at <= clock_timestamp() - make_interval(secs => ?)) "
+        "INSERT INTO site_login_failure (failed_at, address) VALUES (clock_timestamp(), ?)",
+        {Variant(static_cast<int32_t>(window_.count())), Variant(FromUtf8(address))});
+    return;
+  }
   std::lock_guard lock(mutex_);
   Expire(now);
   failures_.emplace_back(now, address);

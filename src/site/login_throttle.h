@@ -3,6 +3,11 @@
 // together `overall`, further sign-ins are refused without checking the password, so that guessing
 // costs the server nothing and runs at a bounded pace.
 //
+// On a database server (SiteTables) the failures are rows of site_login_failure, counted by every
+// `serve` process on the database alike, in the server's clock: the `now` arguments are then not
+// used. A failure is one statement (its insert, with the removal of those older than the window); a
+// wait is one read. The database's errors reach the caller.
+//
 // Thread rules: every member may be called from any thread; the throttle locks itself.
 #ifndef TARNBECK_SITE_LOGIN_THROTTLE_H_
 #define TARNBECK_SITE_LOGIN_THROTTLE_H_
@@ -10,17 +15,21 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include "site/site_tables.h"
 
 namespace tarnbeck::site {
 
 class LoginThrottle {
  public:
   using Clock = std::chrono::steady_clock;
-  LoginThrottle(size_t per_address = 5, size_t overall = 50, std::chrono::seconds window = std::chrono::seconds(60))
-      : per_address_(per_address), overall_(overall), window_(window) {}
+  LoginThrottle(size_t per_address = 5, size_t overall = 50, std::chrono::seconds window = std::chrono::seconds(60),
+                std::shared_ptr<const SiteTables> tables = nullptr)
+      : per_address_(per_address), overall_(overall), window_(window), tables_(std::move(tables)) {}
 
   // Seconds until `address` may try again; 0: it may now. `overall` is set when the wait is the
   // whole site's rather than this address's.
@@ -34,6 +43,7 @@ class LoginThrottle {
   const size_t per_address_;
   const size_t overall_;
   const std::chrono::seconds window_;
+  const std::shared_ptr<const SiteTables> tables_;
   std::mutex mutex_;
   std::deque<std::pair<Clock::time_point, std::string>> failures_;  // oldest first
   std::unordered_map<std::string, std::deque<Clock::time_point>> by_address_;

@@ -4,7 +4,13 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
 #include "site/staff_password.h"
+#include "tarnbeck/convert.h"
+#include "tarnbeck/text.h"
 
 namespace tarnbeck::site {
 namespace {
@@ -17,10 +23,56 @@ bool IsSessionId(std::string_view id) {
   return true;
 }
 
+constexpr std::string_view kKeyName = "anonymous_token";
+
+// The key of the anonymous tokens: a new one, or with tables the one every process on the database
+// uses (the first process to start stores its own).
+std::string TokenKey(const SiteTables* tables) {
+  std::string key = RandomHex(32);
+  if (tables == nullptr) return key;
+  const SiteTables::Values name{Variant(FromUtf8(kKeyName))};
+  tables->Run("INSERT INTO site_secret (name, value) VALUES (?, ?) ON CONFLICT (name) DO NOTHING",
+              {name[0], Variant(FromUtf8(key))});
+  const auto rows = tables->Run("SELECT value FROM site_secret WHERE name = ?", name);
+  if (rows.empty()) throw std::runtime_error("the key of the site's form tokens is not in site_secret");
+  return ToUtf8(ToTextNullAsEmpty(rows[0][0]));
+}
+
+int32_t Seconds(std::chrono::seconds s) { return static_cast<int32_t>(std::min<int64_t>(s.count(), INT32_MAX)); }
+
 }  // namespace
 
-SessionStore::SessionStore(std::chrono::seconds idle, size_t capacity)
-    : idle_(idle), capacity_(capacity), key_(RandomHex(32)) {}
+SessionStore::SessionStore(std::chrono::seconds idle, size_t capacity, std::shared_ptr<const SiteTables> tables)
+    : idle_(idle), capacity_(capacity), tables_(std::move(tables)), key_(TokenKey(tables_.get())) {}
+
+Session SessionStore::FindKept(std::string_view id) {
+  const Variant key(FromUtf8(id));
+  const std::chrono::seconds refresh = std::min<std::chrono::seconds>(idle_ / 4, std::chrono::minutes(1));
+  const auto rows = tables_->Run(
+      "SELECT token, user_name, seen_at < clock_timestamp() - make_interval(secs => ?) FROM site_session "
+      "WHERE session_id = ? AND seen_at >= clock_timestamp() - make_interval(secs => ?)",
+      {Variant(Seconds(refresh)), key, Variant(Seconds(idle_))});
+  if (rows.empty()) return Session{};
+  if (ToBool(rows[0][2])) {
+    tables_->Run("UPDATE site_session SET seen_at = clock_timestamp() WHERE session_id = ?", {key});
+  }
+  return Session{std::string(id), ToUtf8(ToTextNullAsEmpty(rows[0][0])), true, ToUtf8(ToTextNullAsEmpty(rows[0][1]))};
+}
+
+Session SessionStore::SignInKept(std::string_view id, std::string user) {
+  Session session{RandomHex(16), RandomHex(16), true, std::move(user)};
+  // One statement: the old id, the sessions past their idle time and those beyond the capacity (the
+  // least recently seen) go, and the new one comes.
+  tables_->Run(
+      "WITH gone AS (DELETE FROM site_session WHERE session_id = ? OR seen_at < clock_timestamp() - "
+      "make_interval(secs => ?) OR session_id IN (SELECT session_id FROM site_session ORDER BY seen_at DESC "
+      "OFFSET ?)) INSERT INTO site_session (session_id, token, user_name, seen_at) VALUES (?, ?, ?, "
+      "clock_timestamp())",
+      {Variant(FromUtf8(id)), Variant(Seconds(idle_)),
+       Variant(static_cast<int32_t>(std::min<size_t>(capacity_ > 0 ? capacity_ - 1 : 0, INT32_MAX))),
+       Variant(FromUtf8(session.id)), Variant(FromUtf8(session.token)), Variant(FromUtf8(session.user))});
+  return session;
+}
 
 std::string SessionStore::AnonymousToken(std::string_view id) const {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -40,7 +92,10 @@ std::string SessionStore::AnonymousToken(std::string_view id) const {
 Session SessionStore::Find(std::string_view id, bool& created) {
   created = false;
   if (IsSessionId(id)) {
-    {
+    if (tables_) {
+      Session kept = FindKept(id);
+      if (kept.signed_in) return kept;
+    } else {
       std::lock_guard lock(mutex_);
       auto found = sessions_.find(std::string(id));
       if (found != sessions_.end()) {
@@ -63,6 +118,10 @@ Session SessionStore::Find(std::string_view id, bool& created) {
 }
 
 void SessionStore::End(std::string_view id) {
+  if (tables_) {
+    tables_->Run("DELETE FROM site_session WHERE session_id = ?", {Variant(FromUtf8(id))});
+    return;
+  }
   std::lock_guard lock(mutex_);
   auto found = sessions_.find(std::string(id));
   if (found != sessions_.end()) {
@@ -72,6 +131,7 @@ void SessionStore::End(std::string_view id) {
 }
 
 Session SessionStore::SignIn(std::string_view id, std::string user) {
+  if (tables_) return SignInKept(id, std::move(user));
   std::lock_guard lock(mutex_);
   auto found = sessions_.find(std::string(id));
   if (found != sessions_.end()) {
@@ -95,6 +155,7 @@ Session SessionStore::SignIn(std::string_view id, std::string user) {
 }
 
 size_t SessionStore::size() const {
+  if (tables_) return static_cast<size_t>(ToInt32(tables_->Run("SELECT count(*)::int FROM site_session")[0][0]));
   std::lock_guard lock(mutex_);
   return sessions_.size();
 }

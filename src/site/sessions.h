@@ -7,6 +7,13 @@
 // a request, and beyond `capacity` the least recently used signed-in one is dropped (only a sign-in,
 // which needs the password, can make one).
 //
+// On a database server (SiteTables: the site runs on PostgreSQL) the signed-in sessions and the key
+// are in the site's tables instead, so that every `serve` process on the database knows every
+// session and accepts every form token: a sign-in, an end and the move of a session's last-seen time
+// (at most once per refresh interval, a quarter of `idle` up to a minute, so that a session may end
+// up to that much before its idle time) are each one statement; `capacity` is counted over all of
+// them. The database's errors reach the caller.
+//
 // Thread rules: every member may be called from any thread; the store locks itself.
 #ifndef TARNBECK_SITE_SESSIONS_H_
 #define TARNBECK_SITE_SESSIONS_H_
@@ -14,10 +21,13 @@
 #include <chrono>
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "site/site_tables.h"
 
 namespace tarnbeck::site {
 
@@ -32,7 +42,10 @@ struct Session {
 
 class SessionStore {
  public:
-  explicit SessionStore(std::chrono::seconds idle = std::chrono::hours(8), size_t capacity = 10000);
+  // `tables`: the site's tables on a database server, or null to keep the sessions here. Errors (with
+  // tables): std::runtime_error or the data layer's when the key cannot be read or stored.
+  explicit SessionStore(std::chrono::seconds idle = std::chrono::hours(8), size_t capacity = 10000,
+                        std::shared_ptr<const SiteTables> tables = nullptr);
 
   // The live signed-in session `id`; else the anonymous session of `id` when it is a well-formed id
   // (32 lower-case hexadecimal digits); else a new anonymous one (`created` true).
@@ -53,9 +66,12 @@ class SessionStore {
     std::list<std::string>::iterator order;
   };
   std::string AnonymousToken(std::string_view id) const;
+  Session FindKept(std::string_view id);
+  Session SignInKept(std::string_view id, std::string user);
 
   const std::chrono::seconds idle_;
   const size_t capacity_;
+  const std::shared_ptr<const SiteTables> tables_;
   const std::string key_;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Entry> sessions_;

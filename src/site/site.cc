@@ -27,6 +27,7 @@
 #include "site/page_gate.h"
 #include "site/request_context.h"
 #include "site/rows.h"
+#include "site/site_tables.h"
 #include "site/staff_accounts.h"
 #include "site/static_files.h"
 #include "site/submission.h"
@@ -334,7 +335,7 @@ class Site::Impl {
   std::unique_ptr<TlsContext> tls_;
   PageGate pages_{kConcurrentPages};  // sleepers woken in arrival order
   std::counting_semaphore<kConcurrentPasswordChecks> password_checks_{kConcurrentPasswordChecks};
-  LoginThrottle throttle_;
+  LoginThrottle throttle_{5, 50, std::chrono::seconds(60), SiteTables::ForServer(site_.connection_string_)};
   // Pages ask for a sign-in: a staff password was configured or the database holds staff accounts.
   bool require_sign_in_ = false;
   // The hash an unknown user name is checked against (made when sign-ins are asked for).
@@ -604,7 +605,7 @@ Site::Site(SiteOptions options, std::ostream& log)
       connection_string_(options_.connection_string),
       database_file_(DatabaseFileOf(connection_string_)),
       cache_(connection_string_, database_file_),
-      sessions_(options_.session_idle) {
+      sessions_(options_.session_idle, 10000, SiteTables::ForServer(connection_string_)) {
   if (options_.port < 0 || options_.port > 65535) {
     throw std::invalid_argument("the port " + std::to_string(options_.port) +
                                 " is not one of 0 to 65535 (0: any free port)");

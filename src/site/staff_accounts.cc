@@ -5,6 +5,7 @@
 #include "data/write_lock.h"
 #include "frame/general_sql.h"
 #include "site/rows.h"
+#include "site/site_tables.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
@@ -30,6 +31,7 @@ std::vector<Row> SiteTableRows(const std::u16string& sql, std::u16string_view ta
 }  // namespace
 
 void EnsureStaffTables() {
+  if (SiteTables::ForThread()) return;  // made with the server's other site tables
   Exec(
       u"CREATE TABLE IF NOT EXISTS site_staff (user_name TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, password_hash "
       u"TEXT NOT NULL, added TEXT NOT NULL)");

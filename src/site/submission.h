@@ -4,6 +4,10 @@
 // the same transaction as the record's insert, in the table site_submission, so that a later post of
 // the same id finds the record the first one made.
 //
+// On a database server the ids are in the site's table of the same name (site_tables.h), with values
+// bound; the record and its id are one transaction there too (the write lock's), and a post of the
+// same id to two processes at once stores one record, which both answer with.
+//
 // Thread rules: SaveOnce runs on the request's thread (it opens the thread's write lock).
 #ifndef TARNBECK_SITE_SUBMISSION_H_
 #define TARNBECK_SITE_SUBMISSION_H_
