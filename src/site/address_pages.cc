@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "site/address_form.h"
+#include "site/form_errors.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
@@ -87,7 +88,9 @@ void RequireOpenLink(const Owner& owner, int32_t sys_ref, int32_t link_ref) {
 void ShowForm(PageRequest& page, const Owner& owner, int32_t sys_ref, int32_t link_ref, const AddressValues& values,
               const std::vector<std::u16string>& messages) {
   std::string name = OwnerName(owner, sys_ref);
-  std::string body = MessageList(messages);
+  const std::vector<FieldError> errors = FieldErrorsOf(messages, SiteFormFields());
+  const forms::FieldErrorScope marked(BuilderErrors(errors));
+  std::string body = FailedFormSummary(page, errors);
   body += "<p>For <a href=\"" + Escape(owner.back) + "\">" + Escape(name) + "</a>.</p>\r\n";
   body += "<form method=\"post\" action=\"/address/save\" id=\"AddressForm\" name=\"AddressForm\">\r\n" +
           TokenField(page.session().token) + "\r\n<table>\r\n" +

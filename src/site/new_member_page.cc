@@ -11,6 +11,7 @@
 #include "site/address_form.h"
 #include "site/duplicate_search.h"
 #include "site/field_changes.h"
+#include "site/form_errors.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
@@ -113,6 +114,7 @@ std::string PersonRows(const std::shared_ptr<Object>& address, const PersonValue
 
 void ShowForm(PageRequest& page, const PersonValues& person, const AddressValues& address,
               const std::vector<std::u16string>& messages, const std::string& duplicates) {
+  const forms::FieldErrorScope marked(BuilderErrors(FieldErrorsOf(messages, SiteFormFields())));
   ShowNewRecordForm(page, "New member", "/members/new", "NewMember", "Personal details",
                     PersonRows(page.address(), person), AddressRows(page.address(), address, u"INDIVIDUAL", 0, 0),
                     "member", messages, duplicates);

@@ -10,6 +10,7 @@
 #include "platform/trim_spaces.h"
 #include "site/address_form.h"
 #include "site/field_changes.h"
+#include "site/form_errors.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
@@ -97,6 +98,7 @@ std::string OrganisationRows(const std::shared_ptr<Object>& address, const Organ
 
 void ShowForm(PageRequest& page, const OrganisationValues& org, const AddressValues& address,
               const std::vector<std::u16string>& messages, const std::string& duplicates) {
+  const forms::FieldErrorScope marked(BuilderErrors(FieldErrorsOf(messages, SiteFormFields())));
   ShowNewRecordForm(page, "New organisation", "/organisations/new", "NewOrganisation", "Details",
                     OrganisationRows(page.address(), org), AddressRows(page.address(), address, u"ORGANISATION", 0, 0),
                     "organisation", messages, duplicates);

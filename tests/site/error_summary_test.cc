@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "site/form_errors.h"
 #include "site/html.h"
 
 namespace tarnbeck::site {
@@ -57,6 +58,45 @@ TEST(FailedPageTest, TitleSaysErrorAndFocusMovesToTheSummary) {
   // Not failed: the page as it always was.
   EXPECT_EQ(Page("New & member", body, "/members/new"),
             head + "<title>New &amp; member" + navigation + body + "</main>\r\n</body>\r\n</html>\r\n");
+}
+
+TEST(FieldErrorsOfTest, EachMessageFindsItsField) {
+  const std::vector<MessageField> fields = {{"Add1", u"Address:"},
+                                            {"Town", u"Town"},
+                                            {"Telephone", u"Tel"},
+                                            {"TelephoneType", u"Telephone Type"},
+                                            {"Email", u"The e-mail address"},
+                                            {"Unused", u""}};
+  struct Case {
+    std::u16string message;
+    FieldError error;
+  };
+  const std::vector<Case> cases = {
+      // The validator's message: the label's colon dropped before " is a mandatory field.".
+      {u"Address: is a mandatory field.", {"Add1", "Address is a mandatory field."}},
+      {u"Town is a mandatory field.", {"Town", "Town is a mandatory field."}},
+      // The longest start wins.
+      {u"Telephone Type is a mandatory field.", {"TelephoneType", "Telephone Type is a mandatory field."}},
+      {u"Tel: is a mandatory field.", {"Telephone", "Tel is a mandatory field."}},
+      {u"The e-mail address is not a valid one.", {"Email", "The e-mail address is not a valid one."}},
+      // No field: listed without a link; an empty start matches nothing.
+      {u"Pick at least one recipient.", {"", "Pick at least one recipient."}},
+      {u"town is a mandatory field.", {"", "town is a mandatory field."}},
+      {u"Zo\u00eb: is a mandatory field.", {"", "Zo\xc3\xab is a mandatory field."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error.message);
+    const std::vector<FieldError> errors = FieldErrorsOf({c.message}, fields);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].field_id, c.error.field_id);
+    EXPECT_EQ(errors[0].message, c.error.message);
+  }
+  // The builders get those with a field, as text.
+  const std::vector<forms::FieldMessage> marked =
+      BuilderErrors(FieldErrorsOf({u"Pick one.", u"Town is a mandatory field."}, fields));
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_EQ(marked[0].field_id, u"Town");
+  EXPECT_EQ(marked[0].message, u"Town is a mandatory field.");
 }
 
 }  // namespace

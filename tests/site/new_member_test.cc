@@ -83,9 +83,13 @@ TEST_F(NewMemberTest, MissingAndBadFieldsAreReportedAndNothingIsStored) {
   auto result = Post("/members/new", form);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 422);
-  EXPECT_EQ(Between(result->body, "<ul class=\"messages\" id=\"messages\">\r\n", "</ul>"),
-            "<li>Surname: is a mandatory field.</li>\r\n<li>The date of birth is not a date (dd-mmm-yyyy).</li>\r\n"
-            "<li>The e-mail address is not a valid one.</li>\r\n<li>Town is a mandatory field.</li>\r\n");
+  // The summary at the top, each message a link to its field; the page's title says it failed.
+  EXPECT_EQ(Between(result->body, "<h2>There is a problem</h2>\r\n<ul>\r\n", "</ul>"),
+            "<li><a href=\"#Surname\">Surname is a mandatory field.</a></li>\r\n"
+            "<li><a href=\"#DOB\">The date of birth is not a date (dd-mmm-yyyy).</a></li>\r\n"
+            "<li><a href=\"#Email\">The e-mail address is not a valid one.</a></li>\r\n"
+            "<li><a href=\"#Town\">Town is a mandatory field.</a></li>\r\n");
+  EXPECT_NE(result->body.find("<title>Error: New member - tarnbeck</title>"), std::string::npos);
   EXPECT_EQ(db_.Count("SELECT count(*) FROM individual") + db_.Count("SELECT count(*) FROM location"), before);
 }
 

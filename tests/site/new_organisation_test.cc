@@ -106,9 +106,10 @@ TEST_F(NewOrganisationTest, MissingAndBadFieldsAreReportedAndNothingIsStored) {
   auto result = Post("/organisations/new", form);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 422);
-  EXPECT_EQ(Between(result->body, "<ul class=\"messages\" id=\"messages\">\r\n", "</ul>"),
-            "<li>Company/Organisation Name: is a mandatory field.</li>\r\n"
-            "<li>The e-mail address is not a valid one.</li>\r\n<li>Town is a mandatory field.</li>\r\n");
+  EXPECT_EQ(Between(result->body, "<h2>There is a problem</h2>\r\n<ul>\r\n", "</ul>"),
+            "<li><a href=\"#CompanyName\">Company/Organisation Name is a mandatory field.</a></li>\r\n"
+            "<li><a href=\"#Email\">The e-mail address is not a valid one.</a></li>\r\n"
+            "<li><a href=\"#Town\">Town is a mandatory field.</a></li>\r\n");
   // The posted values are kept in the form.
   EXPECT_NE(result->body.find("value=\"not-an-address\""), std::string::npos);
   EXPECT_EQ(stored(), before);

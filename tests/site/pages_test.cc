@@ -413,8 +413,9 @@ TEST_F(PagesTest, EmptyMandatoryFieldsShowTheMessagesAndWriteNothing) {
   auto result = Post("/address/save", post);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 422);
-  EXPECT_EQ(Between(result->body, "<ul class=\"messages\" id=\"messages\">\r\n", "</ul>"),
-            "<li>Address: is a mandatory field.</li>\r\n<li>Town is a mandatory field.</li>\r\n");
+  EXPECT_EQ(Between(result->body, "<h2>There is a problem</h2>\r\n<ul>\r\n", "</ul>"),
+            "<li><a href=\"#Add1\">Address is a mandatory field.</a></li>\r\n"
+            "<li><a href=\"#Town\">Town is a mandatory field.</a></li>\r\n");
   // The form comes back with what was typed.
   EXPECT_NE(result->body.find("id=\"PostCode\" name=\"Postcode\" maxlength=15 size=40 value=\"ZZ5 1AA\""),
             std::string::npos);
