@@ -146,10 +146,11 @@ std::u16string Where(const Kind& kind, const Criteria& c) {
                          PrefixPattern(WithoutSpaces(c.postcode)) + u")");
   }
   if (!c.email.empty()) {
-    conditions.push_back(u"EXISTS (SELECT 1 FROM email e WHERE e." + std::u16string(kind.ref) + u" = " + ref +
-                         u" AND e.contact_ref IS NULL AND (e.valid_to IS NULL OR e.valid_to > getdate()) AND "
-                         u"e.email_address = " +
-                         Quoted(c.email) + u")");
+    conditions.push_back(SqlWithValues(u"EXISTS (SELECT 1 FROM email e WHERE e." + std::u16string(kind.ref) + u" = " +
+                                           ref +
+                                           u" AND e.contact_ref IS NULL AND (e.valid_to IS NULL OR e.valid_to > "
+                                           u"getdate()) AND e.email_address = ?)",
+                                       {c.email}));
   }
   std::u16string out;
   for (const std::u16string& condition : conditions) out += (out.empty() ? u" WHERE " : u" AND ") + condition;
@@ -169,13 +170,15 @@ std::u16string AddressColumn(const Kind& kind, std::u16string_view column) {
 // The results' rows: all of them with `top` 0, else the first `top` in the chosen order.
 std::vector<Row> Results(const Kind& kind, const Criteria& c, int32_t top) {
   const std::u16string ref = std::u16string(kind.ref);
+  // Ordered by the expression, not its alias: PostgreSQL takes an alias in ORDER BY only on its own.
+  const std::u16string member_ref = u"(SELECT MIN(m.member_ref) FROM member m WHERE m." + ref + u" = x." + ref + u")";
   return QueryRows(u"SELECT " + (top > 0 ? u"TOP " + Decimal(top) + u" " : std::u16string()) + u"x." + ref +
                    u" AS ref, " + std::u16string(kind.columns) + u", s.lookup_full_desc AS status_desc, " +
-                   u"(SELECT MIN(m.member_ref) FROM member m WHERE m." + ref + u" = x." + ref + u") AS member_ref, " +
+                   member_ref + u" AS member_ref, " +
                    AddressColumn(kind, u"town") + u", " + AddressColumn(kind, u"postcode") + u" FROM " +
                    std::u16string(kind.table) + u" x LEFT JOIN lookup s ON s.lookup_ref = x." +
                    std::u16string(kind.status) + Where(kind, c) + u" ORDER BY " +
-                   (c.sort == "number" ? u"CASE WHEN member_ref IS NULL THEN 1 ELSE 0 END, member_ref, x." + ref
+                   (c.sort == "number" ? u"CASE WHEN " + member_ref + u" IS NULL THEN 1 ELSE 0 END, " + member_ref + u", x." + ref
                                        : std::u16string(kind.name_order)));
 }
 
