@@ -134,6 +134,47 @@ TEST_F(EditingTest, PersonalDetailsAreSavedWithDerivedNamesFollowingTheName) {
   EXPECT_EQ(Changes().size(), 1u);
 }
 
+TEST_F(EditingTest, QuotesAndMarkupAreStoredAsTypedAndShownEscaped) {
+  // Member 6's salutation is emptied: the form shows it derived by the library, its quote single.
+  db_.Exec("UPDATE individual SET surname = 'O''Neil', salutation = NULL WHERE individual_ref = 6");
+  Form form = Open("/members/edit?id=6");
+  EXPECT_EQ(ValueOf(form.body, "Salutation"), "Miss O'Neil");  // not the doubled quote of BuildUser's own
+  const httplib::Params typed{
+      {"id", "6"},        {"Title", "Miss"},     {"Forename", "Elowen"}, {"Surname", "O'Neil <b>"},
+      {"Salutation", ""}, {"KnownAs", "Elowen"}, {"LabelName", ""},      {"DOB", ""},
+      {"Gender", "F"},    {"Status", "51"}};
+  auto saved = Send("/members/edit", form, typed);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 303) << saved->body;
+  EXPECT_EQ(db_.Rows("SELECT surname, salutation, label_name FROM individual WHERE individual_ref = 6"),
+            (Table{{"O'Neil <b>", "Miss O'Neil <b>", "Miss E O'Neil <b>"}}));
+  auto page = Get("/members/view?id=6");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Between(page->body, "<h1>", "</h1>"), "Miss Elowen O&#39;Neil &lt;b&gt;");
+  EXPECT_NE(
+      page->body.find("<td>Surname: O&#39;Neil; Salutation: ; Label name: Miss E Treveal</td><td>Surname: "
+                      "O&#39;Neil &lt;b&gt;; Salutation: Miss O&#39;Neil &lt;b&gt;; Label name: Miss E O&#39;Neil "
+                      "&lt;b&gt;</td>"),
+      std::string::npos)
+      << Between(page->body, "<table class=\"list\" id=\"changes\">", "</table>");
+}
+
+TEST_F(EditingTest, AnEditPostWithoutTheFormsTokenStoresNothing) {
+  Form form = Open("/members/edit?id=1");
+  httplib::Params typed = With(kPerson, "Surname", "Forged");
+  typed.emplace("_submission", form.submission);
+  typed.emplace("_version", form.version);
+  auto refused = Post("/members/edit", typed, false);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  cookie_.clear();  // nor from a visitor who has not signed in
+  refused = Post("/members/edit", typed, false);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_EQ(db_.Rows("SELECT surname FROM individual WHERE individual_ref = 1"), (Table{{"Marrable"}}));
+  EXPECT_TRUE(Changes().empty());
+}
+
 TEST_F(EditingTest, AFailedSaveShowsWhatWasTypedAndStoresNothing) {
   const Table before = db_.Rows("SELECT * FROM individual WHERE individual_ref = 1");
   struct Case {
