@@ -500,7 +500,9 @@ TEST_F(AmendmentTest, TrappedInsertFailureAfterTheLinkIsNoSuccess) {
   EXPECT_EQ(Amend(f), 0);
   EXPECT_EQ(f.ent_loc_ref, 0);
   const std::string report = U8(a.GetLastError());
-  EXPECT_EQ(report.substr(0, 21), "Description: refused<");
+  // The engine's message of the refusal.
+  const std::string start = OnServer() ? "Description: ERROR: refused;" : "Description: refused<";
+  EXPECT_EQ(report.substr(0, start.size()), start);
   EXPECT_EQ(report.substr(report.size() - 16), "<br>Step: 5 of 6");
   // What ran before the failure stays: the location and its link, without the invoice address.
   EXPECT_EQ(Count("individual_loc"), 1);

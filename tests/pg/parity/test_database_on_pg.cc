@@ -7,7 +7,8 @@
 // per content of those files (its name carries their digest), under an advisory lock, since ctest
 // runs every test as a process of its own. The helpers' statements go to the server through libpq
 // as the library's role, in one transaction per call. Values are read back as the embedded engine's
-// text gives them: a boolean as 1 or 0.
+// text gives them: a boolean as 1 or 0, a timestamp at midnight as its date (the library writes a
+// date alone; the embedded engine keeps the text as written).
 //
 // The helpers insert rows with explicit keys, as on the embedded engine, whose next key is past the
 // largest one; here an identity column hands out its sequence's next value whatever rows hold, so
@@ -49,6 +50,8 @@ const std::pair<const char*, const char*> kSqliteOnly[] = {
     {"LostWritesTest.*", "statements failed through a SQLite VFS that fails file operations"},
     {"ReportTest.NoConnectionOutlivesACallAndAReplacedFileIsNotWritten",
      "another database file moved over the path between two calls"},
+    {"LocationRecordsTest.QuotesAndLongTextsAreStoredAsGiven",
+     "the engine keeps a text longer than its column's declared length (a server refuses it)"},
 };
 
 // Tests that find where this engine still differs, each with the difference (left to be fixed).
@@ -142,6 +145,10 @@ PgRows Run(PGconn* conn, const std::string& sql) {
             row.emplace_back("NULL");
           } else if (PQftype(result, c) == 16) {  // bool
             row.emplace_back(PQgetvalue(result, r, c)[0] == 't' ? "1" : "0");
+          } else if (PQftype(result, c) == 1114) {  // timestamp: a date alone as the library writes it
+            std::string value = PQgetvalue(result, r, c);
+            if (value.size() == 19 && value.compare(10, 9, " 00:00:00") == 0) value.resize(10);
+            row.push_back(std::move(value));
           } else {
             row.emplace_back(PQgetvalue(result, r, c));
           }
