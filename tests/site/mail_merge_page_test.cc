@@ -40,6 +40,11 @@ using Refs = std::vector<std::string>;
 
 TEST_F(MailMergePageTest, RecipientsAreTheCurrentAddressesOfIndividualsEachOnce) {
   AddRowsThatAreNoRecipients();
+  // An address whose end is still to come is current.
+  db_.Exec(
+      "INSERT INTO email (email_ref, individual_ref, organisation_ref, contact_ref, type, email_address, main_email, "
+      "valid_from, valid_to) VALUES (15, 6, NULL, NULL, 21, 'elowen.treveal@example.org', 'Y', NULL, "
+      "'2099-12-31 00:00:00')");
   auto page = Get("/mailmerge/");
   ASSERT_TRUE(page);
   ASSERT_EQ(page->status, 200) << page->body;
@@ -53,7 +58,7 @@ TEST_F(MailMergePageTest, RecipientsAreTheCurrentAddressesOfIndividualsEachOnce)
             "</select> <label for=\"search\">Name or e-mail starts with</label> <input id=\"search\" name=\"search\" "
             "size=\"20\" value=\"\"> <button type=\"submit\" name=\"do\" value=\"find\" id=\"find\">Find</button> "
             "<button type=\"submit\" name=\"do\" value=\"all\" id=\"select-all\">Select all shown</button></p>\r\n"
-            "<p id=\"recipient-count\">9 addresses match; 0 chosen.</p>\r\n<ul id=\"recipient-list\">\r\n"
+            "<p id=\"recipient-count\">10 addresses match; 0 chosen.</p>\r\n<ul id=\"recipient-list\">\r\n"
             "<li><label><input type=\"checkbox\" name=\"to\" value=\"6\"> Mr Oswin Bracklow "
             "&lt;oswin.bracklow@example.org&gt;</label></li>\r\n"
             "<li><label><input type=\"checkbox\" name=\"to\" value=\"4\"> Dr Nia Coldridge "
@@ -72,6 +77,8 @@ TEST_F(MailMergePageTest, RecipientsAreTheCurrentAddressesOfIndividualsEachOnce)
             "&lt;e.marrable@brackenridge.example.com&gt;</label></li>\r\n"
             "<li><label><input type=\"checkbox\" name=\"to\" value=\"5\"> Ms Maud Eliza Penhallow "
             "&lt;maud.penhallow@example.org&gt;</label></li>\r\n"
+            "<li><label><input type=\"checkbox\" name=\"to\" value=\"15\"> Miss Elowen Treveal "
+            "&lt;elowen.treveal@example.org&gt;</label></li>\r\n"
             "</ul>\r\n");
 }
 
