@@ -27,6 +27,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,9 +78,32 @@ CallKind KindOf(int kind) {
   Raise(err::kInvalidArgument, u"the call kind " + FromUtf8(std::to_string(kind)) + u" is none of method, get and put");
 }
 
+// The member name of a call as text. A method's name is the same str at every call: the last one
+// converted on the thread is kept (compared by its characters, never by the object's address, which
+// a later str may reuse).
+const std::u16string& MemberName(py::handle name) {
+  thread_local std::u16string last_text;
+  thread_local std::string last_codes;  // the Latin-1 codes it came from
+  PyObject* s = name.ptr();
+  if (PyUnicode_Check(s) && PyUnicode_KIND(s) == PyUnicode_1BYTE_KIND) {
+    const auto* codes = static_cast<const char*>(PyUnicode_DATA(s));
+    const size_t length = static_cast<size_t>(PyUnicode_GET_LENGTH(s));
+    if (std::string_view(codes, length) == last_codes && !last_codes.empty()) {
+      return last_text;
+    }
+    std::u16string text = TextFromStr(name, u"the member name");
+    last_codes.assign(codes, length);
+    last_text = std::move(text);
+    return last_text;
+  }
+  thread_local std::u16string other;
+  other = TextFromStr(name, u"the member name");
+  return other;
+}
+
 py::object Invoke(const PyHandle& self, py::handle name, int kind, py::tuple args) {
   std::shared_ptr<Object> object = self.Use();
-  const std::u16string member = TextFromStr(name, u"the member name");
+  const std::u16string member = MemberName(name);
   const CallKind call_kind = KindOf(kind);
   const size_t count = args.size();
   std::vector<Variant> slots;
@@ -113,6 +137,53 @@ py::object Invoke(const PyHandle& self, py::handle name, int kind, py::tuple arg
   }
   return ToPython(value);
 }
+
+// The Python error of the exception being handled, as pybind11's own functions set it: the module's
+// translator (library errors), then pybind11's defaults.
+void SetErrorOfException() {
+  if (py::detail::apply_exception_translators(py::detail::get_local_internals().registered_exception_translators)) {
+    return;
+  }
+  if (py::detail::apply_exception_translators(py::detail::get_internals().registered_exception_translators)) {
+    return;
+  }
+  PyErr_SetString(PyExc_SystemError, "an exception escaped the module's error translators");
+}
+
+// invoke(handle, name, kind, args) as a plain fast-call function: pybind11's dispatcher (argument
+// loaders, overload walk, keyword handling) cost about as much as the member call itself.
+PyObject* FastInvoke(PyObject*, PyObject* const* argv, Py_ssize_t argc) {
+  try {
+    if (argc != 4) {
+      throw py::type_error("invoke() takes 4 arguments (handle, name, kind, args), " + std::to_string(argc) + " given");
+    }
+    if (!PyTuple_Check(argv[3])) {
+      throw py::type_error("invoke(): args must be a tuple");
+    }
+    const PyHandle* self = nullptr;
+    try {
+      self = &py::handle(argv[0]).cast<const PyHandle&>();
+    } catch (const py::cast_error&) {
+      throw py::type_error("invoke(): handle must be a tarnbeck.Object");
+    }
+    const long kind = PyLong_AsLong(argv[2]);
+    if (kind == -1 && PyErr_Occurred()) {
+      throw py::error_already_set();
+    }
+    return Invoke(*self, py::handle(argv[1]), static_cast<int>(kind), py::reinterpret_borrow<py::tuple>(argv[3]))
+        .release()
+        .ptr();
+  } catch (...) {
+    SetErrorOfException();
+    return nullptr;
+  }
+}
+
+PyMethodDef fast_functions[] = {
+    {"invoke", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(FastInvoke)), METH_FASTCALL,
+     "invoke(handle, name, kind, args)\n--\n\nCalls the member `name` of `handle` as `kind` (0 method, 1 property "
+     "get, 2 property put)."},
+    {nullptr, nullptr, 0, nullptr}};
 
 py::object Members(const PyHandle& self) {
   auto bound = std::dynamic_pointer_cast<BoundObject>(self.Use());
@@ -297,8 +368,9 @@ PYBIND11_MODULE(_tarnbeck, m) {
         return PyHandle{bindings::CreateHostObject(TextFromStr(identifier, u"the identifier"))};
       },
       py::arg("identifier"), "A new object of the class registered under `identifier`, as a Handle.");
-  m.def("invoke", &Invoke, py::arg("handle"), py::arg("name"), py::arg("kind"), py::arg("args"),
-        "Calls the member `name` of `handle` as `kind` (0 method, 1 property get, 2 property put).");
+  if (PyModule_AddFunctions(m.ptr(), fast_functions) != 0) {
+    throw py::error_already_set();
+  }
   m.def(
       "time_calls",
       [](const PyHandle& self, py::handle name, int kind, py::tuple args, int64_t count) {

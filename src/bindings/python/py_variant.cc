@@ -216,7 +216,19 @@ std::u16string TextFromStr(py::handle text, std::u16string_view what) {
 }
 
 py::str StrFromText(std::u16string_view text) {
-  // Decoded straight from UTF-16 (native order); "replace" turns a lone surrogate into U+FFFD.
+  // A text of Latin-1 codes alone (the common case) is copied into a one-byte str directly.
+  char16_t widest = 0;
+  for (char16_t c : text) widest |= c;
+  if (widest < 0x100) {
+    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(text.size()), widest < 0x80 ? 0x7F : 0xFF);
+    if (str == nullptr) {
+      throw py::error_already_set();
+    }
+    Py_UCS1* codes = PyUnicode_1BYTE_DATA(str);
+    for (size_t i = 0; i < text.size(); ++i) codes[i] = static_cast<Py_UCS1>(text[i]);
+    return py::reinterpret_steal<py::str>(str);
+  }
+  // Else decoded straight from UTF-16 (native order); "replace" turns a lone surrogate into U+FFFD.
   int byte_order = -1;
   PyObject* str =
       PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.data()),
