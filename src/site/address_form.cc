@@ -29,8 +29,9 @@ std::u16string Validator() {
 std::string LookupOptions(const std::u16string& type_code, int32_t selected, bool none) {
   std::vector<Row> rows = QueryRows(
       u"SELECT l.lookup_ref, l.lookup_full_desc FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = "
-      u"l.lookup_type_ref WHERE t.lookup_type_code = " +
-      Quoted(type_code) + u" AND (l.valid_to IS NULL OR l.valid_to > getdate()) ORDER BY l.lookup_full_desc");
+      u"l.lookup_type_ref WHERE t.lookup_type_code = ? AND (l.valid_to IS NULL OR l.valid_to > getdate()) ORDER BY "
+      u"l.lookup_full_desc",
+      {type_code});
   std::string out = none ? "<option value=\"0\">[Not Specified]</option>" : "";
   for (const Row& row : rows) {
     int32_t ref = row.Number(u"lookup_ref");
@@ -43,13 +44,12 @@ std::string LookupOptions(const std::u16string& type_code, int32_t selected, boo
 std::u16string LookupList(std::u16string_view type_code, bool current_only, int fax) {
   std::u16string sql =
       u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = l.lookup_type_ref WHERE "
-      u"t.lookup_type_code = " +
-      Quoted(type_code);
+      u"t.lookup_type_code = ?";
   if (current_only) sql += u" AND (l.valid_to IS NULL OR l.valid_to > getdate())";
   if (fax == 1) sql += u" AND l.lookup_code LIKE 'FAX%'";
   if (fax == 0) sql += u" AND NOT l.lookup_code LIKE 'FAX%'";
   std::u16string list;
-  for (const Row& row : QueryRows(sql + u" ORDER BY l.lookup_ref")) {
+  for (const Row& row : QueryRows(sql + u" ORDER BY l.lookup_ref", {type_code})) {
     if (!list.empty()) list += u',';
     list += FromUtf8(std::to_string(row.Number(u"lookup_ref")));
   }

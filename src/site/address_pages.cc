@@ -16,8 +16,6 @@
 namespace tarnbeck::site {
 namespace {
 
-std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
-
 // An address as one line for the change log: its non-empty parts joined by ", ".
 std::string AddressLine(std::initializer_list<std::u16string_view> parts) {
   std::string out;
@@ -45,7 +43,7 @@ Owner OwnerOf(const std::string& entity, int32_t sys_ref) {
             "/organisations/view?id=" + std::to_string(sys_ref)};
   }
   if (entity == "CONTACT") {
-    std::vector<Row> rows = QueryRows(u"SELECT organisation_ref FROM contact WHERE contact_ref = " + Decimal(sys_ref));
+    std::vector<Row> rows = QueryRows(u"SELECT organisation_ref FROM contact WHERE contact_ref = ?", {sys_ref});
     return {u"CONTACT", u"contact_loc", u"cont_loc_ref", u"contact_ref",
             rows.empty() ? "/members/search"
                          : "/organisations/view?id=" + std::to_string(rows[0].Number(u"organisation_ref"))};
@@ -54,15 +52,13 @@ Owner OwnerOf(const std::string& entity, int32_t sys_ref) {
 }
 
 std::string OwnerName(const Owner& owner, int32_t sys_ref) {
-  std::u16string sql =
+  const char16_t* sql =
       owner.entity == u"INDIVIDUAL"
           ? u"SELECT isNull(title, '') + ' ' + isNull(forenames, '') + ' ' + isNull(surname, '') AS name FROM "
-            u"individual WHERE individual_ref = " +
-                Decimal(sys_ref)
-      : owner.entity == u"ORGANISATION"
-          ? u"SELECT company_name AS name FROM organisation WHERE organisation_ref = " + Decimal(sys_ref)
-          : u"SELECT display_name AS name FROM contact WHERE contact_ref = " + Decimal(sys_ref);
-  std::vector<Row> rows = QueryRows(sql);
+            u"individual WHERE individual_ref = ?"
+      : owner.entity == u"ORGANISATION" ? u"SELECT company_name AS name FROM organisation WHERE organisation_ref = ?"
+                                        : u"SELECT display_name AS name FROM contact WHERE contact_ref = ?";
+  std::vector<Row> rows = QueryRows(sql, {sys_ref});
   if (rows.empty()) {
     throw PageError(404, "There is no such owner.");
   }
@@ -75,8 +71,8 @@ void RequireOpenLink(const Owner& owner, int32_t sys_ref, int32_t link_ref) {
   std::vector<Row> rows = QueryRows(
       u"SELECT CASE WHEN k.valid_to IS NULL OR k.valid_to > getdate() THEN 0 ELSE 1 END "
       u"AS closed FROM " +
-      owner.link_table + u" k WHERE k." + owner.link_ref + u" = " + Decimal(link_ref) + u" AND k." + owner.owner_ref +
-      u" = " + Decimal(sys_ref));
+          owner.link_table + u" k WHERE k." + owner.link_ref + u" = ? AND k." + owner.owner_ref + u" = ?",
+      {link_ref, sys_ref});
   if (rows.empty()) {
     throw PageError(403, "That address is not on record for this owner.");
   }
@@ -109,8 +105,9 @@ void EditAddress(PageRequest& page) {
     std::vector<Row> rows = QueryRows(
         u"SELECT k.differentiator, k.type, k.main_location, k.comments, l.display_name, l.address1, l.address2, "
         u"l.address3, l.town, l.county, l.postcode, l.country_ref FROM " +
-        owner.link_table + u" k JOIN location l ON l.location_ref = k.location_ref WHERE k." + owner.link_ref + u" = " +
-        Decimal(link_ref) + u" AND k." + owner.owner_ref + u" = " + Decimal(sys_ref));
+            owner.link_table + u" k JOIN location l ON l.location_ref = k.location_ref WHERE k." + owner.link_ref +
+            u" = ? AND k." + owner.owner_ref + u" = ?",
+        {link_ref, sys_ref});
     if (rows.empty()) {
       throw PageError(404, "That address is not on record for this owner.");
     }
@@ -149,8 +146,8 @@ void SaveAddressPage(PageRequest& page) {
   if (link_ref != 0) {
     std::vector<Row> stored =
         QueryRows(u"SELECT l.address1, l.address2, l.address3, l.town, l.county, l.postcode FROM " + owner.link_table +
-                  u" k JOIN location l ON l.location_ref = k.location_ref WHERE k." + owner.link_ref + u" = " +
-                  Decimal(link_ref));
+                      u" k JOIN location l ON l.location_ref = k.location_ref WHERE k." + owner.link_ref + u" = ?",
+                  {link_ref});
     if (!stored.empty()) {
       std::vector<std::u16string> parts;
       for (std::u16string_view column : {u"address1", u"address2", u"address3", u"town", u"county", u"postcode"}) {

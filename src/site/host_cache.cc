@@ -4,8 +4,7 @@
 
 #include <iostream>
 
-#include "data/connection.h"
-#include "data/recordset.h"
+#include "site/rows.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
@@ -53,28 +52,18 @@ std::string HostCache::FileStamp() const {
 }
 
 HostCache::Dictionaries HostCache::Read() const {
-  data::Connection connection;
-  connection.Open(connection_string_);
   std::unordered_map<std::u16string, Variant> text;
-  {
-    data::Recordset rows;
-    rows.Open(u"SELECT web_text_area, web_text_label, text_id, web_text FROM web_text", connection);
-    for (; !rows.Eof(); rows.MoveNext()) {
-      Variant id = rows.Value(2);
-      std::u16string key = ToTextNullAsEmpty(rows.Value(0)) + ToTextNullAsEmpty(rows.Value(1)) +
-                           (id.IsNull() ? std::u16string() : ToText(id));
-      text.insert_or_assign(std::move(key), rows.Value(3));
-    }
+  for (const Row& row :
+       QueryRowsOn(connection_string_, u"SELECT web_text_area, web_text_label, text_id, web_text FROM web_text")) {
+    const Variant& id = row[u"text_id"];
+    std::u16string key = ToTextNullAsEmpty(row[u"web_text_area"]) + ToTextNullAsEmpty(row[u"web_text_label"]) +
+                         (id.IsNull() ? std::u16string() : ToText(id));
+    text.insert_or_assign(std::move(key), row[u"web_text"]);
   }
   std::unordered_map<std::u16string, Variant> config;
-  {
-    data::Recordset rows;
-    rows.Open(u"SELECT global_config, setting FROM web_config", connection);
-    for (; !rows.Eof(); rows.MoveNext()) {
-      config.insert_or_assign(ToTextNullAsEmpty(rows.Value(0)), rows.Value(1));
-    }
+  for (const Row& row : QueryRowsOn(connection_string_, u"SELECT global_config, setting FROM web_config")) {
+    config.insert_or_assign(ToTextNullAsEmpty(row[u"global_config"]), row[u"setting"]);
   }
-  connection.Close();
   return Dictionaries{std::make_shared<SnapshotDictionary>(std::move(text)),
                       std::make_shared<SnapshotDictionary>(std::move(config))};
 }

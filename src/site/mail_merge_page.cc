@@ -16,6 +16,7 @@
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
+#include "site/sql_values.h"
 #include "tarnbeck/catalogue.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
@@ -24,8 +25,6 @@ namespace tarnbeck::site {
 namespace {
 
 constexpr std::string_view kDefaultText = "Dear [Salutation],\r\n\r\nYour membership number is [MemberNo].\r\n";
-
-std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
 
 std::shared_ptr<Object> NewMailMerge() { return CreateObject(u"tarnbeck.MailMerge"); }
 
@@ -39,16 +38,6 @@ const std::u16string& Sendable() {
       u"e.email_address AND d.email_ref < e.email_ref AND (d.valid_to IS NULL OR d.valid_to > getdate()) AND NOT "
       u"EXISTS (SELECT 1 FROM lookup dy WHERE dy.lookup_ref = d.type AND dy.lookup_code LIKE 'WWW%'))";
   return kCondition;
-}
-
-// `text` as a quoted LIKE prefix pattern, with ESCAPE: "%" and "_" typed match themselves.
-std::u16string PrefixPattern(std::u16string_view text) {
-  std::u16string pattern;
-  for (char16_t c : text) {
-    if (c == u'%' || c == u'_' || c == u'\\') pattern += u'\\';
-    pattern += c;
-  }
-  return Quoted(pattern + u"%") + u" ESCAPE '\\'";
 }
 
 std::u16string Trimmed(std::u16string_view text) {

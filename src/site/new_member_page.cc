@@ -8,6 +8,7 @@
 #include "data/iso_timestamp.h"
 #include "frame/general_sql.h"
 #include "frame/general_text.h"
+#include "platform/decimal.h"
 #include "site/address_form.h"
 #include "site/duplicate_search.h"
 #include "site/field_changes.h"
@@ -22,8 +23,6 @@
 
 namespace tarnbeck::site {
 namespace {
-
-std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
 
 // A date of birth as the form asks for it (dd-mmm-yyyy, "14-Jul-1982") or in the regional short form.
 bool ParseBirthDate(const std::u16string& text, Date& out) {
@@ -249,10 +248,10 @@ void SaveNewMember(PageRequest& page) {
       }
     }
     if (!person.email.empty()) {
-      frame::ExecuteSql(u"INSERT INTO email (individual_ref, type, email_address, main_email) VALUES (" +
-                            Decimal(individual) + u", " + Decimal(person.email_type) + u", " + Quoted(person.email) +
-                            u", 'Y')",
-                        std::u16string());
+      frame::ExecuteSql(
+          SqlWithValues(u"INSERT INTO email (individual_ref, type, email_address, main_email) VALUES (?, ?, ?, 'Y')",
+                        {individual, person.email_type, person.email}),
+          std::u16string());
     }
     RecordChange(ChangeAuthor(page), u"INDIVIDUAL", individual, "member added", "", NewRecordText(person, address));
     return individual;

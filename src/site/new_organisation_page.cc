@@ -22,8 +22,6 @@
 namespace tarnbeck::site {
 namespace {
 
-std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
-
 struct OrganisationValues {
   std::u16string name, trading_as, email, tel_std, tel_no, tel_ext, fax_std, fax_no, fax_ext;
   int32_t email_type = 0;
@@ -45,8 +43,8 @@ OrganisationValues PostedOrganisation(const PageRequest& page) {
 int32_t LookupRef(std::u16string_view type_code, std::u16string_view code) {
   std::vector<Row> rows = QueryRows(
       u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = l.lookup_type_ref WHERE "
-      u"t.lookup_type_code = " +
-      Quoted(type_code) + u" AND l.lookup_code = " + Quoted(code));
+      u"t.lookup_type_code = ? AND l.lookup_code = ?",
+      {type_code, code});
   return rows.empty() ? 0 : rows[0].Number(u"lookup_ref");
 }
 
@@ -107,11 +105,11 @@ void ShowForm(PageRequest& page, const OrganisationValues& org, const AddressVal
 // The organisations already on record under the name: the same company or trading name (case and
 // surrounding spaces ignored).
 std::string DuplicateList(const OrganisationValues& org) {
-  std::u16string name = Quoted(platform::TrimSpaces(org.name));
+  const std::u16string name = platform::TrimSpaces(org.name);
   std::vector<Row> rows = QueryRows(
-      u"SELECT organisation_ref, company_name FROM organisation WHERE upper(ltrim(rtrim(company_name))) = "
-      u"upper(" +
-      name + u") OR upper(ltrim(rtrim(trading_as))) = upper(" + name + u") ORDER BY organisation_ref");
+      u"SELECT organisation_ref, company_name FROM organisation WHERE upper(ltrim(rtrim(company_name))) = upper(?) "
+      u"OR upper(ltrim(rtrim(trading_as))) = upper(?) ORDER BY organisation_ref",
+      {name, name});
   if (rows.empty()) return {};
   std::string out =
       "<div id=\"duplicates\"><p>These organisations have the same name. Open one of them, or save the new "
@@ -226,10 +224,10 @@ void SaveNewOrganisation(PageRequest& page) {
     InsertNumber(page, organisation, org.telephone_type, org.tel_std, org.tel_no, org.tel_ext);
     InsertNumber(page, organisation, org.fax_type, org.fax_std, org.fax_no, org.fax_ext);
     if (!org.email.empty()) {
-      frame::ExecuteSql(u"INSERT INTO email (organisation_ref, type, email_address, main_email) VALUES (" +
-                            Decimal(organisation) + u", " + Decimal(org.email_type) + u", " + Quoted(org.email) +
-                            u", 'Y')",
-                        std::u16string());
+      frame::ExecuteSql(
+          SqlWithValues(u"INSERT INTO email (organisation_ref, type, email_address, main_email) VALUES (?, ?, ?, 'Y')",
+                        {organisation, org.email_type, org.email}),
+          std::u16string());
     }
     RecordChange(ChangeAuthor(page), u"ORGANISATION", organisation, "organisation added", "",
                  NewRecordText(org, address));

@@ -20,8 +20,9 @@ void Lookup(PageRequest& page) {
   if (postcode.size() >= 2 && postcode.size() <= 10) {
     std::vector<Row> rows = QueryRows(
         u"SELECT l.building_number, l.building_name, l.address1, l.address2, l.address3, l.town, l.county, "
-        u"l.postcode, l.country FROM location l WHERE replace(l.postcode, ' ', '') LIKE " +
-        Quoted(postcode + u"%") + u" ORDER BY l.postcode, l.address1, l.location_ref");
+        u"l.postcode, l.country FROM location l WHERE replace(l.postcode, ' ', '') LIKE ? ORDER BY l.postcode, "
+        u"l.address1, l.location_ref",
+        {postcode + u"%"});
     std::set<std::string> seen;
     for (const Row& row : rows) {
       std::string add1 = row.Text(u"address1");

@@ -9,6 +9,24 @@
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::site {
+namespace {
+
+bool IsWordCharacter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// Whether `sql` begins, after blanks, with SELECT or WITH (ASCII case ignored).
+bool IsRead(std::u16string_view sql) {
+  size_t at = 0;
+  while (at < sql.size() && (sql[at] == u' ' || sql[at] == u'\t' || sql[at] == u'\r' || sql[at] == u'\n')) ++at;
+  auto begins = [&](std::u16string_view word) {
+    return sql.size() - at > word.size() && EqualsIgnoreAsciiCase(sql.substr(at, word.size()), word) &&
+           !IsWordCharacter(sql[at + word.size()]);
+  };
+  return begins(u"SELECT") || begins(u"WITH");
+}
+
+}  // namespace
 
 const Variant& Row::operator[](std::u16string_view name) const {
   for (size_t i = 0; i < names_->size(); ++i) {
@@ -26,11 +44,55 @@ int32_t Row::Number(std::u16string_view name) const {
   return value.IsNull() || value.IsEmpty() ? 0 : ToInt32(value);
 }
 
-std::vector<Row> QueryRows(const std::u16string& sql) {
+std::u16string SqlWithValues(std::u16string_view sql, std::initializer_list<SqlValue> values) {
+  std::u16string out;
+  out.reserve(sql.size());
+  const SqlValue* next = values.begin();
+  char16_t closing = 0;  // the end of the quoted text or name the scan is in; 0 outside
+  for (char16_t c : sql) {
+    if (closing != 0) {
+      // A doubled closing quote ('' inside '...') leaves and re-enters at once: the same text.
+      if (c == closing) closing = 0;
+      out += c;
+      continue;
+    }
+    if (c == u'\'' || c == u'"') {
+      closing = c;
+    } else if (c == u'[') {
+      closing = u']';
+    } else if (c == u'?') {
+      if (next == values.end()) throw std::invalid_argument("a statement has more places for values than values");
+      const SqlValue& value = *next++;
+      switch (value.kind_) {
+        case SqlValue::Kind::kText:
+          frame::RequireNoNul(value.text_, u"text");
+          out += u'\'';
+          out += frame::SqlQuoted(std::u16string(value.text_));
+          out += u'\'';
+          break;
+        case SqlValue::Kind::kNumber:
+          out += FromUtf8(std::to_string(value.number_));
+          break;
+        case SqlValue::Kind::kNull:
+          out += u"NULL";
+          break;
+      }
+      continue;
+    }
+    out += c;
+  }
+  if (next != values.end()) throw std::invalid_argument("a statement has fewer places for values than values");
+  return out;
+}
+
+std::vector<Row> QueryRowsOn(const std::u16string& connection_string, std::u16string_view sql,
+                             std::initializer_list<SqlValue> values) {
+  if (!IsRead(sql)) throw std::invalid_argument("the site's query helper runs only reads: " + ToUtf8(sql.substr(0, 40)));
+  const std::u16string statement = SqlWithValues(sql, values);
   data::Connection connection;
-  connection.Open(frame::CurrentConnectionString());
+  connection.Open(connection_string);
   data::Recordset rows;
-  rows.Open(sql, connection);
+  rows.Open(statement, connection);
   std::vector<Row> out;
   if (!rows.IsOpen()) {
     return out;
@@ -41,25 +103,20 @@ std::vector<Row> QueryRows(const std::u16string& sql) {
     names->push_back(rows.fields().Item(i).Name());
   }
   for (; !rows.Eof(); rows.MoveNext()) {
-    std::vector<Variant> values;
-    values.reserve(count);
+    std::vector<Variant> row;
+    row.reserve(count);
     for (int32_t i = 0; i < count; ++i) {
-      values.push_back(rows.Value(i));
+      row.push_back(rows.Value(i));
     }
-    out.emplace_back(names, std::move(values));
+    out.emplace_back(names, std::move(row));
   }
   rows.Close();
   connection.Close();
   return out;
 }
 
-std::u16string Quoted(std::u16string_view text) {
-  frame::RequireNoNul(text, u"text");
-  // Built by appends: g++ 12 at -O3 misreads a literal + temporary as an overlapping copy.
-  std::u16string quoted(1, u'\'');
-  quoted += frame::SqlQuoted(std::u16string(text));
-  quoted += u'\'';
-  return quoted;
+std::vector<Row> QueryRows(std::u16string_view sql, std::initializer_list<SqlValue> values) {
+  return QueryRowsOn(frame::CurrentConnectionString(), sql, values);
 }
 
 std::string DayText(const Variant& value) {

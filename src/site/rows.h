@@ -1,8 +1,14 @@
-// The site's own reads of the membership database, through the library's data layer on the thread's
-// connection string. Values written into SQL go through Quoted (texts) or are whole numbers.
+// The site's reads of the membership database: the one place in the site that opens a connection
+// (through the library's data access, on the thread's connection string or a given one) and reads
+// rows. Pages never paste a value into a statement: each `?` of a statement's text takes the next of
+// its values, written by SqlWithValues with the library's quoting (frame::SqlQuoted).
+//
+// Thread rules: any thread; each call opens and closes its own (pooled) connection.
 #ifndef TARNBECK_SITE_ROWS_H_
 #define TARNBECK_SITE_ROWS_H_
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,11 +34,37 @@ class Row {
   std::vector<Variant> values_;
 };
 
-// Every row of `sql`. Errors: those of the data layer.
-std::vector<Row> QueryRows(const std::u16string& sql);
+// A value of a statement: a text, a whole number or null.
+class SqlValue {
+ public:
+  SqlValue(std::u16string_view text) : kind_(Kind::kText), text_(text) {}
+  SqlValue(const std::u16string& text) : kind_(Kind::kText), text_(text) {}
+  SqlValue(const char16_t* text) : kind_(Kind::kText), text_(text) {}
+  SqlValue(int32_t number) : kind_(Kind::kNumber), number_(number) {}
+  SqlValue(int64_t number) : kind_(Kind::kNumber), number_(number) {}
+  SqlValue(std::nullptr_t) : kind_(Kind::kNull) {}
 
-// `text` as a SQL text literal, single quotes doubled.
-std::u16string Quoted(std::u16string_view text);
+ private:
+  friend std::u16string SqlWithValues(std::u16string_view sql, std::initializer_list<SqlValue> values);
+  enum class Kind { kText, kNumber, kNull } kind_;
+  std::u16string_view text_;
+  int64_t number_ = 0;
+};
+
+// `sql` with each `?` outside its quoted texts ('...') and names ([...], "...") replaced by the next
+// value: a text as a quoted literal, a number in decimal, null as NULL. For the site's own writes
+// (frame::ExecuteSql) as well as its reads. Errors: 5 (naming the value) for a text holding U+0000,
+// which would cut the statement short; std::invalid_argument when the count of `?` and of values
+// differ (a fault of the calling page).
+std::u16string SqlWithValues(std::u16string_view sql, std::initializer_list<SqlValue> values);
+
+// Every row of the read `sql` (values placed as SqlWithValues places them), on the thread's
+// connection string. REQUIRES: `sql` reads (SELECT or WITH); anything else throws
+// std::invalid_argument before a connection is opened. Errors: those of the data layer.
+std::vector<Row> QueryRows(std::u16string_view sql, std::initializer_list<SqlValue> values = {});
+// The same on `connection_string` (a reader that has no request context, as the host cache).
+std::vector<Row> QueryRowsOn(const std::u16string& connection_string, std::u16string_view sql,
+                             std::initializer_list<SqlValue> values = {});
 
 // A datetime column as "dd/mm/yyyy", "" for null.
 std::string DayText(const Variant& value);

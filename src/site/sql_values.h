@@ -1,6 +1,6 @@
 // Values the pages write into their statements: a text as a SQL literal or NULL when empty, a
-// reference as its digits or NULL when not above 0, a LIKE prefix. Texts reach here from PageRequest::Text, which
-// refuses U+0000.
+// reference as its digits or NULL when not above 0, a LIKE prefix. Texts are written by SqlWithValues
+// (site/rows.h), the site's one writer of values into statements.
 #ifndef TARNBECK_SITE_SQL_VALUES_H_
 #define TARNBECK_SITE_SQL_VALUES_H_
 
@@ -8,18 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "frame/general_sql.h"
 #include "platform/decimal.h"
+#include "site/rows.h"
 
 namespace tarnbeck::site {
 
 inline std::u16string TextOrNull(const std::u16string& text) {
   if (text.empty()) return u"NULL";
-  frame::RequireNoNul(text, u"text");
-  std::u16string literal(1, u'\'');
-  literal += frame::SqlQuoted(text);
-  literal += u'\'';
-  return literal;
+  return SqlWithValues(u"?", {text});
 }
 
 // `text` as a quoted LIKE prefix pattern with its wildcards escaped, ESCAPE clause included:
@@ -31,9 +27,7 @@ inline std::u16string PrefixPattern(std::u16string_view text) {
     pattern += c;
   }
   pattern += u'%';
-  std::u16string out = TextOrNull(pattern);
-  out += u" ESCAPE '\\'";
-  return out;
+  return SqlWithValues(u"? ESCAPE '\\'", {pattern});
 }
 
 inline std::u16string RefOrNull(int32_t ref) { return ref > 0 ? Decimal(ref) : std::u16string(u"NULL"); }

@@ -14,14 +14,13 @@ namespace {
 
 void Exec(const std::u16string& sql) { frame::ExecuteSql(sql, std::u16string()); }
 
-std::u16string Name(std::string_view name) { return Quoted(FromUtf8(name)); }
-
 // The rows of `sql`, which reads the site's table `table`; none when the table is not there: a
 // database restored under the running site (or made by another program) may lack the tables made at
 // the site's start. One statement: the engine's refusal tells a missing table, not a look beforehand.
-std::vector<Row> SiteTableRows(const std::u16string& sql, std::u16string_view table) {
+std::vector<Row> SiteTableRows(std::u16string_view sql, std::u16string_view table,
+                               std::initializer_list<SqlValue> values = {}) {
   try {
-    return QueryRows(sql);
+    return QueryRows(sql, values);
   } catch (const Error& error) {
     if (error.description().find(u"no such table: " + std::u16string(table)) != std::u16string::npos) return {};
     throw;
@@ -61,7 +60,8 @@ int32_t StaffAccountCount() {
 std::optional<StaffPassword> StaffAccount(std::string_view name, std::string* stored) {
   if (!ValidStaffName(name)) return std::nullopt;
   std::vector<Row> rows =
-      SiteTableRows(u"SELECT user_name, password_hash FROM site_staff WHERE user_name = " + Name(name), u"site_staff");
+      SiteTableRows(u"SELECT user_name, password_hash FROM site_staff WHERE user_name = ?", u"site_staff",
+                    {FromUtf8(name)});
   if (rows.empty()) return std::nullopt;
   if (stored) *stored = rows[0].Text(u"user_name");
   return StaffPassword::Parse(rows[0].Text(u"password_hash"));
@@ -69,7 +69,8 @@ std::optional<StaffPassword> StaffAccount(std::string_view name, std::string* st
 
 bool StaffAccountExists(std::string_view name) {
   return ValidStaffName(name) &&
-         !SiteTableRows(u"SELECT 1 AS x FROM site_staff WHERE user_name = " + Name(name), u"site_staff").empty();
+         !SiteTableRows(u"SELECT 1 AS x FROM site_staff WHERE user_name = ?", u"site_staff", {FromUtf8(name)})
+              .empty();
 }
 
 void AddStaffAccount(std::string_view name, const std::string& hash_line) {
@@ -79,14 +80,14 @@ void AddStaffAccount(std::string_view name, const std::string& hash_line) {
   if (!StaffPassword::Parse(hash_line)) throw std::invalid_argument("not a password hash line");
   data::WriteLockScope write_lock;
   if (StaffAccountExists(name)) throw std::invalid_argument("there is already a staff account " + std::string(name));
-  Exec(u"INSERT INTO site_staff (user_name, password_hash, added) VALUES (" + Name(name) + u", " +
-       Quoted(FromUtf8(hash_line)) + u", getdate())");
+  Exec(SqlWithValues(u"INSERT INTO site_staff (user_name, password_hash, added) VALUES (?, ?, getdate())",
+                     {FromUtf8(name), FromUtf8(hash_line)}));
 }
 
 bool RemoveStaffAccount(std::string_view name) {
   data::WriteLockScope write_lock;
   if (!StaffAccountExists(name)) return false;
-  Exec(u"DELETE FROM site_staff WHERE user_name = " + Name(name));
+  Exec(SqlWithValues(u"DELETE FROM site_staff WHERE user_name = ?", {FromUtf8(name)}));
   return true;
 }
 
@@ -94,26 +95,26 @@ bool SetStaffPassword(std::string_view name, const std::string& hash_line) {
   if (!StaffPassword::Parse(hash_line)) throw std::invalid_argument("not a password hash line");
   data::WriteLockScope write_lock;
   if (!StaffAccountExists(name)) return false;
-  Exec(u"UPDATE site_staff SET password_hash = " + Quoted(FromUtf8(hash_line)) + u" WHERE user_name = " + Name(name));
+  Exec(SqlWithValues(u"UPDATE site_staff SET password_hash = ? WHERE user_name = ?",
+                     {FromUtf8(hash_line), FromUtf8(name)}));
   return true;
 }
 
 bool AdoptSharedPassword(const std::string& hash_line) {
   data::WriteLockScope write_lock;
   if (StaffAccountCount() > 0) return false;
-  Exec(u"INSERT INTO site_staff (user_name, password_hash, added) VALUES (" + Name(kFirstStaffName) + u", " +
-       Quoted(FromUtf8(hash_line)) + u", getdate())");
+  Exec(SqlWithValues(u"INSERT INTO site_staff (user_name, password_hash, added) VALUES (?, ?, getdate())",
+                     {FromUtf8(kFirstStaffName), FromUtf8(hash_line)}));
   return true;
 }
 
 void RecordChange(std::string_view user, std::u16string_view entity, int32_t entity_ref, std::string_view what,
                   std::string_view before, std::string_view after) {
   EnsureStaffTables();
-  Exec(
+  Exec(SqlWithValues(
       u"INSERT INTO site_change (changed_at, user_name, entity, entity_ref, what, before_value, after_value) "
-      u"VALUES (getdate(), " +
-      Quoted(FromUtf8(user)) + u", " + Quoted(entity) + u", " + FromUtf8(std::to_string(entity_ref)) + u", " +
-      Quoted(FromUtf8(what)) + u", " + Quoted(FromUtf8(before)) + u", " + Quoted(FromUtf8(after)) + u")");
+      u"VALUES (getdate(), ?, ?, ?, ?, ?, ?)",
+      {FromUtf8(user), entity, entity_ref, FromUtf8(what), FromUtf8(before), FromUtf8(after)}));
 }
 
 void WholeOrNothing(const std::function<void()>& work) {
@@ -137,9 +138,9 @@ void WholeOrNothing(const std::function<void()>& work) {
 
 std::vector<Row> ChangesOf(std::u16string_view entity, int32_t entity_ref) {
   return SiteTableRows(
-      u"SELECT changed_at, user_name, what, before_value, after_value FROM site_change WHERE entity = " +
-          Quoted(entity) + u" AND entity_ref = " + FromUtf8(std::to_string(entity_ref)) + u" ORDER BY change_ref DESC",
-      u"site_change");
+      u"SELECT changed_at, user_name, what, before_value, after_value FROM site_change WHERE entity = ? AND "
+      u"entity_ref = ? ORDER BY change_ref DESC",
+      u"site_change", {entity, entity_ref});
 }
 
 }  // namespace tarnbeck::site
