@@ -81,6 +81,15 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT (value COLLATE tb_fold) ~* tb_like_regex(pattern COLLATE tb_fold, escape COLLATE tb_fold)
 $$;
 
+-- T-SQL's replace(). PostgreSQL's refuses a text under a nondeterministic collation (a case-blind
+-- column's): the translator writes replace() as this, which replaces under "C" (matching case
+-- exactly, where SQL Server follows the column's case-blind collation); the result takes the
+-- argument's collation again at the call, so that comparisons with it stay case-blind.
+CREATE FUNCTION tb_replace(value text, find text, put text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT replace(value COLLATE "C", find COLLATE "C", put COLLATE "C")
+$$;
+
 -- T-SQL's '+' on two texts concatenates (null for a null part). The translator writes '||' where a
 -- chain visibly holds a text (a literal, a convert to a text type); two text columns alone reach the
 -- server as written, and resolve here: char, varchar and text operands (and untyped literals) cast

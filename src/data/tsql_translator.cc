@@ -628,6 +628,14 @@ class Emitter {
         level.prev.clear();
         return next + 1;
       }
+      if (word == u"replace" && postgres_) {
+        // PostgreSQL refuses replace() on a case-blind (nondeterministic) column: tb_replace
+        // (schema.sql) replaces under "C", matching case exactly where SQL Server's follows the
+        // column's case-blind collation (what the library and the site replace is spaces).
+        out += u"tb_replace" + EmitGroup(nodes[next]);
+        level.prev.clear();
+        return next + 1;
+      }
       if (word == u"getdate" && nodes[next].kids.empty()) {
         out += postgres_ ? u"LOCALTIMESTAMP(0)" : u"datetime('now','localtime')";
         level.prev.clear();

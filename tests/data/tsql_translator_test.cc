@@ -262,6 +262,8 @@ TEST(TsqlTranslator, WritesPostgresql) {
     const char16_t* in;
     std::vector<std::string> out;
   } cases[] = {
+      {u"SELECT x FROM location l WHERE replace(l.postcode, ' ', '') LIKE 'ZZ1%'",
+       {"SELECT x FROM location l WHERE tb_like(tb_replace(l.postcode, ' ', ''), 'ZZ1%')"}},
       {u"SELECT isNull(a, 'isNull(b)') FROM t", {"SELECT tb_isnull(a, 'isNull(b)') FROM t"}},
       // A text in second place is converted to the first's type by tb_isnull; anything else coalesces.
       {u"SELECT isNull(a, 0), isNull(a, b), isNull(a, 'x' + b), isNull(a, N'')",
