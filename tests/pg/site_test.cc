@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,6 +263,43 @@ TEST_F(PgSiteTest, FailedSignInsCountForEveryProcess) {
   EXPECT_EQ(db_.Rows("SELECT address, count(*) FROM site_login_failure GROUP BY address"),
             (PgRows{{"127.0.0.1", "5"}}));
   EXPECT_EQ(db_.Rows("SELECT count(*) FROM site_session"), (PgRows{{"0"}}));
+}
+
+// The site's own statements on this engine: every page linked from the start pages answers, none with
+// a server error (a statement the server refused).
+TEST_F(PgSiteTest, EveryLinkedPageAnswers) {
+  Start();
+  Browser browser;
+  std::vector<std::string> todo = {"/",
+                                   "/members/search?surname=a",
+                                   "/members/search?town=f&sort=number",
+                                   "/members/search?number=1",
+                                   "/members/search?postcode=zz1",
+                                   "/common/paf-lookup?postcode=ZZ1",
+                                   "/members/search.csv?surname=a",
+                                   "/organisations/search?name=a&sort=number",
+                                   "/members/view?id=1",
+                                   "/organisations/view?id=1",
+                                   "/reports/",
+                                   "/mailmerge/",
+                                   "/cpd/statement?programme=1"};
+  std::set<std::string> seen;
+  std::vector<std::string> failed;
+  while (!todo.empty() && seen.size() < 150) {
+    const std::string target = todo.front();
+    todo.erase(todo.begin());
+    if (!seen.insert(target).second) continue;
+    const Response r = browser.Get(a_->port(), target);
+    if (r.status == 0 || r.status >= 500) failed.push_back(std::to_string(r.status) + " " + target);
+    static const std::regex link("href=\"(/[^\"]*)\"");
+    for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), link); it != std::sregex_iterator(); ++it) {
+      std::string found = (*it)[1];
+      for (size_t at; (at = found.find("&amp;")) != std::string::npos;) found.replace(at, 5, "&");
+      if (found.rfind("/common/", 0) != 0 && !seen.count(found)) todo.push_back(found);
+    }
+  }
+  EXPECT_GT(seen.size(), 60u);
+  EXPECT_THAT(failed, ::testing::IsEmpty()) << ReadLog("a.log");
 }
 
 // Visitors post new members to both processes; A is killed with SIGKILL while they do. Every post
