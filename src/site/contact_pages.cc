@@ -11,6 +11,7 @@
 #include "site/edit_pages.h"
 #include "site/field_changes.h"
 #include "site/form_dates.h"
+#include "site/form_errors.h"
 #include "site/form_rows.h"
 #include "site/html.h"
 #include "site/page.h"
@@ -101,22 +102,23 @@ struct ContactValues {
 
 void ShowNewForm(PageRequest& page, int32_t org, int32_t individual, const ContactValues& values,
                  const std::vector<FieldError>& errors) {
-  std::string body = ErrorSummaryHtml(errors);
+  // The library\'s rows mark the failed fields with their messages.
+  const forms::FieldErrorScope marked(BuilderErrors(errors));
+  std::string body = FailedFormSummary(page, errors);
   body += "<p>" + Escape(PersonName(individual, 404)) + " as a contact of " +
           OrganisationLink(org, OrganisationName(org)) + ". <a href=\"/contacts/find?org=" + std::to_string(org) +
           "\">Choose someone else</a></p>\r\n";
   body += "<form method=\"post\" action=\"/organisations/contact\" id=\"ContactForm\">\r\n" +
           TokenField(page.session().token) + SubmissionField(page) + "<input type=\"hidden\" name=\"org\" value=\"" +
           std::to_string(org) + "\"><input type=\"hidden\" name=\"ind\" value=\"" + std::to_string(individual) +
-          "\">\r\n<table>\r\n" + TextRow("job", "Job title:", values.job_title, 100) +
+          "\">\r\n<table>\r\n" + TextRow("job", "Job title:", values.job_title, 100, false, ErrorOf(errors, "job")) +
           SelectRow("type", "Contact type:", LookupOptions(u"CONT", values.type, false)) +
-          TextRow("start", "Start date (dd-mmm-yyyy):", values.start, 11, true) +
+          TextRow("start", "Start date (dd-mmm-yyyy):", values.start, 11, true, ErrorOf(errors, "start")) +
           "<tr><td class=\"Text\">&nbsp;</td><td class=\"Text\"><label for=\"main\">Main contact:</label></td><td "
           "class=\"Text\"><input type=\"checkbox\" id=\"main\" name=\"main\" value=\"Y\"" +
           (values.main ? " checked" : "") +
           "></td></tr>\r\n</table>\r\n<p><button type=\"submit\" id=\"add-contact\">Add the contact</button></p>\r\n"
           "</form>\r\n";
-  if (!errors.empty()) page.set_failed();
   page.Html("Add a contact", body, errors.empty() ? 200 : 422);
 }
 
@@ -196,16 +198,17 @@ std::string Back(const PageRequest& page, const StoredContact& contact) {
 
 void ShowEndForm(PageRequest& page, int32_t ref, const StoredContact& contact, const std::u16string& end,
                  const std::vector<FieldError>& errors) {
-  std::string body = ErrorSummaryHtml(errors);
+  // The library\'s rows mark the failed fields with their messages.
+  const forms::FieldErrorScope marked(BuilderErrors(errors));
+  std::string body = FailedFormSummary(page, errors);
   body += "<p>" + Escape(contact.person) + (contact.job_title.empty() ? "" : ", " + Escape(contact.job_title)) +
           ", at " + OrganisationLink(contact.org, contact.org_name) + ", since " +
           Escape(FormDateText(contact.valid_from)) + ".</p>\r\n";
   body += "<form method=\"post\" action=\"/contacts/end\" id=\"EndContact\">\r\n" + TokenField(page.session().token) +
           SubmissionField(page) + "<input type=\"hidden\" name=\"contact\" value=\"" + std::to_string(ref) +
           "\"><input type=\"hidden\" name=\"from\" value=\"" + (page.Param("from") == "member" ? "member" : "org") +
-          "\">\r\n<table>\r\n" + TextRow("end", "End date (dd-mmm-yyyy):", end, 11, true) +
+          "\">\r\n<table>\r\n" + TextRow("end", "End date (dd-mmm-yyyy):", end, 11, true, ErrorOf(errors, "end")) +
           "</table>\r\n<p><button type=\"submit\" id=\"end-contact\">End the contact link</button></p>\r\n</form>\r\n";
-  if (!errors.empty()) page.set_failed();
   page.Html("End a contact link", body, errors.empty() ? 200 : 422);
 }
 

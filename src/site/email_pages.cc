@@ -11,6 +11,7 @@
 #include "site/detail_owner.h"
 #include "site/edit_pages.h"
 #include "site/field_changes.h"
+#include "site/form_errors.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
@@ -89,6 +90,8 @@ std::string OwnerFields(const DetailOwner& owner, int32_t ref) {
 
 void ShowForm(PageRequest& page, const DetailOwner& owner, int32_t ref, const Email& shown, const std::string& version,
               const std::vector<FieldError>& errors) {
+  // The library\'s rows mark the failed fields with their messages.
+  const forms::FieldErrorScope marked(BuilderErrors(errors));
   NamedArgs args{{u"sfEmail", Variant(shown.address)},
                  {u"Main", Variant(int16_t{shown.main == u"Y" ? int16_t{-1} : int16_t{0}})},
                  {u"readOnly", Variant(int16_t{0})},
@@ -96,7 +99,7 @@ void ShowForm(PageRequest& page, const DetailOwner& owner, int32_t ref, const Em
                  {u"sfEmailTypeList", Variant(LookupList(u"EMLT", true))},
                  {u"NoMain", Variant(int16_t{0})}};
   const std::string rows = ToUtf8(ToText(CallByName(page.address(), u"BuildEmail", CallKind::kMethod, args)));
-  std::string body = ErrorSummaryHtml(errors);
+  std::string body = FailedFormSummary(page, errors);
   body += "<p>For <a href=\"" + owner.page + "\">" + Escape(owner.name) + "</a>.</p>\r\n";
   body += "<form method=\"post\" action=\"/emails/save\" id=\"EmailForm\">\r\n" + TokenField(page.session().token) +
           SubmissionField(page) + VersionField(version) + OwnerFields(owner, ref) + "<table>\r\n" + rows +
@@ -106,7 +109,6 @@ void ShowForm(PageRequest& page, const DetailOwner& owner, int32_t ref, const Em
             TokenField(page.session().token) + SubmissionField(page) + OwnerFields(owner, ref) +
             "<p><button type=\"submit\" id=\"remove\">Remove this address</button></p>\r\n</form>\r\n";
   }
-  if (!errors.empty()) page.set_failed();
   page.Html(ref == 0 ? "New e-mail address" : "Edit an e-mail address", body, errors.empty() ? 200 : 422);
 }
 

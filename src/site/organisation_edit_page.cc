@@ -10,6 +10,7 @@
 #include "site/address_form.h"
 #include "site/edit_pages.h"
 #include "site/field_changes.h"
+#include "site/form_errors.h"
 #include "site/form_rows.h"
 #include "site/html.h"
 #include "site/page.h"
@@ -73,7 +74,8 @@ int32_t HeadCountValue(const std::u16string& text) {
   return value;
 }
 
-std::string OrganisationRows(const std::shared_ptr<Object>& address, const Organisation& org) {
+std::string OrganisationRows(const std::shared_ptr<Object>& address, const Organisation& org,
+                             const std::vector<FieldError>& errors) {
   // The name (always shown, marked mandatory), the type, the status and the head count; no e-mail or
   // telephone rows: those are edited on pages of their own.
   constexpr int16_t kDetails = 2 | 2048 | 4096;
@@ -90,22 +92,23 @@ std::string OrganisationRows(const std::shared_ptr<Object>& address, const Organ
                  {u"sfOrgStsRef", Variant(org.status)},
                  {u"iHeadCount", Variant(HeadCountValue(org.head_count))}};
   std::string out = ToUtf8(ToText(CallByName(address, u"BuildCompany", CallKind::kMethod, args)));
-  out += TextRow("TradingAs", "Trading as:", org.trading_as, 200);
-  out += TextRow("LabelName", "Label name:", org.label_name, 200);
-  out += TextRow("Comments", "Comments:", org.comments, 2000);
+  out += TextRow("TradingAs", "Trading as:", org.trading_as, 200, false, ErrorOf(errors, "TradingAs"));
+  out += TextRow("LabelName", "Label name:", org.label_name, 200, false, ErrorOf(errors, "LabelName"));
+  out += TextRow("Comments", "Comments:", org.comments, 2000, false, ErrorOf(errors, "Comments"));
   return out;
 }
 
 void ShowForm(PageRequest& page, int32_t id, const Organisation& shown, const std::string& name,
               const std::string& version, const std::vector<FieldError>& errors) {
-  std::string body = ErrorSummaryHtml(errors);
+  // The library\'s rows mark the failed fields with their messages.
+  const forms::FieldErrorScope marked(BuilderErrors(errors));
+  std::string body = FailedFormSummary(page, errors);
   body += "<p>For <a href=\"/organisations/view?id=" + std::to_string(id) + "\">" + Escape(name) + "</a>.</p>\r\n";
   body += "<form method=\"post\" action=\"/organisations/edit\" id=\"OrganisationForm\">\r\n" +
           TokenField(page.session().token) + SubmissionField(page) + VersionField(version) +
           "<input type=\"hidden\" name=\"id\" value=\"" + std::to_string(id) + "\">\r\n<table>\r\n" +
-          OrganisationRows(page.address(), shown) + "</table>\r\n";
+          OrganisationRows(page.address(), shown, errors) + "</table>\r\n";
   body += "<p><button type=\"submit\" id=\"save\">Save the details</button></p>\r\n</form>\r\n";
-  if (!errors.empty()) page.set_failed();
   page.Html("Edit organisation details", body, errors.empty() ? 200 : 422);
 }
 

@@ -12,6 +12,7 @@
 #include "site/edit_pages.h"
 #include "site/field_changes.h"
 #include "site/form_dates.h"
+#include "site/form_errors.h"
 #include "site/form_rows.h"
 #include "site/html.h"
 #include "site/page.h"
@@ -116,7 +117,8 @@ std::u16string Kept(const std::u16string& typed, const std::u16string& derived_b
   return typed.empty() || typed == derived_before ? derived_after : typed;
 }
 
-std::string PersonRows(const std::shared_ptr<Object>& address, const Person& person) {
+std::string PersonRows(const std::shared_ptr<Object>& address, const Person& person,
+                       const std::vector<FieldError>& errors) {
   // Title, forenames, gender and date of birth shown; forenames mandatory (the surname always is);
   // the salutation and honours rows through the alternate masks. No e-mail or telephone rows: those
   // are edited on pages of their own.
@@ -140,8 +142,8 @@ std::string PersonRows(const std::shared_ptr<Object>& address, const Person& per
                  {u"sHonours", Variant(person.honours)},
                  {u"iAlternateViewBitwise", Variant(kAlternate)}};
   std::string out = ToUtf8(ToText(CallByName(address, u"BuildUser", CallKind::kMethod, args)));
-  out += TextRow("KnownAs", "Known as:", person.known_as, 100);
-  out += TextRow("LabelName", "Label name:", person.label_name, 150);
+  out += TextRow("KnownAs", "Known as:", person.known_as, 100, false, ErrorOf(errors, "KnownAs"));
+  out += TextRow("LabelName", "Label name:", person.label_name, 150, false, ErrorOf(errors, "LabelName"));
   out += SelectRow("Status", "Status:", LookupOptions(u"INDS", person.status, true));
   return out;
 }
@@ -158,13 +160,14 @@ std::string FullName(const Person& person) {
 
 void ShowForm(PageRequest& page, int32_t id, const Person& shown, const std::string& name, const std::string& version,
               const std::vector<FieldError>& errors) {
-  std::string body = ErrorSummaryHtml(errors);
+  // The library\'s rows mark the failed fields with their messages.
+  const forms::FieldErrorScope marked(BuilderErrors(errors));
+  std::string body = FailedFormSummary(page, errors);
   body += "<p>For <a href=\"/members/view?id=" + std::to_string(id) + "\">" + Escape(name) + "</a>.</p>\r\n";
   body += "<form method=\"post\" action=\"/members/edit\" id=\"PersonForm\">\r\n" + TokenField(page.session().token) +
           SubmissionField(page) + VersionField(version) + "<input type=\"hidden\" name=\"id\" value=\"" +
-          std::to_string(id) + "\">\r\n<table>\r\n" + PersonRows(page.address(), shown) + "</table>\r\n";
+          std::to_string(id) + "\">\r\n<table>\r\n" + PersonRows(page.address(), shown, errors) + "</table>\r\n";
   body += "<p><button type=\"submit\" id=\"save\">Save the details</button></p>\r\n</form>\r\n";
-  if (!errors.empty()) page.set_failed();
   page.Html("Edit personal details", body, errors.empty() ? 200 : 422);
 }
 

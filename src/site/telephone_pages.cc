@@ -9,6 +9,7 @@
 #include "site/detail_owner.h"
 #include "site/edit_pages.h"
 #include "site/field_changes.h"
+#include "site/form_errors.h"
 #include "site/form_rows.h"
 #include "site/html.h"
 #include "site/page.h"
@@ -128,6 +129,8 @@ void FillField(std::string& block, const std::string& id, const std::u16string& 
 
 void ShowForm(PageRequest& page, const DetailOwner& owner, int32_t ref, const Number& shown, const std::string& version,
               const std::vector<FieldError>& errors) {
+  // The library\'s rows mark the failed fields with their messages.
+  const forms::FieldErrorScope marked(BuilderErrors(errors));
   // The library's block for the number: stored values for an existing one; a new one, or one sent back
   // with its errors, starts empty and the typed values are put into its fields.
   NamedArgs args{{u"TelephoneRef", Variant(ref)},
@@ -143,14 +146,14 @@ void ShowForm(PageRequest& page, const DetailOwner& owner, int32_t ref, const Nu
     FillField(block, "Telephone", shown.number);
     FillField(block, "TelephoneExt", shown.extension);
   }
-  std::string body = ErrorSummaryHtml(errors);
+  std::string body = FailedFormSummary(page, errors);
   body += "<p>For <a href=\"" + owner.page + "\">" + Escape(owner.name) + "</a>.</p>\r\n";
   body += "<form method=\"post\" action=\"/telephones/save\" id=\"TelephoneForm\">\r\n" +
           TokenField(page.session().token) + SubmissionField(page) + VersionField(version) +
           "<input type=\"hidden\" name=\"entity\" value=\"" + ToUtf8(owner.entity) +
           "\"><input type=\"hidden\" name=\"sys\" value=\"" + std::to_string(owner.ref) +
           "\"><input type=\"hidden\" name=\"tel\" value=\"" + std::to_string(ref) + "\">\r\n" + block + "<table>\r\n" +
-          TextRow("Comments", "Comments:", shown.comments, 2000) + "</table>\r\n" +
+          TextRow("Comments", "Comments:", shown.comments, 2000, false, ErrorOf(errors, "Comments")) + "</table>\r\n" +
           "<p><button type=\"submit\" id=\"save\">Save the number</button></p>\r\n</form>\r\n";
   if (ref != 0) {
     body += "<form method=\"post\" action=\"/telephones/remove\" id=\"RemoveTelephone\">\r\n" +
@@ -160,7 +163,6 @@ void ShowForm(PageRequest& page, const DetailOwner& owner, int32_t ref, const Nu
             "\"><input type=\"hidden\" name=\"tel\" value=\"" + std::to_string(ref) +
             "\">\r\n<p><button type=\"submit\" id=\"remove\">Remove this number</button></p>\r\n</form>\r\n";
   }
-  if (!errors.empty()) page.set_failed();
   page.Html(ref == 0 ? "New telephone number" : "Edit a telephone number", body, errors.empty() ? 200 : 422);
 }
 

@@ -529,6 +529,11 @@ TEST_F(EditingTest, AContactIsFoundByNameAddedFromTodayAndEnded) {
   EXPECT_EQ(Summary(refused->body),
             (std::vector<std::string>{"start: Enter the start date as a date such as 14-Jul-2024."}));
   EXPECT_EQ(ValueOf(refused->body, "job"), "Surveyor");
+  // The site's own row is marked failed, its message beside it.
+  EXPECT_NE(refused->body.find("value=\"yesterday\" aria-required=\"true\" aria-invalid=\"true\" "
+                               "aria-describedby=\"start-error\"><span class=\"field-error\" id=\"start-error\">Enter "
+                               "the start date as a date such as 14-Jul-2024.</span>"),
+            std::string::npos);
   auto saved = Send("/organisations/contact", form,
                     {{"org", "1"}, {"ind", "6"}, {"job", "Surveyor"}, {"type", "56"}, {"start", "01-Dec-2026"}});
   ASSERT_TRUE(saved);

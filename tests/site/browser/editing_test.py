@@ -80,6 +80,10 @@ class EditingInBrowserTest(unittest.TestCase):
         self.assertTrue(self.browser.title.startswith("Error: "), self.browser.title)
         self.assertEqual(self.browser.switch_to.active_element.get_attribute("id"), "error-summary")
         self.assertEqual(self.field("Honours").get_attribute("value"), "MSc")  # what was typed is kept
+        # The library's row marks the field, its message beside it (AccessibleForms is on in the demo site).
+        self.assertEqual(self.field("Surname").get_attribute("aria-invalid"), "true")
+        self.assertEqual(self.text_of("#" + self.field("Surname").get_attribute("aria-describedby")),
+                         "Enter the surname.")
         self.assertEqual(self.rows("SELECT surname, honours FROM individual WHERE individual_ref = 2"),
                          [("Hollowell", "BSc")])
         # The summary's entry leads to its field.
