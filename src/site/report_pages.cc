@@ -198,7 +198,8 @@ struct SentBack {
 };
 
 // The input of a parameter: a choice for a Boolean, a date (or date and time) input for the date
-// types, a text input for the rest. `error` (when not empty) is shown beside it.
+// types, a text input for the rest. `error` (when not empty) is shown beside it. A value that is
+// neither True nor False, or no date in the input's form, is shown as it is (see ShownValue).
 std::string ParameterInput(const Parameter& parameter, const std::string& field, const std::u16string& value,
                            const std::string& error) {
   std::string attributes = "id=\"" + field + "\" name=\"" + field + "\"";
@@ -217,8 +218,13 @@ std::string ParameterInput(const Parameter& parameter, const std::string& field,
              (no ? " selected" : "") + ">No</option></select>";
   } else {
     std::string type;
-    if (parameter.type == rpdtDate) type = " type=\"date\"";
-    if (parameter.type == rpdtDateTime) type = " type=\"datetime-local\" step=\"1\"";
+    // A date input shows only a value in its own form (a browser sends any other back empty), so a
+    // value that is not one, stored or typed, stays in a text input to be kept or corrected.
+    Date date;
+    const bool date_input =
+        IsDateType(parameter.type) && (value.empty() || (ReadDate(value, parameter.type, date) &&
+                                                         value == FromUtf8(InputDateText(date, parameter.type))));
+    if (date_input) type = parameter.type == rpdtDate ? " type=\"date\"" : " type=\"datetime-local\" step=\"1\"";
     if (parameter.type == rpdtNumber || parameter.type == rpdtCurrency) type = " inputmode=\"decimal\"";
     input = "<input" + type + " " + attributes + " size=\"30\" value=\"" + Escape(value) + "\">";
   }

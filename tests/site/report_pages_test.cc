@@ -153,7 +153,7 @@ TEST_F(ReportPagesTest, AFailedSaveShowsWhatWasTypedBesideItsErrorsAndStoresNoth
                 "<tr><td>Town</td><td><label for=\"p1\">Town to list</label></td><td><input id=\"p1\" name=\"p1\" "
                 "size=\"30\" value=\"Fellgate &lt;b&gt;\"></td></tr>\r\n"
                 "<tr><td>Joined since</td><td><label for=\"p2\">Members who joined on or after</label></td><td><input "
-                "type=\"date\" id=\"p2\" name=\"p2\" aria-invalid=\"true\" aria-describedby=\"p2-error\" size=\"30\" "
+                "id=\"p2\" name=\"p2\" aria-invalid=\"true\" aria-describedby=\"p2-error\" size=\"30\" "
                 "value=\"soon\"> <span class=\"field-error\" id=\"p2-error\">Error: Joined since must be a date."
                 "</span></td></tr>\r\n"
                 "<tr><td>Include lapsed</td><td><label for=\"p3\">Include lapsed members?</label></td><td><select "
@@ -240,12 +240,12 @@ TEST_F(ReportPagesTest, ADateStoredInAnotherFormIsShownInTheInputsFormAndKeptWhe
   ASSERT_EQ(saved->status, 303) << saved->body;
   EXPECT_EQ(StoredValue("1"), "Fellgate");
   EXPECT_EQ(StoredValue("2"), "01/02/2016");
-  // A stored text that is no date is shown as it is, and kept while it is sent back unchanged.
+  // A stored text that is no date is shown as it is, in a text input (a date input would send it back
+  // empty), and kept while it is sent back unchanged.
   db_.Exec("UPDATE report_parameter SET parameter_value = 'start of term' WHERE report_parameter_ref = 2");
   page = Get("/reports/page?report=1&page=1");
   ASSERT_TRUE(page);
-  EXPECT_NE(page->body.find("<input type=\"date\" id=\"p2\" name=\"p2\" size=\"30\" value=\"start of term\">"),
-            std::string::npos);
+  EXPECT_NE(page->body.find("<input id=\"p2\" name=\"p2\" size=\"30\" value=\"start of term\">"), std::string::npos);
   saved = Post("/reports/save", {{"report", "1"}, {"page", "1"}, {"p1", "Kirkhallow"}, {"p2", "start of term"}});
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
