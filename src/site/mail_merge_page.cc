@@ -208,7 +208,7 @@ void Compose(PageRequest& page, const MergeForm& form, const std::vector<Recipie
   std::shared_ptr<Object> merge = NewMailMerge();
   Call(merge, u"GetMergeFields", {Variant(form.group), Variant(true), Variant(std::u16string())});
   const std::u16string options = ToText(Call(merge, u"ReturnMergeOptionsList", {}));
-  body += "<p><label for=\"MergeFields\">Fields</label> <select id=\"MergeFields\" size=\"6\">" + ToUtf8(options) +
+  body += "<p><label for=\"MergeFields\">Fields</label><br><select id=\"MergeFields\" size=\"6\">" + ToUtf8(options) +
           "</select> <button type=\"button\" id=\"insert\" onclick=\"insertField()\">Insert the field</button></p>\r\n";
   body += "<p><label for=\"text\">Text</label><br><textarea id=\"text\" name=\"text\" rows=\"8\" cols=\"70\">" +
           Escape(form.text) + "</textarea></p>\r\n";
