@@ -30,6 +30,9 @@ bool LabelModeOn() {
 }  // namespace
 
 Variant GetWebText(const std::u16string& area, const std::u16string& label_key, const std::u16string& default_text) {
+  // One text is read as one member call: outside any, its label-mode settings and its text look at
+  // the database once together instead of once each.
+  const MemberCallScope call;
   const bool label_mode = LabelModeOn();
 
   std::shared_ptr<HostDictionary> dictionary = ShowTextDictionary();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,9 +93,12 @@ TEST_F(TextCacheTest, AChangeByAnotherConnectionOrProcessIsSeenOnTheNextCall) {
       EXPECT_EQ(PageSize(), FromUtf8(std::to_string(n)));
       EXPECT_EQ(Title(), u"Title " + FromUtf8(std::to_string(n)) + u":") << "answered from the cache";
     }
-    // Outside any call each answer looks first.
+    // Outside any call each answer looks first (a text read is a call of its own).
     writer.run(Change(n + 100));
     EXPECT_EQ(PageSize(), FromUtf8(std::to_string(n + 100)));
+    EXPECT_EQ(Title(), u"Title " + FromUtf8(std::to_string(n + 100)) + u":");
+    writer.run(Change(n + 200));
+    EXPECT_EQ(Title(), u"Title " + FromUtf8(std::to_string(n + 200)) + u":");
   }
 }
 
@@ -111,10 +115,15 @@ TEST_F(TextCacheTest, TheLibrarysOwnCommitIsSeenWithinTheCall) {
 // The label mode adds a row for a label the table lacks, and must find that row the second time.
 TEST_F(TextCacheTest, TheLabelModeAddsOneRowForALabelReadTwiceInACall) {
   db().Exec("INSERT INTO web_config (global_config, setting) VALUES ('globalShowLabel', 'True')");
-  MemberCallScope call;
-  EXPECT_EQ(ToText(GetWebText(u"General", u"NewLabel", u"New:")), u"(General/NewLabel)New:");
-  EXPECT_EQ(ToText(GetWebText(u"General", u"NewLabel", u"New:")), u"(General/NewLabel)New:");
-  EXPECT_EQ(db().Count("SELECT count(*) FROM web_text WHERE web_text_label = 'NewLabel'"), 1);
+  for (const bool in_call : {true, false}) {
+    SCOPED_TRACE(in_call ? "within one call" : "outside any call");
+    const std::u16string label = in_call ? u"NewLabel" : u"OtherLabel";
+    std::optional<MemberCallScope> call;
+    if (in_call) call.emplace();
+    EXPECT_EQ(ToText(GetWebText(u"General", label, u"New:")), u"(General/" + label + u")New:");
+    EXPECT_EQ(ToText(GetWebText(u"General", label, u"New:")), u"(General/" + label + u")New:");
+    EXPECT_EQ(db().Count("SELECT count(*) FROM web_text WHERE web_text_label = '" + ToUtf8(label) + "'"), 1);
+  }
 }
 
 TEST_F(TextCacheTest, AWriteUnderTheWriteLockIsReadBeforeItIsCommitted) {
