@@ -115,7 +115,13 @@ std::vector<ServerObject> ObjectsOf(const std::vector<EmbeddedSqlFile>& scripts)
       const std::string body(Body(statement));
       std::smatch m;
       if (std::regex_search(body, m, create_operator)) {
-        objects.push_back({ServerObjectKind::kOperator, m[1], "(" + Lower(m[2]) + ", " + Lower(m[3]) + ")"});
+        // Built by appends: g++ 12 at -O3 misreads literal + temporary.
+        std::string operands(1, '(');
+        operands += Lower(m[2]);
+        operands += ", ";
+        operands += Lower(m[3]);
+        operands += ')';
+        objects.push_back({ServerObjectKind::kOperator, m[1], std::move(operands)});
         continue;
       }
       if (!std::regex_search(body, m, create)) continue;
