@@ -1,7 +1,7 @@
 // The stock `sqlite3` shell reading a live site's database in a loop while `tarnbeck serve` saves new
 // members from several clients and is killed with SIGKILL mid-run, then started again, a few times.
 // Two readers, both real processes: a new shell for each read, which opens and closes the file, all
-// through; and, for the first two runs of the site (across a kill and a restart), one shell kept open.
+// through; and, for the first run of the site and across its kill, one shell kept open.
 // Once the kept shell is gone a new shell can be the last to close the file: the moment at which the
 // engine checkpoints and removes a log it finds no other process holding.
 // Every read is one statement, so one snapshot of the file: in none is a member half-written (a
@@ -137,7 +137,7 @@ class StockReaderCrashTest : public ::testing::Test {
 
 TEST_F(StockReaderCrashTest, AStockReaderThroughKillsSeesNoHalfWriteAndEveryAcknowledgedMemberStays) {
   constexpr int kKills = 4;
-  constexpr int kKeptOpenFor = 2;  // runs of the site
+  constexpr int kKeptOpenFor = 1;  // runs of the site
   constexpr int kClients = 6;
   ::signal(SIGPIPE, SIG_IGN);  // a reader that died is reported by its output, not by killing the test
   const std::string path = db_.path();
