@@ -1,18 +1,21 @@
 #include "site/address_form.h"
 
+#include "contacts/forms/validator_text.h"
 #include "frame/general_sql.h"
 #include "frame/web_text.h"
+#include "platform/decimal.h"
 #include "site/form_errors.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
 #include "site/submission.h"
+#include "tarnbeck/catalogue.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::site {
 
-std::u16string Label(std::u16string_view key, std::u16string_view fallback) {
+std::u16string GeneralText(std::u16string_view key, std::u16string_view fallback) {
   return ToText(frame::GetWebText(u"General", std::u16string(key), std::u16string(fallback)));
 }
 
@@ -20,8 +23,11 @@ namespace {
 
 // The mandatory fields of the site's address form: address line 1, town and postcode.
 std::u16string Validator() {
-  return u"Add1," + Label(u"Address1", u"Address:") + u"|Town," + Label(u"Town", u"Town") + u"|Postcode," +
-         Label(u"PostCode", u"PostCode") + u"|";
+  forms::ValidatorText validator;
+  validator.Add(u"Add1", GeneralText(u"Address1", u"Address:"));
+  validator.Add(u"Town", GeneralText(u"Town", u"Town"));
+  validator.Add(u"Postcode", GeneralText(u"PostCode", u"PostCode"));
+  return validator.text();
 }
 
 }  // namespace
@@ -51,7 +57,7 @@ std::u16string LookupList(std::u16string_view type_code, bool current_only, int 
   std::u16string list;
   for (const Row& row : QueryRows(sql + u" ORDER BY l.lookup_ref", {type_code})) {
     if (!list.empty()) list += u',';
-    list += FromUtf8(std::to_string(row.Number(u"lookup_ref")));
+    list += Decimal(row.Number(u"lookup_ref"));
   }
   return list;
 }
@@ -63,31 +69,27 @@ std::string AddressRows(const std::shared_ptr<Object>& address, const AddressVal
   // name, which the library builds itself, travels hidden.
   constexpr int16_t kDetails = 8 | 16 | 32 | 64 | 128 | 512 | 1024 | 2048;
   constexpr int16_t kMandatory = 64 | 512;
-  std::u16string country_ref = values.country_ref > 0 ? FromUtf8(std::to_string(values.country_ref)) : u"";
-  const std::u16string types = LookupList(u"LOCT");
-  std::vector<Variant> args{Variant(kDetails),
-                            Variant(kMandatory),
-                            Variant(values.display_name),
-                            Variant(values.differentiator),
-                            Variant(values.add1),
-                            Variant(values.add2),
-                            Variant(values.add3),
-                            Variant(values.town),
-                            Variant(values.county),
-                            Variant(values.postcode),
-                            Variant(std::u16string()),
-                            Variant(country_ref),
-                            Variant(values.type > 0 ? values.type : int32_t{1}),
-                            Variant(types),
-                            Variant(values.main.empty() ? std::u16string(u"N") : values.main),
-                            Variant(true),
-                            Variant(entity),
-                            Variant(sys_ref),
-                            Variant(link_ref),
-                            Variant(std::u16string()),
-                            Variant(values.comments),
-                            Variant(std::u16string())};
-  std::string out = ToUtf8(ToText(Call(address, u"BuildAddress", args)));
+  std::u16string country_ref = values.country_ref > 0 ? Decimal(values.country_ref) : u"";
+  NamedArgs args{{u"detailsbitwise", Variant(kDetails)},
+                 {u"mandatorybitwise", Variant(kMandatory)},
+                 {u"sfDisplayName", Variant(values.display_name)},
+                 {u"sfDifferentiator", Variant(values.differentiator)},
+                 {u"sfAdd1", Variant(values.add1)},
+                 {u"sfAdd2", Variant(values.add2)},
+                 {u"sfAdd3", Variant(values.add3)},
+                 {u"sfTown", Variant(values.town)},
+                 {u"sfCounty", Variant(values.county)},
+                 {u"sfPostcode", Variant(values.postcode)},
+                 {u"sfCountryRef", Variant(country_ref)},
+                 {u"sfDefaultAddrssType", Variant(values.type > 0 ? values.type : int32_t{1})},
+                 {u"sfAddressTypeList", Variant(LookupList(u"LOCT"))},
+                 {u"sfMain", Variant(values.main.empty() ? std::u16string(u"N") : values.main)},
+                 {u"sfShowMain", Variant(true)},
+                 {u"sfEntityType", Variant(entity)},
+                 {u"sfSysRef", Variant(sys_ref)},
+                 {u"sfLocRef", Variant(link_ref)},
+                 {u"sfComments", Variant(values.comments)}};
+  std::string out = ToUtf8(ToText(CallByName(address, u"BuildAddress", CallKind::kMethod, args)));
   if (!ToBool(frame::GetWebConfig(u"globalEnablePaf", 4))) {
     // With the site's own look-up off the form has no button; the site offers its look-up anyway.
     out +=
@@ -124,35 +126,30 @@ int32_t SaveAddress(const std::shared_ptr<Object>& address, const std::u16string
                     int32_t& link_ref, const AddressValues& values, bool check_only,
                     std::vector<std::u16string>& messages) {
   PutProperty(address, u"LastError", Variant(std::u16string()));
-  std::vector<Variant> args{Variant(entity),
-                            Variant(sys_ref),
-                            Variant(link_ref),
-                            Variant(values.display_name),
-                            Variant(values.differentiator),
-                            Variant(values.add1),
-                            Variant(values.add2),
-                            Variant(values.add3),
-                            Variant(values.town),
-                            Variant(values.county),
-                            Variant(values.postcode),
-                            Variant(std::u16string()),
-                            Variant(values.country_ref),
-                            Variant(values.main),
-                            Variant(values.type),
-                            Variant(Validator()),
-                            Variant(check_only),
-                            Variant(false),
-                            Variant(int32_t{0}),
-                            Variant(int32_t{0}),
-                            Variant(int32_t{0}),
-                            Variant(int32_t{0}),
-                            Variant(values.comments),
-                            Variant(std::u16string())};
-  const int32_t result = ToInt32(Call(address, u"AmmendLocation", args));
+  // The link owners (sfLinkTo...), the invoice flag and OverrideAction keep their defaults: the site
+  // lets the site settings choose between updating and replacing.
+  NamedArgs args{{u"sfEntityType", Variant(entity)},
+                 {u"sfSysRef", Variant(sys_ref)},
+                 {u"sfEntLocRef", Variant(link_ref)},
+                 {u"sfDisplayName", Variant(values.display_name)},
+                 {u"sfDifferentiator", Variant(values.differentiator)},
+                 {u"sfAddress1", Variant(values.add1)},
+                 {u"sfAddress2", Variant(values.add2)},
+                 {u"sfAddress3", Variant(values.add3)},
+                 {u"sfTown", Variant(values.town)},
+                 {u"sfCounty", Variant(values.county)},
+                 {u"sfPostcode", Variant(values.postcode)},
+                 {u"sfCRef", Variant(values.country_ref)},
+                 {u"sfMain", Variant(values.main)},
+                 {u"sfType", Variant(values.type)},
+                 {u"sfValidator", Variant(Validator())},
+                 {u"sfCheckOnly", Variant(check_only)},
+                 {u"sfComments", Variant(values.comments)}};
+  const int32_t result = ToInt32(CallByName(address, u"AmmendLocation", CallKind::kMethod, args));
   if (result == -1) {
     messages = SplitMessages(ToText(GetProperty(address, u"LastError")));
   } else {
-    link_ref = ToInt32(args[2]);
+    link_ref = ToInt32(args[u"sfEntLocRef"]);
   }
   return result;
 }

@@ -38,8 +38,8 @@ std::string LookupOptions(const std::u16string& type_code, int32_t selected, boo
 // others (0).
 std::u16string LookupList(std::u16string_view type_code, bool current_only = false, int fax = -1);
 
-// A page text of area "General".
-std::u16string Label(std::u16string_view key, std::u16string_view fallback);
+// A page text of area "General" (`fallback` when the text set has none).
+std::u16string GeneralText(std::u16string_view key, std::u16string_view fallback);
 
 // The items of a "|"-separated message text, empty ones dropped.
 std::vector<std::u16string> SplitMessages(const std::u16string& text);

@@ -10,16 +10,16 @@ namespace tarnbeck::site {
 
 std::vector<MessageField> SiteFormFields() {
   return {
-      {"Forename", Label(u"Forename", u"Forename(s):")},
-      {"Surname", Label(u"Surname", u"Surname:")},
+      {"Forename", GeneralText(u"Forename", u"Forename(s):")},
+      {"Surname", GeneralText(u"Surname", u"Surname:")},
       {"CompanyName", ToText(frame::GetWebText(u"Update", u"CompanyNameLabel", u"Company/Organisation Name:"))},
       {"DOB", u"The date of birth"},
       {"Email", u"The e-mail address"},
       {"Telephone", u"The telephone number"},
-      {"Add1", Label(u"Address1", u"Address:")},
-      {"Town", Label(u"Town", u"Town")},
-      {"PostCode", Label(u"PostCode", u"PostCode")},
-      {"Cref", Label(u"Country", u"Country")},
+      {"Add1", GeneralText(u"Address1", u"Address:")},
+      {"Town", GeneralText(u"Town", u"Town")},
+      {"PostCode", GeneralText(u"PostCode", u"PostCode")},
+      {"Cref", GeneralText(u"Country", u"Country")},
   };
 }
 

@@ -183,8 +183,10 @@ void SaveNewMember(PageRequest& page) {
   AddressValues address = PostedAddress(page);
   address.main = u"Y";  // a new member's first address is the main one
   std::vector<std::u16string> messages;
-  if (person.forenames.empty()) messages.push_back(Label(u"Forename", u"Forename(s):") + u" is a mandatory field.");
-  if (person.surname.empty()) messages.push_back(Label(u"Surname", u"Surname:") + u" is a mandatory field.");
+  if (person.forenames.empty()) {
+    messages.push_back(GeneralText(u"Forename", u"Forename(s):") + u" is a mandatory field.");
+  }
+  if (person.surname.empty()) messages.push_back(GeneralText(u"Surname", u"Surname:") + u" is a mandatory field.");
   Date date{};
   if (!person.date_of_birth.empty() && !ParseBirthDate(person.date_of_birth, date)) {
     messages.push_back(u"The date of birth is not a date (dd-mmm-yyyy).");
