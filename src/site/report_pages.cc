@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/decimal.h"
 #include "reports/report_store.h"
 #include "reports/stored_text.h"
 #include "reports/url_signature.h"
@@ -29,8 +30,6 @@ namespace {
 
 // The user context the staff site saves its pages under.
 constexpr std::u16string_view kUserContext = u"demo";
-
-std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
 
 std::shared_ptr<Object> LoadReport(int16_t report_ref) {
   std::shared_ptr<Object> report = CreateObject(u"tarnbeck.Report");
@@ -66,8 +65,18 @@ std::string PageLink(int16_t report_ref, int16_t page_ref) {
   return "/reports/page?report=" + std::to_string(report_ref) + "&amp;page=" + std::to_string(page_ref);
 }
 
-void ReportList(PageRequest& page) {
+// The reports and their pages, each with a form for a new page. A refused new page comes back with
+// the name as typed in its report's form and the message beside it.
+struct RefusedPage {
+  int16_t report_ref = 0;
+  std::u16string name;
+  std::string message;
+};
+
+void ShowReportList(PageRequest& page, const RefusedPage& refused = {}) {
   std::string body;
+  const std::string refused_field = "name" + std::to_string(refused.report_ref);
+  if (!refused.message.empty()) body += ErrorSummaryHtml({{refused_field, refused.message}});
   for (const Row& row : QueryRows(u"SELECT report_ref FROM report ORDER BY report_ref")) {
     const int16_t ref = static_cast<int16_t>(row.Number(u"report_ref"));
     std::shared_ptr<Object> report = LoadReport(ref);
@@ -80,21 +89,40 @@ void ReportList(PageRequest& page) {
       body += "<li><a href=\"" + PageLink(ref, page_ref) + "\">" + Escape(ToText(GetProperty(instance, u"PageName"))) +
               "</a></li>\r\n";
     }
+    const std::string field = "name" + std::to_string(ref);
+    const bool failed = !refused.message.empty() && ref == refused.report_ref;
     body += "</ul>\r\n<form method=\"post\" action=\"/reports/new\">" + TokenField(page.session().token) +
-            "<input type=\"hidden\" name=\"report\" value=\"" + std::to_string(ref) +
-            "\"> <label>New page <input name=\"name\" size=\"30\"></label> <button type=\"submit\">Create</button>"
+            "<input type=\"hidden\" name=\"report\" value=\"" + std::to_string(ref) + "\"> <label for=\"" + field +
+            "\">New page</label> <input id=\"" + field + "\" name=\"name\" size=\"30\" value=\"" +
+            (failed ? Escape(refused.name) : std::string()) + "\"" +
+            (failed ? " aria-invalid=\"true\" aria-describedby=\"" + field + "-error\"" : std::string()) +
+            "> <button type=\"submit\">Create</button>" +
+            (failed ? " <span class=\"field-error\" id=\"" + field + "-error\">Error: " + Escape(refused.message) +
+                          "</span>"
+                    : std::string()) +
             "</form>\r\n";
   }
-  page.Html("Reports", body);
+  page.set_failed(!refused.message.empty());
+  page.Html("Reports", body, refused.message.empty() ? 200 : 422);
 }
+
+void ReportList(PageRequest& page) { ShowReportList(page); }
 
 void NewPage(PageRequest& page) {
   const int16_t report_ref = RefParam(page, "report");
   const std::u16string name = page.Text("name");
-  if (name.empty()) throw PageError(400, "A new page needs a name.");
-  // The page table's column holds 255 characters.
-  if (name.size() > kMaxPageName) {
-    throw PageError(400, "A page name is at most " + std::to_string(kMaxPageName) + " characters long.");
+  RefusedPage refused{report_ref, name, {}};
+  // The page table's column holds 255 characters of the name as the report classes store it.
+  if (name.empty()) {
+    refused.message = "A new page needs a name.";
+  } else if (reports::StoredForm(reports::DisplayForm(name)).size() > kMaxPageName) {
+    refused.message =
+        "A page name is at most " + std::to_string(kMaxPageName) + " characters long, each ' counting as two.";
+  }
+  if (!refused.message.empty()) {
+    LoadReport(report_ref);  // an unknown report is not found, whatever its name
+    ShowReportList(page, refused);
+    return;
   }
   std::shared_ptr<Object> report = LoadReport(report_ref);
   Call(report, u"CreateNewPageInstance",

@@ -204,8 +204,9 @@ TEST_F(FormsSafetyTest, AReportPageNameOver255CharactersIsRefused) {
   const long long before = db_.Count("SELECT count(*) FROM report_page_instance");
   auto result = Post("/reports/new", {{"report", "1"}, {"name", std::string(256, 'n')}});
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->status, 400);
-  EXPECT_EQ(Between(result->body, "<p class=\"error\">", "</p>"), "A page name is at most 255 characters long.");
+  EXPECT_EQ(result->status, 422);
+  EXPECT_EQ(Between(result->body, "<li><a href=\"#name1\">", "</a>"),
+            "A page name is at most 255 characters long, each &#39; counting as two.");
   EXPECT_EQ(db_.Count("SELECT count(*) FROM report_page_instance"), before);
   result = Post("/reports/new", {{"report", "1"}, {"name", std::string(255, 'n')}});
   ASSERT_TRUE(result);

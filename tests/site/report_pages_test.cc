@@ -272,5 +272,48 @@ TEST_F(ReportPagesTest, NewPageHoldsTheDefaults) {
   EXPECT_NE(page->body.find("name=\"p1\" size=\"30\" value=\"Ashby Carrow\""), std::string::npos);
 }
 
+TEST_F(ReportPagesTest, ARefusedNewPageComesBackWithItsNameAndCreatesNothing) {
+  const long long before = db_.Count("SELECT count(*) FROM report_page_instance");
+  std::string quoted;
+  for (int i = 0; i < 85; ++i) quoted += "a'";
+  std::string shown;
+  for (int i = 0; i < 85; ++i) shown += "a&#39;";
+  // The store keeps 255 characters of a name, each ' written twice: 85 "a'" fit, one more letter not.
+  auto result = Post("/reports/new", {{"report", "2"}, {"name", quoted + "b"}});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 422);
+  EXPECT_EQ(Between(result->body, "<title>", "</title>"), "Error: Reports - tarnbeck");
+  EXPECT_EQ(Between(result->body, "<h1>Reports</h1>\r\n", "<h2>Members by town</h2>"),
+            "<div class=\"error-summary\" role=\"alert\" tabindex=\"-1\" id=\"error-summary\"><h2>There is a "
+            "problem</h2>\r\n<ul>\r\n<li><a href=\"#name2\">A page name is at most 255 characters long, each &#39; "
+            "counting as two.</a></li>\r\n</ul></div>\r\n");
+  EXPECT_NE(result->body.find("<label for=\"name2\">New page</label> <input id=\"name2\" name=\"name\" size=\"30\" "
+                              "value=\"" +
+                              shown +
+                              "b\" aria-invalid=\"true\" aria-describedby=\"name2-error\"> <button "
+                              "type=\"submit\">Create</button> <span class=\"field-error\" id=\"name2-error\">Error: A "
+                              "page name is at most 255 characters long, each &#39; counting as two.</span></form>"),
+            std::string::npos);
+  // The other reports' forms are as they always are.
+  EXPECT_NE(result->body.find("<label for=\"name1\">New page</label> <input id=\"name1\" name=\"name\" size=\"30\" "
+                              "value=\"\"> <button type=\"submit\">Create</button></form>"),
+            std::string::npos);
+  EXPECT_EQ(db_.Count("SELECT count(*) FROM report_page_instance"), before);
+
+  result = Post("/reports/new", {{"report", "2"}, {"name", ""}});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 422);
+  EXPECT_EQ(Between(result->body, "<li><a href=\"#name2\">", "</a>"), "A new page needs a name.");
+  EXPECT_EQ(db_.Count("SELECT count(*) FROM report_page_instance"), before);
+
+  result = Post("/reports/new", {{"report", "2"}, {"name", quoted}});
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 303) << result->body;
+  std::string stored;
+  for (int i = 0; i < 85; ++i) stored += "a''";
+  EXPECT_EQ(db_.Scalar("SELECT page_name FROM report_page_instance ORDER BY report_page_instance_ref DESC LIMIT 1"),
+            stored);
+}
+
 }  // namespace
 }  // namespace tarnbeck::site
