@@ -237,6 +237,18 @@ TEST_F(PgSiteTest, ASessionAndTheFormsOfOneProcessGoOnOnTheOther) {
           "SELECT count(*), count(DISTINCT surname) FROM individual WHERE surname COLLATE \"C\" LIKE 'Alternate%'"),
       (PgRows{{"6", "6"}}));
   EXPECT_EQ(db_.Rows("SELECT count(*) FROM site_submission WHERE kind = 'member'"), (PgRows{{"6"}}));
+
+  // A request moves the session's last-seen time when it is over a minute old, not at every request.
+  db_.Exec("UPDATE site_session SET seen_at = clock_timestamp() - interval '2 minutes'");
+  EXPECT_EQ(browser.Get(b, "/members/search").status, 200);
+  EXPECT_EQ(db_.Rows("SELECT seen_at > clock_timestamp() - interval '1 minute' FROM site_session"), (PgRows{{"t"}}));
+  // Unseen for longer than the idle time (8 hours), the session is over on every process.
+  db_.Exec("UPDATE site_session SET seen_at = clock_timestamp() - interval '9 hours'");
+  for (int port : {a, b}) {
+    const Response r = browser.Get(port, "/members/search");
+    EXPECT_EQ(r.status, 303);
+    EXPECT_EQ(r.headers.count("location") ? r.headers.at("location") : "", "/login");
+  }
 }
 
 TEST_F(PgSiteTest, FailedSignInsCountForEveryProcess) {
