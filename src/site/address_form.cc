@@ -167,7 +167,7 @@ void ShowNewRecordForm(PageRequest& page, const std::string& title, const std::s
                        const std::string& form_id, const std::string& details_heading, const std::string& detail_rows,
                        const std::string& address_rows, const std::string& noun,
                        const std::vector<std::u16string>& messages, const std::string& duplicates) {
-  std::string body = FailedFormSummary(page, FieldErrorsOf(messages, SiteFormFields())) + duplicates;
+  std::string body = FailedFormSummary(page, FieldErrorsOf(messages, SiteFormFields())) + duplicates + MandatoryNote();
   body += "<form method=\"post\" action=\"" + action + "\" id=\"" + form_id + "\" name=\"" + form_id + "\">\r\n" +
           TokenField(page.session().token) + "\r\n" + SubmissionField(page) + "\r\n<h2>" + details_heading +
           "</h2>\r\n<table>\r\n" + detail_rows + "</table>\r\n<h2>Address</h2>\r\n<table>\r\n" + address_rows +

@@ -87,7 +87,7 @@ void ShowForm(PageRequest& page, const Owner& owner, int32_t sys_ref, int32_t li
   const std::vector<FieldError> errors = FieldErrorsOf(messages, SiteFormFields());
   const forms::FieldErrorScope marked(BuilderErrors(errors));
   std::string body = FailedFormSummary(page, errors);
-  body += "<p>For <a href=\"" + Escape(owner.back) + "\">" + Escape(name) + "</a>.</p>\r\n";
+  body += "<p>For <a href=\"" + Escape(owner.back) + "\">" + Escape(name) + "</a>.</p>\r\n" + MandatoryNote();
   body += "<form method=\"post\" action=\"/address/save\" id=\"AddressForm\" name=\"AddressForm\">\r\n" +
           TokenField(page.session().token) + "\r\n<table>\r\n" +
           AddressRows(page.address(), values, owner.entity, sys_ref, link_ref) + "</table>\r\n";

@@ -112,6 +112,10 @@ std::string ErrorSummaryHtml(const std::vector<FieldError>& errors) {
   return out + "</ul></div>\r\n";
 }
 
+std::string MandatoryNote() {
+  return "<p class=\"mandatory-note\" id=\"mandatory-note\">Fields marked * must be filled in.</p>\r\n";
+}
+
 std::string TokenField(std::string_view token) {
   return "<input type=\"hidden\" name=\"_token\" value=\"" + Escape(token) + "\">";
 }

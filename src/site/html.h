@@ -33,6 +33,9 @@ struct FieldError {
 // ids and messages escaped; an error with no field id is listed without a link. "" for no errors.
 std::string ErrorSummaryHtml(const std::vector<FieldError>& errors);
 
+// The line above a form that explains its mandatory marker, once for the page.
+std::string MandatoryNote();
+
 // The hidden field that carries the session's form token.
 std::string TokenField(std::string_view token);
 

@@ -12,6 +12,8 @@
 #include "site/address_form.h"
 #include "site/duplicate_search.h"
 #include "site/field_changes.h"
+#include "site/form_checks.h"
+#include "site/form_dates.h"
 #include "site/form_errors.h"
 #include "site/html.h"
 #include "site/page.h"
@@ -23,26 +25,6 @@
 
 namespace tarnbeck::site {
 namespace {
-
-// A date of birth as the form asks for it (dd-mmm-yyyy, "14-Jul-1982") or in the regional short form.
-bool ParseBirthDate(const std::u16string& text, Date& out) {
-  static constexpr std::u16string_view kMonths[] = {u"jan", u"feb", u"mar", u"apr", u"may", u"jun",
-                                                    u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
-  const size_t first = text.find(u'-');
-  const size_t second = first == std::u16string::npos ? first : text.find(u'-', first + 1);
-  if (second != std::u16string::npos && second == first + 4) {
-    std::u16string month;
-    for (char16_t c : text.substr(first + 1, 3)) month += AsciiLower(c);
-    for (size_t i = 0; i < 12; ++i) {
-      if (month == kMonths[i]) {
-        return ParseDate(
-            text.substr(0, first) + u"/" + Decimal(static_cast<int32_t>(i + 1)) + u"/" + text.substr(second + 1), out);
-      }
-    }
-    return false;
-  }
-  return ParseDate(text, out);
-}
 
 struct PersonValues {
   std::u16string title, forenames, surname, honours, gender, date_of_birth, email, std_code, number;
@@ -188,11 +170,14 @@ void SaveNewMember(PageRequest& page) {
   }
   if (person.surname.empty()) messages.push_back(GeneralText(u"Surname", u"Surname:") + u" is a mandatory field.");
   Date date{};
-  if (!person.date_of_birth.empty() && !ParseBirthDate(person.date_of_birth, date)) {
+  if (!person.date_of_birth.empty() && !ParseFormDate(person.date_of_birth, date)) {
     messages.push_back(u"The date of birth is not a date (dd-mmm-yyyy).");
   }
   if (!person.email.empty() && !frame::IsValidEmail(person.email)) {
     messages.push_back(u"The e-mail address is not a valid one.");
+  }
+  for (std::u16string& message : TelephoneMessages(u"telephone number", person.std_code, person.number, u"")) {
+    messages.push_back(std::move(message));
   }
   std::vector<std::u16string> address_messages;
   int32_t link_ref = 0;

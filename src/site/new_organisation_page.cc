@@ -10,6 +10,7 @@
 #include "platform/trim_spaces.h"
 #include "site/address_form.h"
 #include "site/field_changes.h"
+#include "site/form_checks.h"
 #include "site/form_errors.h"
 #include "site/html.h"
 #include "site/page.h"
@@ -180,6 +181,10 @@ void SaveNewOrganisation(PageRequest& page) {
   }
   if (!org.email.empty() && !frame::IsValidEmail(org.email)) {
     messages.push_back(u"The e-mail address is not a valid one.");
+  }
+  for (auto checked : {TelephoneMessages(u"telephone number", org.tel_std, org.tel_no, org.tel_ext),
+                       TelephoneMessages(u"fax number", org.fax_std, org.fax_no, org.fax_ext)}) {
+    messages.insert(messages.end(), checked.begin(), checked.end());
   }
   std::vector<std::u16string> address_messages;
   int32_t link_ref = 0;
