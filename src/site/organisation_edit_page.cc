@@ -172,7 +172,24 @@ void SaveOrganisation(PageRequest& page) {
       sql += u" WHERE organisation_ref = ";
       sql += Decimal(id);
       frame::ExecuteSql(sql, std::u16string());
-      RecordChange(ChangeAuthor(page), u"ORGANISATION", id, "details changed", changes.Before(), changes.After());
+      FieldChanges logged = changes;
+      // The member's account name was made from the label name, or the name without one
+      // (AddOrganisation): while it still is that, it follows it.
+      const std::u16string& account_before = before.label_name.empty() ? before.name : before.label_name;
+      const std::u16string& account_after = after.label_name.empty() ? after.name : after.label_name;
+      if (account_before != account_after && !account_before.empty()) {
+        std::u16string where = u" WHERE organisation_ref = ";
+        where += Decimal(id);
+        where += u" AND account_name = ";
+        where += TextOrNull(account_before);
+        if (QueryRows(u"SELECT COUNT(*) AS n FROM member" + where)[0].Number(u"n") > 0) {
+          std::u16string update = u"UPDATE member SET account_name = ";
+          update += TextOrNull(account_after);
+          frame::ExecuteSql(update + where, std::u16string());
+          logged.Add("Account name", account_before, account_after);
+        }
+      }
+      RecordChange(ChangeAuthor(page), u"ORGANISATION", id, "details changed", logged.Before(), logged.After());
       return id;
     });
   } catch (const StaleForm&) {

@@ -238,7 +238,33 @@ void SavePerson(PageRequest& page) {
       sql += u" WHERE individual_ref = ";
       sql += Decimal(id);
       frame::ExecuteSql(sql, std::u16string());
-      RecordChange(ChangeAuthor(page), u"INDIVIDUAL", id, "details changed", changes.Before(), changes.After());
+      FieldChanges logged = changes;
+      if (after.label_name != before.label_name && !before.label_name.empty()) {
+        // The member's account name and the person's contact display names were made from the label
+        // name (AddIndividual, AddContact): those that still are it follow it.
+        auto follow = [&](std::u16string_view table, std::u16string_view column, std::string_view label) {
+          std::u16string where = u" WHERE individual_ref = ";
+          where += Decimal(id);
+          where += u" AND ";
+          where += column;
+          where += u" = ";
+          where += TextOrNull(before.label_name);
+          std::u16string count = u"SELECT COUNT(*) AS n FROM ";
+          count += table;
+          if (QueryRows(count + where)[0].Number(u"n") == 0) return;
+          std::u16string update = u"UPDATE ";
+          update += table;
+          update += u" SET ";
+          update += column;
+          update += u" = ";
+          update += TextOrNull(after.label_name);
+          frame::ExecuteSql(update + where, std::u16string());
+          logged.Add(label, before.label_name, after.label_name);
+        };
+        follow(u"member", u"account_name", "Account name");
+        follow(u"contact", u"display_name", "Contact display name");
+      }
+      RecordChange(ChangeAuthor(page), u"INDIVIDUAL", id, "details changed", logged.Before(), logged.After());
       return id;
     });
   } catch (const StaleForm&) {

@@ -113,9 +113,14 @@ TEST_F(EditingTest, PersonalDetailsAreSavedWithDerivedNamesFollowingTheName) {
                     "1968-04-13 00:00:00", "M", "51"}}));
   EXPECT_EQ(Changes(), (Table{{"alice", "INDIVIDUAL", "1", "details changed",
                                "Surname: Marrable; Known as: Edwin; Salutation: Mr Marrable; Label name: Mr E "
-                               "Marrable; Date of birth: 12-Apr-1968",
+                               "Marrable; Date of birth: 12-Apr-1968; Account name: Mr E Marrable; Contact display "
+                               "name: Mr E Marrable",
                                "Surname: Marrable-Hunt; Known as: Ed; Salutation: Mr Marrable-Hunt; Label name: Mr E "
-                               "Marrable-Hunt; Date of birth: 13-Apr-1968"}}));
+                               "Marrable-Hunt; Date of birth: 13-Apr-1968; Account name: Mr E Marrable-Hunt; Contact "
+                               "display name: Mr E Marrable-Hunt"}}));
+  // The account name and the contact's display name were the label name: they follow it.
+  EXPECT_EQ(db_.Rows("SELECT account_name FROM member WHERE individual_ref = 1"), (Table{{"Mr E Marrable-Hunt"}}));
+  EXPECT_EQ(db_.Rows("SELECT display_name FROM contact WHERE individual_ref = 1"), (Table{{"Mr E Marrable-Hunt"}}));
   auto page = Get("/members/view?id=1&saved=details");
   ASSERT_TRUE(page);
   EXPECT_EQ(Between(page->body, "<p class=\"note\" id=\"notice\">", "</p>"), "The details were saved.");
@@ -152,9 +157,9 @@ TEST_F(EditingTest, QuotesAndMarkupAreStoredAsTypedAndShownEscaped) {
   ASSERT_TRUE(page);
   EXPECT_EQ(Between(page->body, "<h1>", "</h1>"), "Miss Elowen O&#39;Neil &lt;b&gt;");
   EXPECT_NE(
-      page->body.find("<td>Surname: O&#39;Neil; Salutation: ; Label name: Miss E Treveal</td><td>Surname: "
-                      "O&#39;Neil &lt;b&gt;; Salutation: Miss O&#39;Neil &lt;b&gt;; Label name: Miss E O&#39;Neil "
-                      "&lt;b&gt;</td>"),
+      page->body.find("<td>Surname: O&#39;Neil; Salutation: ; Label name: Miss E Treveal; Account name: Miss E "
+                      "Treveal</td><td>Surname: O&#39;Neil &lt;b&gt;; Salutation: Miss O&#39;Neil &lt;b&gt;; Label "
+                      "name: Miss E O&#39;Neil &lt;b&gt;; Account name: Miss E O&#39;Neil &lt;b&gt;</td>"),
       std::string::npos)
       << Between(page->body, "<table class=\"list\" id=\"changes\">", "</table>");
 }
@@ -276,9 +281,10 @@ TEST_F(EditingTest, OrganisationDetailsAreSaved) {
                     "Converted to an LLP."}}));
   EXPECT_EQ(Changes(), (Table{{"alice", "ORGANISATION", "2", "details changed",
                                "Name: Fellgate Mapping Partnership; Label name: Fellgate Mapping Partnership; Type: "
-                               "Partnership; Head count: 6; Comments: ",
+                               "Partnership; Head count: 6; Comments: ; Account name: Fellgate Mapping Partnership",
                                "Name: Fellgate Mapping LLP; Label name: Fellgate Mapping LLP; Type: Limited company; "
-                               "Head count: 7; Comments: Converted to an LLP."}}));
+                               "Head count: 7; Comments: Converted to an LLP.; Account name: Fellgate Mapping LLP"}}));
+  EXPECT_EQ(db_.Rows("SELECT account_name FROM member WHERE organisation_ref = 2"), (Table{{"Fellgate Mapping LLP"}}));
   auto page = Get("/organisations/view?id=2");
   ASSERT_TRUE(page);
   EXPECT_NE(page->body.find("<td>alice</td><td>details changed</td><td>Name: Fellgate Mapping Partnership;"),

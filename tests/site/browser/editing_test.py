@@ -101,7 +101,10 @@ class EditingInBrowserTest(unittest.TestCase):
         change = self.changes()[0]
         self.assertEqual(change[1:4], ["-", "details changed",
                                        "Surname: Hollowell; Honours: BSc; Salutation: Mrs Hollowell; Label name: Mrs T "
-                                       "Hollowell BSc; Date of birth: 02-Nov-1975"])
+                                       "Hollowell BSc; Date of birth: 02-Nov-1975; Account name: Mrs T Hollowell BSc; "
+                                       "Contact display name: Mrs T Hollowell BSc"])
+        self.assertEqual(self.rows("SELECT display_name FROM contact WHERE individual_ref = 2"),
+                         [("Mrs T Ashdown MSc",)])
 
     def test_organisation_details_edited(self):
         self.open("/organisations/view?id=3")
