@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/general_sql.h"
+#include "platform/decimal.h"
 #include "site/page.h"
 #include "site/rows.h"
 #include "site/staff_password.h"
@@ -19,8 +20,6 @@
 
 namespace tarnbeck::site {
 namespace {
-
-std::u16string Decimal(int32_t number) { return FromUtf8(std::to_string(number)); }
 
 // Removes the file when the request ends, however it ends.
 class TemporaryFile {

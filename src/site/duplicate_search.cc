@@ -32,8 +32,8 @@ DuplicateResult FindMembers(const std::vector<std::pair<std::u16string, std::u16
   for (FoundMember& member : result.members) {
     std::vector<Row> names = QueryRows(
         u"SELECT isNull(title, '') AS title, isNull(forenames, '') AS forenames, isNull(surname, '') AS surname, "
-        u"isNull(honours, '') AS honours FROM individual WHERE individual_ref = " +
-        FromUtf8(std::to_string(member.individual_ref)));
+        u"isNull(honours, '') AS honours FROM individual WHERE individual_ref = ?",
+        {member.individual_ref});
     if (names.empty()) continue;
     for (std::u16string_view column : {u"title", u"forenames", u"surname", u"honours"}) {
       std::string part = names[0].Text(column);
