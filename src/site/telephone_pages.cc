@@ -9,6 +9,7 @@
 #include "site/detail_owner.h"
 #include "site/edit_pages.h"
 #include "site/field_changes.h"
+#include "site/form_checks.h"
 #include "site/form_errors.h"
 #include "site/form_rows.h"
 #include "site/html.h"
@@ -76,30 +77,17 @@ FieldChanges Changes(const Number& before, const Number& after) {
   return changes;
 }
 
-// A telephone number's characters: digits, spaces, "+" and brackets, with at least one digit.
-bool TelephoneText(std::u16string_view text, bool digits_only) {
-  bool digit = false;
-  for (char16_t c : text) {
-    if (c >= u'0' && c <= u'9') {
-      digit = true;
-    } else if (c != u' ' && (digits_only || (c != u'+' && c != u'(' && c != u')'))) {
-      return false;
-    }
-  }
-  return digit || Trimmed(text).empty();
-}
-
 std::vector<FieldError> Check(const Number& number) {
   std::vector<FieldError> errors;
   if (Trimmed(number.number).empty()) {
     errors.push_back({"Telephone", "Enter the telephone number."});
-  } else if (!TelephoneText(number.number, false)) {
+  } else if (!IsTelephoneText(number.number)) {
     errors.push_back({"Telephone", "Enter the telephone number in digits; spaces, + and brackets may be used."});
   }
-  if (!TelephoneText(number.std_code, false)) {
+  if (!IsTelephoneText(number.std_code)) {
     errors.push_back({"TelephoneStd", "Enter the dialling code in digits; spaces, + and brackets may be used."});
   }
-  if (!TelephoneText(number.extension, true)) {
+  if (!IsTelephoneText(number.extension, true)) {
     errors.push_back({"TelephoneExt", "Enter the extension in digits."});
   }
   if (number.type <= 0) errors.push_back({"TelType", "Choose the type of number."});
