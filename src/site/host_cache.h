@@ -53,7 +53,8 @@ class HostCache {
   // Reads both tables now. Errors: those of the database.
   void Load();
   // The current dictionaries; reads the tables again first when the check interval has passed and the
-  // file changed (on a server: when the interval has passed). A failed reload keeps the dictionaries in use (and is logged).
+  // file changed (on a server: whenever the interval has passed). A failed reload keeps the
+  // dictionaries in use (and is logged).
   Dictionaries Current();
   // How many times the tables were read (tests use it).
   int loads() const;

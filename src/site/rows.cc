@@ -87,7 +87,9 @@ std::u16string SqlWithValues(std::u16string_view sql, std::initializer_list<SqlV
 
 std::vector<Row> QueryRowsOn(const std::u16string& connection_string, std::u16string_view sql,
                              std::initializer_list<SqlValue> values) {
-  if (!IsRead(sql)) throw std::invalid_argument("the site's query helper runs only reads: " + ToUtf8(sql.substr(0, 40)));
+  if (!IsRead(sql)) {
+    throw std::invalid_argument("the site's query helper runs only reads: " + ToUtf8(sql.substr(0, 40)));
+  }
   const std::u16string statement = SqlWithValues(sql, values);
   data::Connection connection;
   connection.Open(connection_string);

@@ -59,9 +59,8 @@ int32_t StaffAccountCount() {
 
 std::optional<StaffPassword> StaffAccount(std::string_view name, std::string* stored) {
   if (!ValidStaffName(name)) return std::nullopt;
-  std::vector<Row> rows =
-      SiteTableRows(u"SELECT user_name, password_hash FROM site_staff WHERE user_name = ?", u"site_staff",
-                    {FromUtf8(name)});
+  std::vector<Row> rows = SiteTableRows(u"SELECT user_name, password_hash FROM site_staff WHERE user_name = ?",
+                                        u"site_staff", {FromUtf8(name)});
   if (rows.empty()) return std::nullopt;
   if (stored) *stored = rows[0].Text(u"user_name");
   return StaffPassword::Parse(rows[0].Text(u"password_hash"));
@@ -69,8 +68,7 @@ std::optional<StaffPassword> StaffAccount(std::string_view name, std::string* st
 
 bool StaffAccountExists(std::string_view name) {
   return ValidStaffName(name) &&
-         !SiteTableRows(u"SELECT 1 AS x FROM site_staff WHERE user_name = ?", u"site_staff", {FromUtf8(name)})
-              .empty();
+         !SiteTableRows(u"SELECT 1 AS x FROM site_staff WHERE user_name = ?", u"site_staff", {FromUtf8(name)}).empty();
 }
 
 void AddStaffAccount(std::string_view name, const std::string& hash_line) {

@@ -24,7 +24,8 @@ TEST(SqlWithValuesTest, EachPlaceOutsideQuotesTakesTheNextValue) {
   const std::vector<Case> cases = {
       {u"SELECT a FROM t WHERE b = ? AND c = ?", u"SELECT a FROM t WHERE b = 'O''Hara' AND c = 42"},
       // A place inside a quoted text, a bracketed name or a quoted name is the statement's own.
-      {u"SELECT '?' AS [?], \"?\" FROM t WHERE b = ? AND c = ?", u"SELECT '?' AS [?], \"?\" FROM t WHERE b = 'O''Hara' AND c = 42"},
+      {u"SELECT '?' AS [?], \"?\" FROM t WHERE b = ? AND c = ?",
+       u"SELECT '?' AS [?], \"?\" FROM t WHERE b = 'O''Hara' AND c = 42"},
       // A doubled quote inside a text keeps the scan inside it.
       {u"SELECT a FROM t WHERE b = 'it''s ?' AND c = ? AND d = ?",
        u"SELECT a FROM t WHERE b = 'it''s ?' AND c = 'O''Hara' AND d = 42"},
@@ -57,8 +58,8 @@ class QueryRowsTest : public ::testing::Test {
 };
 
 TEST_F(QueryRowsTest, AValueComesBackAsItWasGiven) {
-  const std::vector<std::u16string> values = {u"O'Hara", u"'; DELETE FROM individual; --", u"?", u"[x]", u"\"",
-                                              u"Zoë Ñandú", u""};
+  const std::vector<std::u16string> values = {
+      u"O'Hara", u"'; DELETE FROM individual; --", u"?", u"[x]", u"\"", u"Zoë Ñandú", u""};
   const long long people = db_.Count("SELECT count(*) FROM individual");
   for (const std::u16string& value : values) {
     SCOPED_TRACE(ToUtf8(value));
@@ -68,9 +69,8 @@ TEST_F(QueryRowsTest, AValueComesBackAsItWasGiven) {
     EXPECT_EQ(rows[0].Number(u"n"), 7);
   }
   EXPECT_EQ(db_.Count("SELECT count(*) FROM individual"), people);
-  std::vector<Row> found =
-      QueryRowsOn(connection_string_, u"SELECT forenames FROM individual WHERE surname = ? ORDER BY individual_ref",
-                  {u"Marrable"});
+  std::vector<Row> found = QueryRowsOn(
+      connection_string_, u"SELECT forenames FROM individual WHERE surname = ? ORDER BY individual_ref", {u"Marrable"});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].Text(u"forenames"), "Edwin James");
 }

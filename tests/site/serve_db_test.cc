@@ -47,7 +47,8 @@ TEST(DatabaseConnectionStringTest, APathBecomesTheEmbeddedStringAConnectionStrin
   const std::vector<std::pair<std::string, std::u16string>> cases = {
       {"/tmp/a.db", u"Provider=SQLite;Data Source=/tmp/a.db"},
       {"/tmp/a;b.db", u"Provider=SQLite;Data Source=\"/tmp/a;b.db\""},
-      {"Provider=SQLite;Data Source=/tmp/a.db;Busy Timeout=200", u"Provider=SQLite;Data Source=/tmp/a.db;Busy Timeout=200"},
+      {"Provider=SQLite;Data Source=/tmp/a.db;Busy Timeout=200",
+       u"Provider=SQLite;Data Source=/tmp/a.db;Busy Timeout=200"},
       {"Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=members;Uid=site;Pwd=x",
        u"Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=members;Uid=site;Pwd=x"},
       {"DSN=members", u"DSN=members"},
@@ -83,8 +84,8 @@ TEST_F(ServeDbTest, APathAndAConnectionStringBothServeTheDatabase) {
     SCOPED_TRACE(value);
     testing::ServeProcess server(value, logs_.File("serve.log"));
     ASSERT_GT(server.port(), 0) << server.first_line();
-    EXPECT_EQ(server.first_line(), "tarnbeck serve: http://127.0.0.1:" + std::to_string(server.port()) + "/ (" +
-                                       value + ")\n");
+    EXPECT_EQ(server.first_line(),
+              "tarnbeck serve: http://127.0.0.1:" + std::to_string(server.port()) + "/ (" + value + ")\n");
     httplib::Client client("127.0.0.1", server.port());
     client.set_read_timeout(30);
     auto health = client.Get("/healthz");
@@ -167,8 +168,9 @@ TEST_F(ServeDbTest, AnEngineThatCannotBeReachedFailsAtStartWithItsOwnMessage) {
   // One line, with the driver manager's own words and the platform's error number.
   EXPECT_EQ(err.rfind("tarnbeck serve: ", 0), 0u) << err;
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-  EXPECT_NE(err.find("[unixODBC][Driver Manager]Can't open lib 'No Such Driver Here' : file not found (SQLSTATE 01000)"),
-            std::string::npos)
+  EXPECT_NE(
+      err.find("[unixODBC][Driver Manager]Can't open lib 'No Such Driver Here' : file not found (SQLSTATE 01000)"),
+      std::string::npos)
       << err;
   EXPECT_NE(err.find("-2147467259"), std::string::npos) << err;
   EXPECT_EQ(err.find("hunter2"), std::string::npos) << err;
