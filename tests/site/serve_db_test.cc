@@ -179,11 +179,19 @@ TEST_F(ServeDbTest, AnEngineThatCannotBeReachedFailsAtStartWithItsOwnMessage) {
 // With no file to look at (an engine on a server), the texts are read again at every check interval,
 // so a change made by another process is seen without one.
 TEST_F(ServeDbTest, HostCacheWithoutAFileReadsAgainAtEachInterval) {
+  const std::string stored =
+      db_.Rows(
+             "SELECT web_text FROM web_text WHERE web_text_area = 'General' AND web_text_label = 'Town' AND "
+             "text_id = 1")
+          .at(0)
+          .at(0);
   HostCache cache(SqliteConnectionString(db_.path()), std::nullopt, std::chrono::milliseconds(0));
   cache.Load();
-  EXPECT_EQ(ToTextNullAsEmpty(cache.Current().text->Item(u"GeneralTown1")), u"Town");
+  EXPECT_EQ(ToUtf8(ToTextNullAsEmpty(cache.Current().text->Item(u"GeneralTown1"))), stored);
   EXPECT_EQ(cache.loads(), 2);
-  db_.Exec("UPDATE web_text SET web_text = 'Town or village' WHERE web_text_label = 'Town' AND text_id = 1");
+  db_.Exec(
+      "UPDATE web_text SET web_text = 'Town or village' WHERE web_text_area = 'General' AND web_text_label = 'Town' "
+      "AND text_id = 1");
   EXPECT_EQ(ToTextNullAsEmpty(cache.Current().text->Item(u"GeneralTown1")), u"Town or village");
   EXPECT_EQ(cache.loads(), 3);
 }
