@@ -68,7 +68,10 @@ void FindPerson(PageRequest& page) {
         u"AS name, (SELECT COUNT(*) FROM contact c WHERE c.individual_ref = i.individual_ref AND c.organisation_ref "
         u"= " +
         Decimal(org) +
-        u" AND (c.valid_to IS NULL OR c.valid_to > getdate())) AS current_contact FROM individual i WHERE i.surname "
+        u" AND (c.valid_to IS NULL OR c.valid_to > getdate())) AS current_contact, (SELECT MAX(l.town) FROM "
+        u"individual_loc k JOIN location l ON l.location_ref = k.location_ref WHERE k.individual_ref = "
+        u"i.individual_ref AND k.main_location = 'Y' AND (k.valid_to IS NULL OR k.valid_to > getdate())) AS town "
+        u"FROM individual i WHERE i.surname "
         u"LIKE " +
         PrefixPattern(query) + u" ORDER BY i.surname, i.forenames, i.individual_ref");
     if (rows.empty()) {
@@ -78,11 +81,13 @@ void FindPerson(PageRequest& page) {
       int shown = 0;
       for (const Row& row : rows) {
         if (++shown > kFound) break;
+        // The town of the person's main address tells apart people of the same name.
         const std::string name = Escape(row.Text(u"name"));
-        body += row.Number(u"current_contact") > 0
-                    ? "<li>" + name + " (already a contact)</li>\r\n"
-                    : "<li><a href=\"/contacts/new?org=" + std::to_string(org) +
-                          "&amp;ind=" + std::to_string(row.Number(u"individual_ref")) + "\">" + name + "</a></li>\r\n";
+        const std::string town = row.Text(u"town").empty() ? "" : ", " + Escape(row.Text(u"town"));
+        body += row.Number(u"current_contact") > 0 ? "<li>" + name + town + " (already a contact)</li>\r\n"
+                                                   : "<li><a href=\"/contacts/new?org=" + std::to_string(org) +
+                                                         "&amp;ind=" + std::to_string(row.Number(u"individual_ref")) +
+                                                         "\">" + name + "</a>" + town + "</li>\r\n";
       }
       body += "</ul>\r\n";
       if (rows.size() > kFound) {

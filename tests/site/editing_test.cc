@@ -516,11 +516,11 @@ TEST_F(EditingTest, AContactIsFoundByNameAddedFromTodayAndEnded) {
   ASSERT_TRUE(found);
   ASSERT_EQ(found->status, 200);
   EXPECT_EQ(Between(found->body, "<ul id=\"found\">\r\n", "</ul>"),
-            "<li><a href=\"/contacts/new?org=1&amp;ind=6\">Miss Elowen Treveal</a></li>\r\n");
+            "<li><a href=\"/contacts/new?org=1&amp;ind=6\">Miss Elowen Treveal</a>, Fellgate</li>\r\n");
   found = Get("/contacts/find?org=1&q=Marr");  // Mr Marrable is a contact of organisation 1 already
   ASSERT_TRUE(found);
   EXPECT_EQ(Between(found->body, "<ul id=\"found\">\r\n", "</ul>"),
-            "<li>Mr Edwin James Marrable (already a contact)</li>\r\n");
+            "<li>Mr Edwin James Marrable, Ashby Carrow (already a contact)</li>\r\n");
   found = Get("/contacts/find?org=1&q=%25");  // a wildcard typed is a character like any other
   ASSERT_TRUE(found);
   EXPECT_NE(found->body.find("<p id=\"found\">No member's surname begins with %.</p>"), std::string::npos);
