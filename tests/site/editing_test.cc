@@ -3,8 +3,10 @@
 // change-log line, each refusal leaving the database as it was and the form showing what was typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "site/site_fixture.h"
@@ -245,6 +247,45 @@ TEST_F(EditingTest, AFormOpenedBeforeAnotherChangeDoesNotOverwriteIt) {
   EXPECT_EQ(db_.Rows("SELECT surname, honours FROM individual WHERE individual_ref = 2"), (Table{{"Holl", "BSc"}}));
   ASSERT_EQ(Changes().size(), 1u);
   EXPECT_EQ(Changes()[0][4].substr(0, 29), "Surname: Hollowell; Honours: ");
+}
+
+TEST_F(EditingTest, OfTwoSavesOfOneVersionAtOnceOneIsStoredAndTheOtherSentBack) {
+  // Two members of staff opened the same record; their saves arrive together.
+  Form first = Open("/members/edit?id=5");
+  Form second = Open("/members/edit?id=5");
+  ASSERT_EQ(first.version, second.version);
+  const std::string token = Token();
+  auto post = [&](const Form& form, const std::string& surname, int& status) {
+    httplib::Params fields{{"id", "5"},
+                           {"Title", "Mr"},
+                           {"Forename", "Oswin"},
+                           {"Surname", surname},
+                           {"KnownAs", "Oswin"},
+                           {"Salutation", "Mr Bracklow"},
+                           {"LabelName", "Mr O Bracklow"},
+                           {"DOB", "18-Feb-2001"},
+                           {"Gender", "M"},
+                           {"Status", "53"},
+                           {"_token", token},
+                           {"_submission", form.submission},
+                           {"_version", form.version}};
+    auto client = Client();
+    auto result = client.Post("/members/edit", httplib::Headers{{"Cookie", cookie_}}, fields);
+    status = result ? result->status : -1;
+  };
+  int one = 0;
+  int two = 0;
+  std::thread a([&] { post(first, "Bracklow-Penn", one); });
+  std::thread b([&] { post(second, "Penn", two); });
+  a.join();
+  b.join();
+  EXPECT_EQ(std::min(one, two), 303);
+  EXPECT_EQ(std::max(one, two), 409);
+  const std::string stored = db_.Rows("SELECT surname FROM individual WHERE individual_ref = 5")[0][0];
+  EXPECT_EQ(stored, one == 303 ? "Bracklow-Penn" : "Penn");
+  const Table changes = Changes();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0][5].substr(0, 9 + stored.size()), "Surname: " + stored);
 }
 
 TEST_F(EditingTest, OrganisationDetailsAreSaved) {
