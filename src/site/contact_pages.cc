@@ -1,7 +1,7 @@
-// Contacts, the people linked to an organisation: a person found by name (no reference to type) and
-// added with AddContact, the start date filled with today's; a contact link ended with its date,
-// kept as history. Each post is one transaction with its one-time submission id and change-log lines
-// on both the organisation and the person.
+// Contacts, the people linked to an organisation: a person found by name (no reference to type), or
+// from the person's page the organisation, and added with AddContact, the start date filled with today's; a contact
+// link ended with its date, kept as history. Each post is one transaction with its one-time submission id and
+// change-log lines on both the organisation and the person.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -97,6 +97,54 @@ void FindPerson(PageRequest& page) {
     }
   }
   page.Html("Add a contact", body);
+}
+
+// The other way round: the organisation to make a person a contact of, found by name or trading
+// name prefix.
+void FindOrganisation(PageRequest& page) {
+  const int32_t individual = page.Number("ind");
+  const std::string person = PersonName(individual, 404);
+  std::u16string query = page.Text("q");
+  while (!query.empty() && query.back() == u' ') query.pop_back();
+  while (!query.empty() && query.front() == u' ') query.erase(0, 1);
+  std::string body = "<p>Making <a href=\"/members/view?id=" + std::to_string(individual) + "\">" + Escape(person) +
+                     "</a> a contact of an organisation.</p>\r\n";
+  body +=
+      "<form method=\"get\" action=\"/contacts/find-organisation\" id=\"FindOrganisation\" role=\"search\"><input "
+      "type=\"hidden\" name=\"ind\" value=\"" +
+      std::to_string(individual) +
+      "\"><p><label for=\"q\">Organisation name, or its first letters</label> <input id=\"q\" name=\"q\" value=\"" +
+      Escape(query) + "\" autofocus> <button type=\"submit\" id=\"find\">Find</button></p></form>\r\n";
+  if (!query.empty()) {
+    const std::u16string pattern = PrefixPattern(query);
+    std::vector<Row> rows = QueryRows(
+        u"SELECT o.organisation_ref, o.company_name, (SELECT COUNT(*) FROM contact c WHERE c.organisation_ref = "
+        u"o.organisation_ref AND c.individual_ref = " +
+        Decimal(individual) +
+        u" AND (c.valid_to IS NULL OR c.valid_to > getdate())) AS current_contact FROM organisation o WHERE "
+        u"o.company_name LIKE " +
+        pattern + u" OR o.trading_as LIKE " + pattern + u" ORDER BY o.company_name, o.organisation_ref");
+    if (rows.empty()) {
+      body += "<p id=\"found\">No organisation's name begins with " + Escape(query) + ".</p>\r\n";
+    } else {
+      body += "<ul id=\"found\">\r\n";
+      int shown = 0;
+      for (const Row& row : rows) {
+        if (++shown > kFound) break;
+        const std::string name = Escape(row.Text(u"company_name"));
+        body += row.Number(u"current_contact") > 0
+                    ? "<li>" + name + " (a contact already)</li>\r\n"
+                    : "<li><a href=\"/contacts/new?org=" + std::to_string(row.Number(u"organisation_ref")) +
+                          "&amp;ind=" + std::to_string(individual) + "\">" + name + "</a></li>\r\n";
+      }
+      body += "</ul>\r\n";
+      if (rows.size() > kFound) {
+        body += "<p>" + std::to_string(rows.size()) + " organisations match; the first " + std::to_string(kFound) +
+                " are shown. Type more of the name.</p>\r\n";
+      }
+    }
+  }
+  page.Html("Add to an organisation", body);
 }
 
 struct ContactValues {
@@ -266,6 +314,7 @@ void EndContact(PageRequest& page) {
 
 void AddContactPages(Routes& routes) {
   routes.Get("/contacts/find", FindPerson);
+  routes.Get("/contacts/find-organisation", FindOrganisation);
   routes.Get("/contacts/new", NewContact);
   routes.Post("/organisations/contact", AddContact);
   routes.Get("/contacts/end", EndContactForm);

@@ -141,8 +141,8 @@ std::string TelephoneTable(PageRequest& page, const OwnerTables& owner, int32_t 
                                   "Make main");
     }
     out += "<tr data-telephone=\"" + ref + "\">" + Cell(row.Text(u"type_desc")) + Cell(number) +
-           Cell(row.Text(u"extension")) + Cell(YesNo(row.Text(u"main_number"))) + Cell(row.Text(u"comments")) +
-           "<td>" + actions + "</td></tr>\r\n";
+           Cell(row.Text(u"extension")) + Cell(YesNo(row.Text(u"main_number"))) + Cell(row.Text(u"comments")) + "<td>" +
+           actions + "</td></tr>\r\n";
   }
   return out + "</table>\r\n" + add;
 }
@@ -243,7 +243,8 @@ void MemberPage(PageRequest& page) {
   body += Definition("Status", person.Text(u"status_desc"));
   body += Definition("Previous surname", person.Text(u"previous_surname"));
   body += Definition("Comments", person.Text(u"comments"));
-  body += "</dl>\r\n<p><a href=\"/members/edit?id=" + std::to_string(id) + "\" id=\"edit-details\">Edit the details</a></p>\r\n";
+  body += "</dl>\r\n<p><a href=\"/members/edit?id=" + std::to_string(id) +
+          "\" id=\"edit-details\">Edit the details</a></p>\r\n";
   body += AddressTable(page, kIndividual, id);
   body += TelephoneTable(page, kIndividual, id);
   body += EmailTable(page, kIndividual, id);
@@ -269,6 +270,13 @@ void MemberPage(PageRequest& page) {
     }
     body += "</table>\r\n";
   }
+  // An organisation is found by name, never by a reference typed in.
+  body +=
+      "<form method=\"get\" action=\"/contacts/find-organisation\" id=\"FindOrganisation\" role=\"search\">"
+      "<input type=\"hidden\" name=\"ind\" value=\"" +
+      std::to_string(id) +
+      "\"><p><label for=\"q\">Add to an organisation: its name</label> <input id=\"q\" name=\"q\"> <button "
+      "type=\"submit\" id=\"find-organisation\">Find</button></p></form>\r\n";
   std::vector<Row> accounts = QueryRows(
       u"SELECT m.member_ref, m.account_name, l.display_name AS invoice_name FROM member m LEFT JOIN location l ON "
       u"l.location_ref = m.invoice_location WHERE m.individual_ref = " +
@@ -322,7 +330,8 @@ void OrganisationPage(PageRequest& page) {
   body += Definition("Status", org.Text(u"status_desc"));
   body += Definition("Head count", org[u"head_count"].IsNull() ? "" : org.Text(u"head_count"));
   body += Definition("Comments", org.Text(u"comments"));
-  body += "</dl>\r\n<p><a href=\"/organisations/edit?id=" + std::to_string(id) + "\" id=\"edit-details\">Edit the details</a></p>\r\n";
+  body += "</dl>\r\n<p><a href=\"/organisations/edit?id=" + std::to_string(id) +
+          "\" id=\"edit-details\">Edit the details</a></p>\r\n";
   body += AddressTable(page, kOrganisation, id);
   body += TelephoneTable(page, kOrganisation, id);
   body += EmailTable(page, kOrganisation, id);
@@ -355,11 +364,12 @@ void OrganisationPage(PageRequest& page) {
     body += "</table>\r\n";
   }
   // A person is found by name, never by a reference typed in.
-  body += "<h3>Add a contact</h3>\r\n<form method=\"get\" action=\"/contacts/find\" id=\"FindContact\" "
-          "role=\"search\"><input type=\"hidden\" name=\"org\" value=\"" +
-          std::to_string(id) +
-          "\"><p><label for=\"q\">Surname of the person to add</label> <input id=\"q\" name=\"q\"> <button "
-          "type=\"submit\" id=\"find-contact\">Find</button></p></form>\r\n";
+  body +=
+      "<h3>Add a contact</h3>\r\n<form method=\"get\" action=\"/contacts/find\" id=\"FindContact\" "
+      "role=\"search\"><input type=\"hidden\" name=\"org\" value=\"" +
+      std::to_string(id) +
+      "\"><p><label for=\"q\">Surname of the person to add</label> <input id=\"q\" name=\"q\"> <button "
+      "type=\"submit\" id=\"find-contact\">Find</button></p></form>\r\n";
   body += ChangeTable(u"ORGANISATION", id);
   page.Html(org.Text(u"company_name"), body);
 }

@@ -566,6 +566,17 @@ TEST_F(EditingTest, AContactIsFoundByNameAddedFromTodayAndEnded) {
   ASSERT_TRUE(found);
   EXPECT_NE(found->body.find("<p id=\"found\">No member's surname begins with %.</p>"), std::string::npos);
 
+  // From the person's page, the organisation is found by its name or trading name.
+  found = Get("/contacts/find-organisation?ind=1&q=fell");
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->status, 200);
+  EXPECT_EQ(Between(found->body, "<ul id=\"found\">\r\n", "</ul>"),
+            "<li><a href=\"/contacts/new?org=2&amp;ind=1\">Fellgate Mapping Partnership</a></li>\r\n");
+  found = Get("/contacts/find-organisation?ind=1&q=brackenridge%20s");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(Between(found->body, "<ul id=\"found\">\r\n", "</ul>"),
+            "<li>Brackenridge Surveys Ltd (a contact already)</li>\r\n");
+
   Form form = Open("/contacts/new?org=1&ind=6");
   const std::string today = ValueOf(form.body, "start");
   EXPECT_TRUE(std::regex_match(today, std::regex("[0-9]{2}-[A-Z][a-z]{2}-20[0-9]{2}"))) << today;
