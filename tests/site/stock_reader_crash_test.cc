@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,9 +121,7 @@ struct Reads {
         continue;
       }
       ++rows;
-      for (long long count : counts) {
-        if (count != counts[0]) failures.push_back("half-written: " + line);
-      }
+      if (std::count(counts.begin(), counts.end(), counts[0]) != 6) failures.push_back("half-written: " + line);
       if (counts[0] < last) failures.push_back("went back from " + std::to_string(last) + ": " + line);
       last = std::max(last, counts[0]);
     }
@@ -159,19 +159,18 @@ TEST_F(StockReaderCrashTest, AStockReaderThroughKillsSeesNoHalfWriteAndEveryAckn
                              "), (SELECT count(*) FROM email WHERE individual_ref > " + person +
                              "), (SELECT count(*) FROM member WHERE individual_ref > " + person + ");";
 
-  std::atomic<bool> reading{true};
+  // The readers stop and are joined however the test ends (jthread).
   std::vector<std::string> fresh_lines;  // written by the fresh-shell thread only, read after its join
-  std::thread fresh([&] {
-    while (reading) {
+  std::jthread fresh([&](std::stop_token stop) {
+    while (!stop.stop_requested()) {
       const std::vector<std::string> lines = Lines(RunCommand("sqlite3 '" + path + "' '" + counts + "'").second);
       fresh_lines.insert(fresh_lines.end(), lines.begin(), lines.end());
     }
   });
   const std::string open_log = path + ".open-shell.log";
   OpenShell open(path, open_log);
-  std::atomic<bool> keeping{true};
-  std::thread kept([&] {
-    while (keeping && open.Send(counts)) std::this_thread::sleep_for(3ms);
+  std::jthread kept([&](std::stop_token stop) {
+    while (!stop.stop_requested() && open.Send(counts)) std::this_thread::sleep_for(3ms);
   });
 
   std::mt19937 random(20261231);
@@ -200,12 +199,12 @@ TEST_F(StockReaderCrashTest, AStockReaderThroughKillsSeesNoHalfWriteAndEveryAckn
     for (std::thread& client : clients) client.join();
     std::this_thread::sleep_for(100ms);  // the readers alone on the file for a moment
     if (kill + 1 == kKeptOpenFor) {
-      keeping = false;
+      kept.request_stop();
       kept.join();
       EXPECT_TRUE(open.Finish());
     }
   }
-  reading = false;
+  fresh.request_stop();
   fresh.join();
 
   std::ifstream log(open_log);
