@@ -106,7 +106,7 @@ void ShowForm(PageRequest& page, const DetailOwner& owner, int32_t ref, const Em
           "</table>\r\n<p><button type=\"submit\" id=\"save\">Save the address</button></p>\r\n</form>\r\n";
   if (ref != 0) {
     body += "<form method=\"post\" action=\"/emails/remove\" id=\"RemoveEmail\">\r\n" +
-            TokenField(page.session().token) + SubmissionField(page) + OwnerFields(owner, ref) +
+            TokenField(page.session().token) + FreshSubmissionField() + OwnerFields(owner, ref) +
             "<p><button type=\"submit\" id=\"remove\">Remove this address</button></p>\r\n</form>\r\n";
   }
   page.Html(ref == 0 ? "New e-mail address" : "Edit an e-mail address", body, errors.empty() ? 200 : 422);
@@ -236,8 +236,8 @@ void RemoveEmail(PageRequest& page) {
   const DetailOwner owner = PostedOwner(page);
   const int32_t ref = page.Number("email");
   const std::string submission = PostedSubmission(page);
-  if (SpentSubmission(submission, u"email") == 0) StoredEmail(owner, ref);
-  SaveOnce(submission, u"email", [&] {
+  if (SpentSubmission(submission, u"email-remove") == 0) StoredEmail(owner, ref);
+  SaveOnce(submission, u"email-remove", [&] {
     const Email before = StoredEmail(owner, ref);
     // Its validity ends now: the row stays as the owner's history.
     frame::ExecuteSql(u"UPDATE email SET valid_to = getdate(), main_email = 'N' WHERE email_ref = " + Decimal(ref),

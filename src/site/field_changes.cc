@@ -2,6 +2,7 @@
 
 #include "platform/md5.h"
 #include "site/html.h"
+#include "site/staff_password.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::site {
@@ -43,6 +44,10 @@ std::string FieldChanges::Version() const {
 
 std::string VersionField(const std::string& version) {
   return "<input type=\"hidden\" name=\"_version\" value=\"" + Escape(version) + "\">";
+}
+
+std::string FreshSubmissionField() {
+  return "<input type=\"hidden\" name=\"_submission\" value=\"" + RandomHex(16) + "\">";
 }
 
 std::string PostedVersion(const PageRequest& page) { return page.Param("_version"); }

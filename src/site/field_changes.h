@@ -35,6 +35,9 @@ class FieldChanges {
 
 // The hidden field that carries the version a form was opened on.
 std::string VersionField(const std::string& version);
+// A one-time submission id field with a new id, for a second form on a page (a removal beside a
+// save): a form sent back with its errors keeps the save's posted id, which the other must not share.
+std::string FreshSubmissionField();
 // The posted version ("" when none).
 std::string PostedVersion(const PageRequest& page);
 

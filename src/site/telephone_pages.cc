@@ -145,7 +145,7 @@ void ShowForm(PageRequest& page, const DetailOwner& owner, int32_t ref, const Nu
           "<p><button type=\"submit\" id=\"save\">Save the number</button></p>\r\n</form>\r\n";
   if (ref != 0) {
     body += "<form method=\"post\" action=\"/telephones/remove\" id=\"RemoveTelephone\">\r\n" +
-            TokenField(page.session().token) + SubmissionField(page) +
+            TokenField(page.session().token) + FreshSubmissionField() +
             "<input type=\"hidden\" name=\"entity\" value=\"" + ToUtf8(owner.entity) +
             "\"><input type=\"hidden\" name=\"sys\" value=\"" + std::to_string(owner.ref) +
             "\"><input type=\"hidden\" name=\"tel\" value=\"" + std::to_string(ref) +
@@ -280,8 +280,8 @@ void RemoveNumber(PageRequest& page) {
   const DetailOwner owner = PostedOwner(page);
   const int32_t ref = page.Number("tel");
   const std::string submission = PostedSubmission(page);
-  if (SpentSubmission(submission, u"telephone") == 0) StoredNumber(owner, ref);
-  SaveOnce(submission, u"telephone", [&] {
+  if (SpentSubmission(submission, u"telephone-remove") == 0) StoredNumber(owner, ref);
+  SaveOnce(submission, u"telephone-remove", [&] {
     const Number before = StoredNumber(owner, ref);
     // Its validity ends now: the row stays as the owner's history.
     Update(page, owner, ref, -1, u"Blank", u"Blank", u"Blank", u"N", u"getdate()", u"Blank");

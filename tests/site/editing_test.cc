@@ -390,6 +390,18 @@ TEST_F(EditingTest, TelephonesAreAddedChangedMadeMainAndRemoved) {
   // loses its mark, the fax keeps its own.
   form = Open("/telephones/edit?entity=INDIVIDUAL&sys=1&tel=14");
   EXPECT_EQ(ValueOf(form.body, "Telephone"), "900 199");
+  // Sent back with an error, the form keeps its id; the removal beside it has one of its own.
+  auto sent_back =
+      Send("/telephones/save", form,
+           {{"entity", "INDIVIDUAL"}, {"sys", "1"}, {"tel", "14"}, {"Telephone", "abc"}, {"TelType", "12"}});
+  ASSERT_TRUE(sent_back);
+  ASSERT_EQ(sent_back->status, 422);
+  const std::string save_id = Between(sent_back->body, "name=\"_submission\" value=\"", "\"");
+  const std::string remove_id =
+      Between(Between(sent_back->body, "id=\"RemoveTelephone\">", "</form>"), "name=\"_submission\" value=\"", "\"");
+  EXPECT_EQ(save_id, form.submission);
+  EXPECT_EQ(remove_id.size(), 32u);
+  EXPECT_NE(remove_id, save_id);
   saved = Send("/telephones/save", form,
                {{"entity", "INDIVIDUAL"},
                 {"sys", "1"},
