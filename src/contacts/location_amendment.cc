@@ -240,9 +240,14 @@ struct Amendment {
   int32_t ReadLink(data::Connection& reading, int16_t& changes) {
     // The link must be this owner's: a posted link reference of another owner changes nothing.
     const std::u16string link = Decimal(ent_loc_ref);
-    const int32_t link_owner = contacts::LookupNumber(u"SELECT " + std::u16string(kind->owner_column) + u" FROM " +
-                                                      std::u16string(kind->link_table) + u" WHERE " +
-                                                      std::u16string(kind->link_key) + u" = " + link);
+    const int32_t link_owner = contacts::LookupNumber(contacts::BoundSql(u"SELECT ")
+                                                          .Sql(kind->owner_column)
+                                                          .Sql(u" FROM ")
+                                                          .Sql(kind->link_table)
+                                                          .Sql(u" WHERE ")
+                                                          .Sql(kind->link_key)
+                                                          .Sql(u" = ")
+                                                          .Number(ent_loc_ref));
     if (link_owner == 0) {
       contacts::RaiseNoRow(kind->link_table, kind->link_key, ent_loc_ref);
     }
@@ -269,9 +274,13 @@ struct Amendment {
     if (kind->has_member) {
       action = ToInt32(frame::GetWebConfig(u"globalLocationUpdate_" + Decimal(type), 1));
     }
-    if (ent_loc_ref > 0 && contacts::LookupNumber(u"SELECT count(*) FROM " + std::u16string(kind->link_table) +
-                                                  u" WHERE " + std::u16string(kind->link_key) + u" = " +
-                                                  Decimal(ent_loc_ref) + u" AND edit_link = 0") > 0) {
+    if (ent_loc_ref > 0 && contacts::LookupNumber(contacts::BoundSql(u"SELECT count(*) FROM ")
+                                                      .Sql(kind->link_table)
+                                                      .Sql(u" WHERE ")
+                                                      .Sql(kind->link_key)
+                                                      .Sql(u" = ")
+                                                      .Number(ent_loc_ref)
+                                                      .Sql(u" AND edit_link = 0")) > 0) {
       action = kReplace;  // this link may not edit the shared location
     }
     if (override_action > 0) {

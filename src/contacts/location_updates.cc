@@ -304,9 +304,12 @@ Variant address::InvalidateLocation(const int32_t& sfIndLocRef, const int32_t& s
                                                                   {&contacts::kContact, sfContLocRef}};
   for (const auto& [kind, ref] : links) {
     if (ref > 0) {
-      frame::ExecuteSql(u"UPDATE " + std::u16string(kind->link_table) + u" SET valid_to = getdate() WHERE " +
-                            std::u16string(kind->link_key) + u" = " + Decimal(ref),
-                        kNoConnection);
+      contacts::ExecuteSql(contacts::BoundSql(u"UPDATE ")
+                               .Sql(kind->link_table)
+                               .Sql(u" SET valid_to = getdate() WHERE ")
+                               .Sql(kind->link_key)
+                               .Sql(u" = ")
+                               .Number(ref));
     }
   }
   return Variant();
