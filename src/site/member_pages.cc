@@ -177,8 +177,7 @@ std::string EmailTable(PageRequest& page, const OwnerTables& owner, int32_t owne
 }
 
 // The record's change log: who changed what, when, with the values before and after.
-std::string ChangeTable(std::u16string_view entity, int32_t ref) {
-  std::vector<Row> rows = ChangesOf(entity, ref);
+std::string ChangeTable(const std::vector<Row>& rows) {
   std::string out = "<h2>Changes</h2>\r\n";
   if (rows.empty()) return out + "<p>No change is on record.</p>\r\n";
   out +=
@@ -307,7 +306,7 @@ void MemberPage(PageRequest& page) {
     }
     body += "</ul>\r\n";
   }
-  body += ChangeTable(u"INDIVIDUAL", id);
+  body += ChangeTable(ChangesOf(u"INDIVIDUAL", id));
   page.Html(name.empty() ? "Member " + std::to_string(id) : name, body);
 }
 
@@ -370,7 +369,7 @@ void OrganisationPage(PageRequest& page) {
       std::to_string(id) +
       "\"><p><label for=\"q\">Surname of the person to add</label> <input id=\"q\" name=\"q\"> <button "
       "type=\"submit\" id=\"find-contact\">Find</button></p></form>\r\n";
-  body += ChangeTable(u"ORGANISATION", id);
+  body += ChangeTable(ChangesOfOrganisation(id));
   page.Html(org.Text(u"company_name"), body);
 }
 

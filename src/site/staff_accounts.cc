@@ -141,4 +141,14 @@ std::vector<Row> ChangesOf(std::u16string_view entity, int32_t entity_ref) {
       u"site_change", {entity, entity_ref});
 }
 
+std::vector<Row> ChangesOfOrganisation(int32_t organisation_ref) {
+  const std::u16string ref = FromUtf8(std::to_string(organisation_ref));
+  return SiteTableRows(
+      u"SELECT s.changed_at, s.user_name, s.what + isNull(' (' + c.display_name + ')', '') AS what, s.before_value, "
+      u"s.after_value FROM site_change s LEFT JOIN contact c ON s.entity = 'CONTACT' AND c.contact_ref = s.entity_ref "
+      u"WHERE (s.entity = 'ORGANISATION' AND s.entity_ref = " +
+          ref + u") OR (s.entity = 'CONTACT' AND c.organisation_ref = " + ref + u") ORDER BY s.change_ref DESC",
+      u"site_change");
+}
+
 }  // namespace tarnbeck::site

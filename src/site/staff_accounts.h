@@ -55,6 +55,9 @@ void RecordChange(std::string_view user, std::u16string_view entity, int32_t ent
 void WholeOrNothing(const std::function<void()>& work);
 // The record's change log, newest first.
 std::vector<Row> ChangesOf(std::u16string_view entity, int32_t entity_ref);
+// An organisation's change log with its contacts' (their addresses), newest first; a contact's line
+// names the contact after what changed.
+std::vector<Row> ChangesOfOrganisation(int32_t organisation_ref);
 
 }  // namespace tarnbeck::site
 

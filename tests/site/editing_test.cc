@@ -640,6 +640,31 @@ TEST_F(EditingTest, AContactIsFoundByNameAddedFromTodayAndEnded) {
                               {"alice", "INDIVIDUAL", "6", "contact ended", line, line + "; To: 15-Dec-2026"}}));
 }
 
+TEST_F(EditingTest, AContactsAddressChangeIsShownWithItsOrganisationsChanges) {
+  auto saved = Post("/address/save", {{"EntityType", "CONTACT"},
+                                      {"SysRef", "5"},
+                                      {"LocRef", "3"},
+                                      {"Add1", "Market Square"},
+                                      {"Add2", "Second floor"},
+                                      {"Town", "Hollin Vale"},
+                                      {"County", "Marshire"},
+                                      {"Postcode", "ZZ7 9EE"},
+                                      {"LocType", "2"},
+                                      {"main_loc", "Y"}});
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 303) << saved->body;
+  auto page = Get("/organisations/view?id=3");
+  ASSERT_TRUE(page);
+  const std::string when = db_.Rows("SELECT changed_at FROM site_change")[0][0];
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"changes\">\r\n", "</table>"),
+            "<tr><th>When</th><th>Who</th><th>What</th><th>Before</th><th>After</th></tr>\r\n<tr><td>" + when +
+                "</td><td>alice</td><td>address changed (Mr O Bracklow)</td><td>Market Square, Hollin Vale, Marshire, "
+                "ZZ7 9EE</td><td>Market Square, Second floor, Hollin Vale, Marshire, ZZ7 9EE</td></tr>\r\n");
+  page = Get("/organisations/view?id=1");  // another organisation's contacts are not its own
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<h2>Changes</h2>\r\n<p>No change is on record.</p>"), std::string::npos);
+}
+
 TEST_F(EditingTest, NewMembersAndOrganisationsAreLogged) {
   const std::string member_form = "/members/new";
   auto saved = Post(member_form, {{"_submission", Submission(member_form)},
