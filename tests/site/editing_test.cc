@@ -449,6 +449,42 @@ TEST_F(EditingTest, TelephonesAreAddedChangedMadeMainAndRemoved) {
               "Type: Mobile; Number: 07700 900101; Comments: Evenings only.", ""}}));
 }
 
+TEST_F(EditingTest, AnOrganisationsNewMainNumberClearsOnlyItsOwnVoiceNumbersMark) {
+  Form form = Open("/telephones/edit?entity=ORGANISATION&sys=1&tel=0");
+  EXPECT_NE(form.body.find("<option value=\"15\" selected>"), std::string::npos);  // a work telephone
+  auto saved = Send("/telephones/save", form,
+                    {{"entity", "ORGANISATION"},
+                     {"sys", "1"},
+                     {"tel", "0"},
+                     {"TelephoneStd", "01632"},
+                     {"Telephone", "960555"},
+                     {"TelType", "15"},
+                     {"main", "Y"}});
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 303) << saved->body;
+  EXPECT_EQ(saved->get_header_value("Location"), "/organisations/view?id=1&saved=telephone");
+  // Its switchboard loses the mark, its fax keeps its own, the contact's number and member 1's are
+  // not its numbers.
+  EXPECT_EQ(db_.Rows("SELECT telephone_ref, individual_ref, organisation_ref, number, main_number FROM telephone "
+                     "WHERE organisation_ref = 1 OR individual_ref = 1 ORDER BY telephone_ref"),
+            (Table{{"1", "1", "NULL", "960101", "Y"},
+                   {"2", "1", "NULL", "900101", "N"},
+                   {"3", "1", "NULL", "960102", "Y"},
+                   {"4", "NULL", "1", "960500", "N"},
+                   {"5", "NULL", "1", "960501", "Y"},
+                   {"6", "NULL", "1", "960500", "N"},
+                   {"14", "NULL", "1", "960555", "Y"}}));
+  // Made main again from the list, the switchboard takes the mark back.
+  saved = Post("/telephones/main", {{"entity", "ORGANISATION"}, {"sys", "1"}, {"tel", "4"}});
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 303) << saved->body;
+  EXPECT_EQ(db_.Rows("SELECT telephone_ref, main_number FROM telephone WHERE organisation_ref = 1 ORDER BY "
+                     "telephone_ref"),
+            (Table{{"4", "Y"}, {"5", "Y"}, {"6", "N"}, {"14", "N"}}));
+  EXPECT_EQ(Changes().size(), 2u);
+  EXPECT_EQ(Changes()[0][1], "ORGANISATION");
+}
+
 TEST_F(EditingTest, AnotherOwnersNumberOrAddressIsRefused) {
   const Table telephones = db_.Rows("SELECT * FROM telephone ORDER BY telephone_ref");
   const Table emails = db_.Rows("SELECT * FROM email ORDER BY email_ref");
