@@ -196,18 +196,6 @@ RowCells AccessibleCells(RowCells cells) {
     cells.label = u"<label for=\"" + labelled->id + u"\">" + cells.label + u"</label>";
   }
   std::u16string& cell = cells.input;
-  // A radio group's requirement and error belong to the group.
-  if (const size_t group = cell.find(u"<span role=\"radiogroup\""); group != std::u16string::npos) {
-    const std::u16string name = fields.empty() ? std::u16string() : fields.front().name;
-    const FieldMessage* error = ErrorOf(name);
-    std::u16string attributes = mandatory ? u" aria-required=\"true\"" : u"";
-    if (error) {
-      attributes += u" aria-invalid=\"true\" aria-describedby=\"" + name + u"-error\"";
-      const size_t end = cell.find(u"</span>", group);
-      if (end != std::u16string::npos) cell.insert(end + 7, MessageSpan(*error));
-    }
-    cell.insert(cell.find(u'>', group), attributes);
-  }
   // Each field's attributes and message, from the last field back so that the positions of the earlier
   // ones hold.
   for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
@@ -232,6 +220,19 @@ RowCells AccessibleCells(RowCells cells) {
       cell.insert(after, MessageSpan(*error));
     }
     cell.insert(field->end - 1, attributes);
+  }
+  // A radio group's requirement and error belong to the group (after the fields: its start tag comes
+  // before them, so their positions held).
+  if (const size_t group = cell.find(u"<span role=\"radiogroup\""); group != std::u16string::npos) {
+    const std::u16string name = fields.empty() ? std::u16string() : fields.front().name;
+    const FieldMessage* error = ErrorOf(name);
+    std::u16string attributes = mandatory ? u" aria-required=\"true\"" : u"";
+    if (error) {
+      attributes += u" aria-invalid=\"true\" aria-describedby=\"" + name + u"-error\"";
+      const size_t end = cell.find(u"</span>", group);
+      if (end != std::u16string::npos) cell.insert(end + 7, MessageSpan(*error));
+    }
+    cell.insert(cell.find(u'>', group), attributes);
   }
   return cells;
 }
