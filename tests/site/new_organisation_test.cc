@@ -107,7 +107,7 @@ TEST_F(NewOrganisationTest, MissingAndBadFieldsAreReportedAndNothingIsStored) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 422);
   EXPECT_EQ(Between(result->body, "<h2>There is a problem</h2>\r\n<ul>\r\n", "</ul>"),
-            "<li><a href=\"#CompanyName\">Company/Organisation Name is a mandatory field.</a></li>\r\n"
+            "<li><a href=\"#CompanyName\">Organisation name is a mandatory field.</a></li>\r\n"
             "<li><a href=\"#Email\">The e-mail address is not a valid one.</a></li>\r\n"
             "<li><a href=\"#Town\">Town is a mandatory field.</a></li>\r\n");
   // The posted values are kept in the form.

@@ -437,7 +437,7 @@ TEST_F(PagesTest, EditFormCarriesTheStoredValues) {
            "<input type=\"hidden\" id=\"SysRef\" name=\"SysRef\" value=\"1\">",
            "<input type=\"hidden\" id=\"LocRef\" name=\"LocRef\" value=\"3\">",
            "<input type=\"hidden\" id=\"AddValidate\" name=\"AddValidate\" "
-           "value=\"Add1,Address:|Town,Town|Postcode,PostCode|\">",
+           "value=\"Add1,Address:|Town,Town:|Postcode,Postcode:|\">",
            "<script src=\"../common/paf.js\"></script>",
        }) {
     EXPECT_NE(page->body.find(piece), std::string::npos) << piece;
@@ -475,7 +475,7 @@ TEST_F(PagesTest, ConcurrentPostsAreAllStored) {
 TEST_F(PagesTest, PageTextsAreReloadedWhenTheDatabaseChanges) {
   HostCache cache(SqliteConnectionString(db_.path()), db_.path(), std::chrono::milliseconds(0));
   cache.Load();
-  EXPECT_EQ(ToTextNullAsEmpty(cache.Current().text->Item(u"GeneralTown1")), u"Town");
+  EXPECT_EQ(ToTextNullAsEmpty(cache.Current().text->Item(u"GeneralTown1")), u"Town:");
   EXPECT_EQ(ToTextNullAsEmpty(cache.Current().config->Item(u"globalNewUpdate")), u"3");
   EXPECT_EQ(cache.loads(), 1);  // unchanged: not read again
   db_.Exec("UPDATE web_text SET web_text = 'Town or village' WHERE web_text_label = 'Town' AND text_id = 1");
