@@ -123,13 +123,21 @@ class AccessibilityTest(unittest.TestCase):
 
     def test_failed_forms(self):
         # Each form sent back with its errors: the summary, the marked fields and their messages.
-        for path in ("/members/new", "/organisations/new", "/address/edit?entity=INDIVIDUAL&sys=1&link=1"):
+        def clear_the_address():
+            for name in ("Add1", "Town"):
+                self.browser.find_element(By.NAME, name).clear()
+            self.browser.find_element(By.ID, "Telephone").send_keys("abc")
+        forms = (("/members/new", clear_the_address, "save"), ("/organisations/new", clear_the_address, "save"),
+                 ("/address/edit?entity=INDIVIDUAL&sys=1&link=1",
+                  lambda: [self.browser.find_element(By.NAME, n).clear() for n in ("Add1", "Town")], "save"),
+                 ("/mailmerge/", lambda: None, "preview"))  # no recipient picked
+        for path, fill, button in forms:
             with self.subTest(path=path):
                 self.open(path)
-                for name in ("Add1", "Town"):
-                    self.browser.find_element(By.NAME, name).clear()
-                self.browser.find_element(By.ID, "save").click()
-                harness.wait_for(lambda: self.browser.find_elements(By.CSS_SELECTOR, "#error-summary, #messages"))
+                fill()
+                self.browser.find_element(By.ID, button).click()
+                harness.wait_for(lambda: self.browser.find_elements(By.ID, "error-summary"))
+                self.assertTrue(self.browser.title.startswith("Error: "), self.browser.title)
                 self.check(path + " (failed)")
 
 
