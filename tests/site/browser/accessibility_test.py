@@ -52,8 +52,9 @@ def install_axe(directory):
     except subprocess.TimeoutExpired:
         return None, "npm did not finish installing axe-core within 180 s"
     if done.returncode != 0 or not os.path.exists(source):
-        lines = (done.stderr or done.stdout).strip().splitlines()
-        return None, "axe-core could not be installed from the npm registry: " + (lines[-1] if lines else "no output")
+        lines = [line for line in (done.stderr or done.stdout).splitlines() if "Error" in line or "code" in line]
+        reason = next((line for line in lines if "Error" in line), lines[0] if lines else "no output")
+        return None, "axe-core could not be installed from the npm registry: " + reason.replace("npm error ", "")
     return source, None
 
 
