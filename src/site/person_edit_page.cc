@@ -1,9 +1,9 @@
 // Editing a member's personal details: the library's BuildUser rows (title, forenames, surname,
-// salutation, honours, date of birth, gender) with the site's rows for the known-as and label names
-// and the status; saved as one transaction with the form's one-time submission id and a change-log
-// line naming the fields that changed, before and after. A derived name (initials, known-as,
-// salutation, label name) left empty, or left as it was derived from the stored name, is derived
-// again by the library's name members from the name as saved.
+// salutation, honours, date of birth, gender) with the site's rows for the known-as and label names,
+// the previous surname, the status and the comments; saved as one transaction with the form's
+// one-time submission id and a change-log line naming the fields that changed, before and after. A
+// derived name (initials, known-as, salutation, label name) left empty, or left as it was derived
+// from the stored name, is derived again by the library's name members from the name as saved.
 #include <string>
 #include <vector>
 
@@ -30,28 +30,36 @@ namespace {
 struct Person {
   std::u16string title, forenames, surname, honours, known_as, salutation, label_name, date_of_birth, gender;
   int32_t status = 0;
+  std::u16string previous_surname, comments;
 };
 
 // The stored person (the date of birth as the form writes it). PageError 404 when there is none.
 Person StoredPerson(int32_t id) {
   std::vector<Row> rows = QueryRows(
       u"SELECT title, forenames, surname, honours, known_as, salutation, label_name, date_of_birth, gender, "
-      u"individual_status FROM individual WHERE individual_ref = " +
+      u"individual_status, previous_surname, comments FROM individual WHERE individual_ref = " +
       Decimal(id));
   if (rows.empty()) throw PageError(404, "There is no member " + std::to_string(id) + ".");
   const Row& row = rows[0];
   auto text = [&](std::u16string_view column) { return ToTextNullAsEmpty(row[column]); };
-  return Person{text(u"title"),      text(u"forenames"),
-                text(u"surname"),    text(u"honours"),
-                text(u"known_as"),   text(u"salutation"),
-                text(u"label_name"), FormDateText(row[u"date_of_birth"]),
-                text(u"gender"),     row.Number(u"individual_status")};
+  return Person{text(u"title"),
+                text(u"forenames"),
+                text(u"surname"),
+                text(u"honours"),
+                text(u"known_as"),
+                text(u"salutation"),
+                text(u"label_name"),
+                FormDateText(row[u"date_of_birth"]),
+                text(u"gender"),
+                row.Number(u"individual_status"),
+                text(u"previous_surname"),
+                text(u"comments")};
 }
 
 Person PostedPerson(const PageRequest& page) {
-  return Person{page.Text("Title"),   page.Text("Forename"),   page.Text("Surname"),   page.Text("Honours"),
-                page.Text("KnownAs"), page.Text("Salutation"), page.Text("LabelName"), page.Text("DOB"),
-                page.Text("Gender"),  page.Number("Status")};
+  return Person{page.Text("Title"),   page.Text("Forename"),   page.Text("Surname"),         page.Text("Honours"),
+                page.Text("KnownAs"), page.Text("Salutation"), page.Text("LabelName"),       page.Text("DOB"),
+                page.Text("Gender"),  page.Number("Status"),   page.Text("PreviousSurname"), page.Text("Comments")};
 }
 
 std::u16string StatusText(int32_t status) {
@@ -73,6 +81,8 @@ FieldChanges Changes(const Person& before, const Person& after) {
   changes.Add("Date of birth", before.date_of_birth, after.date_of_birth);
   changes.Add("Gender", before.gender, after.gender);
   changes.Add("Status", StatusText(before.status), StatusText(after.status));
+  changes.Add("Previous surname", before.previous_surname, after.previous_surname);
+  changes.Add("Comments", before.comments, after.comments);
   return changes;
 }
 
@@ -144,7 +154,10 @@ std::string PersonRows(const std::shared_ptr<Object>& address, const Person& per
   std::string out = ToUtf8(ToText(CallByName(address, u"BuildUser", CallKind::kMethod, args)));
   out += TextRow("KnownAs", "Known as:", person.known_as, 100, false, ErrorOf(errors, "KnownAs"));
   out += TextRow("LabelName", "Label name:", person.label_name, 150, false, ErrorOf(errors, "LabelName"));
+  out += TextRow("PreviousSurname", "Previous surname:", person.previous_surname, 100, false,
+                 ErrorOf(errors, "PreviousSurname"));
   out += SelectRow("Status", "Status:", LookupOptions(u"INDS", person.status, true));
+  out += TextRow("Comments", "Comments:", person.comments, 2000, false, ErrorOf(errors, "Comments"));
   return out;
 }
 
@@ -235,6 +248,8 @@ void SavePerson(PageRequest& page) {
       set(u"label_name", after.label_name);
       set(u"date_of_birth", after.date_of_birth.empty() ? std::u16string() : StoredDate(date_of_birth));
       set(u"gender", after.gender);
+      set(u"previous_surname", after.previous_surname);
+      set(u"comments", after.comments);
       sql += u" WHERE individual_ref = ";
       sql += Decimal(id);
       frame::ExecuteSql(sql, std::u16string());

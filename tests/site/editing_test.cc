@@ -105,21 +105,22 @@ TEST_F(EditingTest, PersonalDetailsAreSavedWithDerivedNamesFollowingTheName) {
   httplib::Params typed = With(kPerson, "Surname", "Marrable-Hunt");
   typed = With(typed, "KnownAs", "Ed");
   typed = With(typed, "DOB", "13/04/1968");
+  typed = With(typed, "PreviousSurname", "Hunt");
   auto saved = Send("/members/edit", form, typed);
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
   EXPECT_EQ(saved->get_header_value("Location"), "/members/view?id=1&saved=details");
   EXPECT_EQ(db_.Rows("SELECT title, forenames, initials, surname, known_as, salutation, label_name, date_of_birth, "
-                     "gender, individual_status FROM individual WHERE individual_ref = 1"),
+                     "gender, individual_status, previous_surname, comments FROM individual WHERE individual_ref = 1"),
             (Table{{"Mr", "Edwin James", "E J", "Marrable-Hunt", "Ed", "Mr Marrable-Hunt", "Mr E Marrable-Hunt",
-                    "1968-04-13 00:00:00", "M", "51"}}));
+                    "1968-04-13 00:00:00", "M", "51", "Hunt", "NULL"}}));
   EXPECT_EQ(Changes(), (Table{{"alice", "INDIVIDUAL", "1", "details changed",
                                "Surname: Marrable; Known as: Edwin; Salutation: Mr Marrable; Label name: Mr E "
-                               "Marrable; Date of birth: 12-Apr-1968; Account name: Mr E Marrable; Contact display "
-                               "name: Mr E Marrable",
+                               "Marrable; Date of birth: 12-Apr-1968; Previous surname: ; Account name: Mr E "
+                               "Marrable; Contact display name: Mr E Marrable",
                                "Surname: Marrable-Hunt; Known as: Ed; Salutation: Mr Marrable-Hunt; Label name: Mr E "
-                               "Marrable-Hunt; Date of birth: 13-Apr-1968; Account name: Mr E Marrable-Hunt; Contact "
-                               "display name: Mr E Marrable-Hunt"}}));
+                               "Marrable-Hunt; Date of birth: 13-Apr-1968; Previous surname: Hunt; Account name: Mr E "
+                               "Marrable-Hunt; Contact display name: Mr E Marrable-Hunt"}}));
   // The account name and the contact's display name were the label name: they follow it.
   EXPECT_EQ(db_.Rows("SELECT account_name FROM member WHERE individual_ref = 1"), (Table{{"Mr E Marrable-Hunt"}}));
   EXPECT_EQ(db_.Rows("SELECT display_name FROM contact WHERE individual_ref = 1"), (Table{{"Mr E Marrable-Hunt"}}));
@@ -146,10 +147,17 @@ TEST_F(EditingTest, QuotesAndMarkupAreStoredAsTypedAndShownEscaped) {
   db_.Exec("UPDATE individual SET surname = 'O''Neil', salutation = NULL WHERE individual_ref = 6");
   Form form = Open("/members/edit?id=6");
   EXPECT_EQ(ValueOf(form.body, "Salutation"), "Miss O'Neil");  // not the doubled quote of BuildUser's own
-  const httplib::Params typed{
-      {"id", "6"},        {"Title", "Miss"},     {"Forename", "Elowen"}, {"Surname", "O'Neil <b>"},
-      {"Salutation", ""}, {"KnownAs", "Elowen"}, {"LabelName", ""},      {"DOB", ""},
-      {"Gender", "F"},    {"Status", "51"}};
+  const httplib::Params typed{{"id", "6"},
+                              {"Title", "Miss"},
+                              {"Forename", "Elowen"},
+                              {"Surname", "O'Neil <b>"},
+                              {"Salutation", ""},
+                              {"KnownAs", "Elowen"},
+                              {"LabelName", ""},
+                              {"DOB", ""},
+                              {"Gender", "F"},
+                              {"Status", "51"},
+                              {"Comments", "Joined at the spring conference."}};
   auto saved = Send("/members/edit", form, typed);
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
