@@ -5,6 +5,7 @@
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "frame/general_sql.h"
+#include "platform/decimal.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
 
@@ -71,7 +72,7 @@ std::u16string SqlWithValues(std::u16string_view sql, std::initializer_list<SqlV
           out += u'\'';
           break;
         case SqlValue::Kind::kNumber:
-          out += FromUtf8(std::to_string(value.number_));
+          out += Decimal(value.number_);
           break;
         case SqlValue::Kind::kNull:
           out += u"NULL";

@@ -34,7 +34,8 @@ class Row {
   std::vector<Variant> values_;
 };
 
-// A value of a statement: a text, a whole number or null.
+// A value of a statement: a text, a whole number or null. It refers to its text: make it in the
+// call it is passed to (a braced list of values), never keep it.
 class SqlValue {
  public:
   SqlValue(std::u16string_view text) : kind_(Kind::kText), text_(text) {}
@@ -53,7 +54,7 @@ class SqlValue {
 
 // `sql` with each `?` outside its quoted texts ('...') and names ([...], "...") replaced by the next
 // value: a text as a quoted literal, a number in decimal, null as NULL. For the site's own writes
-// (frame::ExecuteSql) as well as its reads. Errors: 5 (naming the value) for a text holding U+0000,
+// (frame::ExecuteSql) as well as its reads. Errors: 5 for a text holding U+0000,
 // which would cut the statement short; std::invalid_argument when the count of `?` and of values
 // differ (a fault of the calling page).
 std::u16string SqlWithValues(std::u16string_view sql, std::initializer_list<SqlValue> values);
