@@ -19,7 +19,6 @@
 #include "site/site.h"
 #include "site/staff_password.h"
 #include "tarnbeck/error.h"
-#include "tarnbeck/error.h"
 #include "tarnbeck/settings.h"
 #include "tarnbeck/text.h"
 
