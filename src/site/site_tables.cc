@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "data/connection_string.h"
+#include "data/data_errors.h"
 #include "data/odbc_session.h"
 #include "data/pool.h"
 #include "data/server_schema.h"
@@ -58,7 +59,10 @@ std::shared_ptr<const SiteTables> SiteTables::ForServer(const std::u16string& co
       }
       MakeMissingTables(*made);
     } catch (const Error& error) {
-      throw std::runtime_error("the site's tables on the database server cannot be used: " + std::string(error.what()));
+      throw std::runtime_error((error.number() == data::dberr::kConnectionFailed
+                                    ? "the database server cannot be reached: "
+                                    : "the site's tables on the database server cannot be used: ") +
+                               std::string(error.what()));
     }
     tables = std::move(made);
   }

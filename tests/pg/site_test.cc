@@ -314,6 +314,34 @@ TEST_F(PgSiteTest, EveryLinkedPageAnswers) {
   EXPECT_THAT(failed, ::testing::IsEmpty()) << ReadLog("a.log");
 }
 
+// A server the site cannot sign in to, or that does not answer, stops the start with its reason and
+// without the password.
+TEST(PgSiteStartTest, AServerThatCannotBeUsedStopsTheStart) {
+  const PgCluster& c = PgCluster::Get();
+  PgDatabase db;
+  const struct {
+    std::string connection;
+    std::string reason;
+  } cases[] = {
+      {c.ConnectionString(db.name()) + "x", "password authentication failed for user \"tarnbeck\""},
+      {"Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;Uid=u;Pwd=s3cret", "Connection refused"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.reason);
+    TempDir dir;
+    const std::string line = "timeout 30 '" + std::string(TARNBECK_BINARY_DIR) + "/tarnbeck' serve --db '" +
+                             k.connection + "' --port 0 >/dev/null 2>'" + dir.File("err") + "'";
+    const int status = std::system(line.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    std::ifstream in(dir.File("err"));
+    const std::string err((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_THAT(err, ::testing::StartsWith("tarnbeck serve: the database server cannot be reached: -2147467259: "));
+    EXPECT_THAT(err, HasSubstr(k.reason));
+    EXPECT_THAT(err, ::testing::Not(HasSubstr(c.password)));
+    EXPECT_THAT(err, ::testing::Not(HasSubstr("s3cret")));
+  }
+}
+
 // Visitors post new members to both processes; A is killed with SIGKILL while they do. Every post
 // either process acknowledged (303 with the member's id) is in the database with all of its rows;
 // none is there twice; and no member is there without the rows of its one transaction.
