@@ -53,7 +53,10 @@ struct Field {
 // The value of attribute `name` in `tag`, quoted or not (the organisation form writes id=osts), in
 // lower case for the type.
 std::u16string Attribute(std::u16string_view tag, std::u16string_view name) {
-  const std::u16string key = u" " + std::u16string(name) + u"=";
+  // Built by appends: g++ 12 at -O3 misreads a literal + temporary as an overlapping copy.
+  std::u16string key(1, u' ');
+  key += name;
+  key += u'=';
   const size_t at = tag.find(key);
   if (at == std::u16string_view::npos) return {};
   size_t begin = at + key.size();
