@@ -335,7 +335,14 @@ BENCHMARK(BM_RawDedupe)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchm
 // e-mail. The rows are added once per size (the larger size adds to the smaller), then ANALYZEd.
 constexpr int kKeyBase = 10000000;
 std::string Surname(int i) { return "Gen" + std::to_string(i) + "son"; }
-std::string Postcode(int i) { return "G" + std::to_string(i / 1000) + " " + std::to_string(i % 1000); }
+// Built by appends: g++ 12 at -O3 misreads a literal + temporary as an overlapping copy.
+std::string Postcode(int i) {
+  std::string code(1, 'G');
+  code += std::to_string(i / 1000);
+  code += ' ';
+  code += std::to_string(i % 1000);
+  return code;
+}
 
 void Exec(const std::string& sql) {
   PGresult* r = PQexec(Raw(), sql.c_str());

@@ -163,7 +163,7 @@ void NewMember(PageRequest& page) {
 void SaveNewMember(PageRequest& page) {
   PersonValues person = PostedPerson(page);
   AddressValues address = PostedAddress(page);
-  address.main = u"Y";  // a new member's first address is the main one
+  address.main = std::u16string(1, u'Y');  // a new member's first address is the main one
   std::vector<std::u16string> messages;
   if (person.forenames.empty()) {
     messages.push_back(GeneralText(u"Forename", u"Forename(s):") + u" is a mandatory field.");

@@ -145,7 +145,7 @@ std::string NewRecordText(const OrganisationValues& org, const AddressValues& ad
 void NewOrganisation(PageRequest& page) {
   AddressValues address;
   address.type = LookupRef(u"LOCT", u"WORK");
-  address.main = u"Y";
+  address.main = std::u16string(1, u'Y');
   address.country_ref = LookupRef(u"CTRY", u"UK");
   OrganisationValues org;
   org.email_type = LookupRef(u"EMLT", u"EMW");
@@ -173,7 +173,7 @@ void InsertNumber(PageRequest& page, int32_t organisation, int32_t type, const s
 void SaveNewOrganisation(PageRequest& page) {
   OrganisationValues org = PostedOrganisation(page);
   AddressValues address = PostedAddress(page);
-  address.main = u"Y";  // a new organisation's first address is its main one
+  address.main = std::u16string(1, u'Y');  // a new organisation's first address is its main one
   std::vector<std::u16string> messages;
   if (platform::TrimSpaces(org.name).empty()) {
     messages.push_back(ToText(frame::GetWebText(u"Update", u"CompanyNameLabel", u"Company/Organisation Name:")) +
