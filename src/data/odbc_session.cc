@@ -281,8 +281,13 @@ class OdbcSession final : public Session {
     if (broken_) return;  // the server rolled back with the connection
     SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
     if (!SQL_SUCCEEDED(rc)) {
-      Error error = MakeError(dberr::kCommandFailed, ReadDiagnostics(SQL_HANDLE_DBC, dbc_),
-                              u"the ODBC driver could not commit");
+      // A commit on a connection the server has ended: the transaction is gone with it.
+      Diagnostics d = ReadDiagnostics(SQL_HANDLE_DBC, dbc_);
+      if (ConnectionDead()) {
+        broken_ = true;
+        throw MakeError(dberr::kConnectionFailed, std::move(d), u"the ODBC driver could not commit");
+      }
+      Error error = MakeError(dberr::kCommandFailed, std::move(d), u"the ODBC driver could not commit");
       SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
       if (!SQL_SUCCEEDED(SetAutocommit(true))) broken_ = true;
       throw error;
@@ -312,11 +317,16 @@ class OdbcSession final : public Session {
     return !broken_;
   }
 
-  bool StillValid() override {
-    if (broken_) return false;
+  // Whether the driver knows the connection to be lost.
+  bool ConnectionDead() {
     SQLUINTEGER dead = SQL_CD_FALSE;
     SQLRETURN rc = SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
-    if (SQL_SUCCEEDED(rc) && dead != SQL_CD_FALSE) return false;
+    return SQL_SUCCEEDED(rc) && dead != SQL_CD_FALSE;
+  }
+
+  bool StillValid() override {
+    if (broken_) return false;
+    if (ConnectionDead()) return false;
     // psqlodbc learns of a cut connection only when it next uses it: a session that lay idle long
     // enough for the server to have restarted asks the server once before it is handed out.
     if (dialect_ == SqlDialect::kPostgresql && std::chrono::steady_clock::now() - last_use_ > kIdleCheck) {
@@ -389,9 +399,11 @@ class OdbcSession final : public Session {
   Error StatementError(SQLHSTMT stmt) {
     Diagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt);
     int32_t number = NumberForState(d.state);
-    // psqlodbc reports a cut connection under a general state, by its message.
+    // psqlodbc reports a cut connection under a general state, by its message, or only as the
+    // failure of its own step before the statement (its internal SAVEPOINT) on a connection it then
+    // reports dead.
     if (d.state.rfind("08", 0) == 0 || d.text.find(u"connection has been lost") != std::u16string::npos ||
-        d.text.find(u"server closed the connection") != std::u16string::npos) {
+        d.text.find(u"server closed the connection") != std::u16string::npos || ConnectionDead()) {
       broken_ = true;
       number = dberr::kConnectionFailed;
     }

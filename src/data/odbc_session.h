@@ -15,7 +15,8 @@
 //
 // Errors carry the driver's diagnostics: "message (SQLSTATE xxxxx)" for each record, joined by "; ",
 // numbered by the SQLSTATE class (08 connection, 23 integrity, HYT00/HYT01 timeout, else the command
-// failed), source kOdbcSource.
+// failed; any failure on a connection the driver then reports dead, a failed commit included, is a
+// connection failure), source kOdbcSource.
 #ifndef TARNBECK_DATA_ODBC_SESSION_H_
 #define TARNBECK_DATA_ODBC_SESSION_H_
 
