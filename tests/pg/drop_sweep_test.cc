@@ -1,0 +1,332 @@
+// Writing members of address with the connection dropped at each of their statements in turn, on
+// PostgreSQL through the ODBC provider.
+//
+// A member is run once cleanly, counting the statements it sends (every SQLExecute and SQLExecDirect
+// of the data layer, and the commit that ends its write lock). Then, for each statement N, on a fresh
+// copy of the same seeded database, the member runs again and the server ends the backend of its
+// connection just before statement N (pg_terminate_backend from a superuser psql connection, waited
+// for until the backend is gone). Each run must:
+//  - fail with the data layer's connection error (its number, source and the driver's SQLSTATE), or
+//    with the member's own report of a row its insert did not get (address.h: "... was not stored");
+//  - leave the database as it was before the member: the member's write lock is one transaction on
+//    this engine, which the server rolls back with the dropped connection, so nothing is half-written;
+//  - be followed by a call on the same thread that works: the pool drops the dead session and opens a
+//    new one, and the member then stores exactly what the clean run stored.
+//
+// The counter is this file's own: it interposes the driver manager's entry points that send a
+// statement (the data layer's calls resolve to these definitions when the program is linked; each
+// passes on to unixODBC's through dlsym(RTLD_NEXT)), so the library needs no hook for it. Unarmed,
+// they only pass the call on, so the other tests of this program are not affected.
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "data/data_errors.h"
+#include "data/pool.h"
+#include "pg/pg_cluster.h"
+#include "support/error_of.h"
+#include "tarnbeck/address.h"
+#include "tarnbeck/error.h"
+#include "tarnbeck/text.h"
+
+namespace tarnbeck::testing {
+namespace {
+
+// The statements of the calls in progress, and the cut to make among them.
+struct StatementCounter {
+  bool armed = false;
+  int count = 0;
+  int cut_at = 0;             // 1-based; 0: count only
+  std::string database;       // whose backends are ended
+  int backends_ended = 0;     // by the cut
+  std::vector<std::string> texts;
+  std::map<SQLHSTMT, std::string> prepared;  // statement handle -> its text
+};
+
+StatementCounter& Counter() {
+  static StatementCounter counter;
+  return counter;
+}
+
+// Called just before a statement (or the commit) reaches the driver.
+void BeforeStatement(const std::string& text) {
+  StatementCounter& c = Counter();
+  if (!c.armed) return;
+  c.texts.push_back(text);
+  if (++c.count != c.cut_at) return;
+  // The statement's own connection is the member's only one to this database: every backend of it
+  // but the superuser's goes, and pg_terminate_backend waits (up to 10 s) until each has exited.
+  // (The backends are chosen in a subquery of their own: the planner may order a WHERE's conditions
+  // as it likes, and pg_terminate_backend must see no other process.)
+  PgRows ended = RunAsSuperuser("postgres",
+                                "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 10000)) FROM (SELECT pid FROM "
+                                "pg_stat_activity WHERE datname = '" +
+                                    c.database + "' AND pid <> pg_backend_pid() OFFSET 0) backends");
+  c.backends_ended = ended.empty() ? 0 : std::stoi(ended[0][0]);
+}
+
+template <typename Fn>
+Fn Next(const char* name) {
+  void* next = dlsym(RTLD_NEXT, name);
+  if (next == nullptr) std::abort();  // the program is linked with the driver manager
+  return reinterpret_cast<Fn>(next);
+}
+
+}  // namespace
+}  // namespace tarnbeck::testing
+
+extern "C" {
+
+SQLRETURN SQL_API SQLPrepare(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
+  static auto next = tarnbeck::testing::Next<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLPrepare");
+  tarnbeck::testing::StatementCounter& c = tarnbeck::testing::Counter();
+  if (c.armed) {
+    c.prepared[statement] = length == SQL_NTS ? std::string(reinterpret_cast<const char*>(text))
+                                              : std::string(reinterpret_cast<const char*>(text), length);
+  }
+  return next(statement, text, length);
+}
+
+SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
+  static auto next = tarnbeck::testing::Next<SQLRETURN (*)(SQLHSTMT)>("SQLExecute");
+  tarnbeck::testing::StatementCounter& c = tarnbeck::testing::Counter();
+  if (c.armed) {
+    auto it = c.prepared.find(statement);
+    tarnbeck::testing::BeforeStatement(it == c.prepared.end() ? std::string("(prepared earlier)") : it->second);
+  }
+  return next(statement);
+}
+
+SQLRETURN SQL_API SQLExecDirect(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
+  static auto next = tarnbeck::testing::Next<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLExecDirect");
+  if (tarnbeck::testing::Counter().armed) {
+    tarnbeck::testing::BeforeStatement(length == SQL_NTS ? std::string(reinterpret_cast<const char*>(text))
+                                                         : std::string(reinterpret_cast<const char*>(text), length));
+  }
+  return next(statement, text, length);
+}
+
+SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion) {
+  static auto next = tarnbeck::testing::Next<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT)>("SQLEndTran");
+  if (completion == SQL_COMMIT) tarnbeck::testing::BeforeStatement("COMMIT");
+  return next(type, handle, completion);
+}
+
+}  // extern "C"
+
+namespace tarnbeck::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Owners, links and lookups the members work on (the address fault sweep's, with each identity's
+// sequence moved past the keys given here).
+constexpr char kSeed[] = R"sql(
+INSERT INTO lookup_type (lookup_type_ref, lookup_type_code) VALUES (1, 'CTRY'), (2, 'TELT');
+INSERT INTO lookup (lookup_ref, lookup_type_ref, lookup_code, lookup_full_desc)
+  VALUES (10, 1, 'UK', 'United Kingdom'), (20, 2, 'TEL', 'Telephone'), (21, 2, 'FAX', 'Fax');
+INSERT INTO individual (individual_ref, surname, label_name) VALUES (1, 'Smith', 'Mr Smith'), (2, 'Jones', 'Ms Jones');
+INSERT INTO organisation (organisation_ref, company_name) VALUES (1, 'Acme Ltd');
+INSERT INTO member (member_ref, individual_ref, account_name) VALUES (1, 1, 'acct');
+INSERT INTO member (member_ref, organisation_ref, account_name) VALUES (2, 1, 'org');
+INSERT INTO contact (contact_ref, organisation_ref, individual_ref, main_contact) VALUES (1, 1, 2, 'Y');
+INSERT INTO location (location_ref, display_name, address1, town) VALUES (5, '1 High St, Leeds', '1 High St', 'Leeds');
+INSERT INTO individual_loc (ind_loc_ref, individual_ref, type, location_ref, main_location, edit_link)
+  VALUES (7, 1, 3, 5, 'Y', 1);
+INSERT INTO organisation_loc (org_loc_ref, organisation_ref, type, location_ref, main_location, edit_link)
+  VALUES (8, 1, 3, 5, 'Y', 1);
+INSERT INTO contact_loc (cont_loc_ref, contact_ref, type, location_ref, main_location, edit_link)
+  VALUES (9, 1, 3, 5, 'Y', 1);
+INSERT INTO telephone (telephone_ref, individual_ref, type, number, main_number) VALUES (1, 1, 20, '111', 'Y');
+INSERT INTO app_profile (section, entry, value) VALUES ('LabelName', 'Label', '<Title> <Surname>');
+DO $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT table_name, column_name FROM information_schema.columns
+           WHERE table_schema = 'public' AND is_identity = 'YES' LOOP
+    EXECUTE format('SELECT setval(pg_get_serial_sequence(%L, %L), max(%I)) FROM %I HAVING max(%I) IS NOT NULL',
+                   quote_ident(r.table_name), r.column_name, r.column_name, r.table_name, r.column_name);
+  END LOOP;
+END
+$$;
+)sql";
+
+// Every row of every table of the library, as text; times written as "<time>" (the clean run and a
+// later one stamp their rows at different moments).
+std::string Contents(const std::string& database) {
+  PgRows rows = RunAsSuperuser(
+      database,
+      "SELECT table_name, query_to_xml(format('SELECT * FROM %I t ORDER BY t::text', table_name), true, false, '') "
+      "FROM information_schema.tables WHERE table_schema = 'public' AND table_type = 'BASE TABLE' ORDER BY 1");
+  std::string out;
+  for (const auto& row : rows) out += row[0] + ":\n" + row[1] + "\n";
+  static const std::regex time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?)");
+  return std::regex_replace(out, time, "<time>");
+}
+
+// The statements that put each sequence back where it is now (a rolled-back transaction does not
+// give back the values it took, and the call after the cut must hand out the clean run's keys).
+std::string SequenceRestore(const std::string& database) {
+  PgRows rows = RunAsSuperuser(database,
+                               "SELECT format('SELECT setval(%L, %s, %L);', format('%I.%I', schemaname, sequencename), "
+                               "coalesce(last_value, start_value), last_value IS NOT NULL) FROM pg_sequences");
+  std::string out;
+  for (const auto& row : rows) out += row[0] + "\n";
+  return out;
+}
+
+// A database of its own copied from `template_name`, dropped at the end.
+class CopiedDatabase {
+ public:
+  CopiedDatabase(const std::string& template_name, const std::string& name) : name_(name) {
+    RunAsSuperuser("postgres", "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    RunAsSuperuser("postgres",
+                   "CREATE DATABASE " + name_ + " TEMPLATE " + template_name + " OWNER " + PgCluster::Get().user);
+  }
+  ~CopiedDatabase() {
+    data::ClearSessionPool();
+    try {
+      RunAsSuperuser("postgres", "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "dropping " << name_ << ": " << e.what();
+    }
+  }
+  const std::string& name() const { return name_; }
+  std::u16string ConnectionString() const { return FromUtf8(PgCluster::Get().ConnectionString(name_)); }
+
+ private:
+  std::string name_;
+};
+
+// A writing member, called on a new object; gives its result and what it wrote back, as text.
+struct MemberCase {
+  const char* name;
+  std::function<std::string(const std::u16string& connection_string)> call;
+};
+
+std::string N(int32_t v) { return std::to_string(v); }
+
+const MemberCase kCases[] = {
+    {"AmmendLocationReplacesIndividualAddress",
+     [](const std::u16string& cs) {
+       address a;
+       int32_t ent_loc_ref = 7;
+       std::u16string display, country, main = u"Y";
+       bool invoice = false;
+       int32_t result = a.AmmendLocation(u"INDIVIDUAL", 1, ent_loc_ref, display, u"", u"9 Far Rd", u"", u"", u"Leeds",
+                                         u"", u"", country, 0, main, 3, u"Add1,Address:|", false, invoice, 0, 0, 0, 0,
+                                         u"", cs);
+       return "result " + N(result) + ", link " + N(ent_loc_ref) + ", display " + ToUtf8(display) + ", main " +
+              ToUtf8(main) + ", invoice " + N(invoice) + ", LastError " + ToUtf8(a.GetLastError());
+     }},
+    {"AmmendLocationNewIndividualAddress",
+     [](const std::u16string& cs) {
+       address a;
+       int32_t ent_loc_ref = 0;
+       std::u16string display, country, main = u"N";
+       bool invoice = false;
+       int32_t result = a.AmmendLocation(u"individual", 2, ent_loc_ref, display, u"Home", u"4 Side St", u"", u"",
+                                         u"Hull", u"", u"hu1 1aa", country, 10, main, 3, u"Add1,Address:|Town,Town|",
+                                         false, invoice, 0, 1, 1, 0, u"", cs);
+       return "result " + N(result) + ", link " + N(ent_loc_ref) + ", display " + ToUtf8(display) + ", country " +
+              ToUtf8(country) + ", main " + ToUtf8(main) + ", invoice " + N(invoice) + ", LastError " +
+              ToUtf8(a.GetLastError());
+     }},
+    {"InsertIndividualAddress",
+     [](const std::u16string& cs) {
+       address a;
+       std::u16string display, country, main = u"Y";
+       uint8_t edit_link = 1;
+       bool invoice = false;
+       int32_t result = a.InsertIndividualAddress(1, display, u"Home", u"2 Low Rd", u"", u"", u"York", u"", u"yo1 1aa",
+                                                  country, 10, 3, 0, int16_t{0}, main, edit_link, invoice, u"note", cs);
+       return "result " + N(result) + ", display " + ToUtf8(display) + ", country " + ToUtf8(country) + ", main " +
+              ToUtf8(main) + ", edit link " + N(edit_link) + ", invoice " + N(invoice) + ", LastError " +
+              ToUtf8(a.GetLastError());
+     }},
+};
+
+class DropSweepTest : public ::testing::TestWithParam<MemberCase> {};
+
+TEST_P(DropSweepTest, TheConnectionDroppedBeforeEachStatement) {
+  const MemberCase& member = GetParam();
+  const auto started = std::chrono::steady_clock::now();
+  PgDatabase seeded;
+  seeded.Load(false);
+  seeded.Exec(kSeed);
+  StatementCounter& counter = Counter();
+  auto arm = [&](const std::string& database, int cut_at) {
+    counter = StatementCounter{};
+    counter.armed = true;
+    counter.database = database;
+    counter.cut_at = cut_at;
+  };
+
+  // The clean run: its statements, its outcome and what it stored.
+  const std::string copies = "tb_drop_" + std::to_string(getpid()) + "_";  // names within 63 bytes
+  CopiedDatabase clean_db(seeded.name(), copies + "c");
+  const std::string seeded_contents = Contents(clean_db.name());
+  arm(clean_db.name(), 0);
+  const std::string clean = member.call(clean_db.ConnectionString());
+  counter.armed = false;
+  const std::vector<std::string> clean_texts = counter.texts;
+  const std::string stored = Contents(clean_db.name());
+  ASSERT_NE(stored, seeded_contents) << "the clean run wrote nothing: " << clean;
+  ASSERT_FALSE(clean_texts.empty());
+  EXPECT_EQ(clean_texts.back(), "COMMIT");  // one transaction, committed as the member ends
+
+  for (int n = 1; n <= static_cast<int>(clean_texts.size()); ++n) {
+    SCOPED_TRACE("connection dropped before statement " + std::to_string(n) + ": " + clean_texts[n - 1]);
+    CopiedDatabase db(seeded.name(), copies + std::to_string(n));
+    const std::string restore = SequenceRestore(db.name());
+    arm(db.name(), n);
+    std::string outcome;
+    std::optional<Error> error = ErrorOf([&] { outcome = member.call(db.ConnectionString()); });
+    counter.armed = false;
+    EXPECT_EQ(counter.backends_ended, 1);
+    // The statements up to the cut are the clean run's.
+    ASSERT_GE(counter.texts.size(), static_cast<size_t>(n));
+    EXPECT_EQ(std::vector<std::string>(counter.texts.begin(), counter.texts.begin() + n),
+              std::vector<std::string>(clean_texts.begin(), clean_texts.begin() + n));
+    if (error && ToUtf8(error->source()) == "tarnbeck.address") {
+      // The member's own report of a location or link row its insert did not get (address.h).
+      EXPECT_EQ(error->number(), data::dberr::kCommandFailed);
+      EXPECT_THAT(ToUtf8(error->description()), HasSubstr(" was not stored"));
+    } else if (error) {
+      EXPECT_EQ(error->number(), data::dberr::kConnectionFailed) << ToUtf8(error->description());
+      EXPECT_EQ(ToUtf8(error->source()), ToUtf8(data::kOdbcSource));
+      EXPECT_THAT(ToUtf8(error->description()), HasSubstr("(SQLSTATE "));
+    } else {
+      ADD_FAILURE() << "the call returned after its connection was dropped: " << outcome;
+    }
+    EXPECT_EQ(Contents(db.name()), seeded_contents) << "the dropped call left writes behind";
+
+    // The next call on this thread opens a new connection and stores what the clean run stored.
+    RunAsSuperuser(db.name(), restore);
+    EXPECT_EQ(member.call(db.ConnectionString()), clean);
+    EXPECT_EQ(Contents(db.name()), stored);
+  }
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
+  RecordProperty("statements", static_cast<int>(clean_texts.size()));
+  std::printf("%s: %zu statements swept in %.1f s\n", member.name, clean_texts.size(), seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(WritingMembers, DropSweepTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<MemberCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarnbeck::testing
