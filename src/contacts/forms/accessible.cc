@@ -94,6 +94,11 @@ std::vector<Field> Fields(std::u16string_view html) {
                 input    ? u""
                 : select ? u"</select>"
                          : u"</textarea>"};
+    // A select's options and a textarea's text hold no fields: the scan goes on after the end tag.
+    if (!field.end_tag.empty()) {
+      const size_t end = html.find(field.end_tag, close + 1);
+      at = end == std::u16string_view::npos ? close : end;
+    }
     if (field.id.empty() || field.type == u"hidden" || field.type == u"button" || field.type == u"submit") continue;
     fields.push_back(std::move(field));
   }
