@@ -27,17 +27,20 @@ namespace tarnbeck::site {
 namespace {
 
 struct PersonValues {
-  std::u16string title, forenames, surname, honours, gender, date_of_birth, email, std_code, number;
+  std::u16string title, forenames, surname, honours, gender, date_of_birth, email, std_code, number, extension;
   int32_t status = 0;
   int32_t email_type = 0;
   int32_t telephone_type = 0;
 };
 
 PersonValues PostedPerson(const PageRequest& page) {
-  return PersonValues{page.Text("Title"),    page.Text("Forename"),        page.Text("Surname"),
-                      page.Text("Honours"),  page.Text("Gender"),          page.Text("DOB"),
-                      page.Text("Email"),    page.Text("TelephoneStd"),    page.Text("Telephone"),
-                      page.Number("Status"), page.Number("EmailType", 21), page.Number("TelephoneType", 11)};
+  PersonValues person{page.Text("Title"),     page.Text("Forename"),    page.Text("Surname"), page.Text("Honours"),
+                      page.Text("Gender"),    page.Text("DOB"),         page.Text("Email"),   page.Text("TelephoneStd"),
+                      page.Text("Telephone"), page.Text("TelephoneExt")};
+  person.status = page.Number("Status");
+  person.email_type = page.Number("EmailType", 21);
+  person.telephone_type = page.Number("TelephoneType", 11);
+  return person;
 }
 
 std::string Select(std::string_view name, std::u16string_view label, const std::string& options) {
@@ -67,7 +70,7 @@ std::string PersonRows(const std::shared_ptr<Object>& address, const PersonValue
                             Variant(person.email),
                             Variant(person.std_code),
                             Variant(person.number),
-                            Variant(std::u16string()),
+                            Variant(person.extension),
                             Variant(std::u16string()),
                             Variant(std::u16string()),
                             Variant(std::u16string()),
@@ -138,8 +141,8 @@ std::string NewRecordText(const PersonValues& person, const AddressValues& addre
     if (!part->empty()) name += (name.empty() ? u"" : u" ") + *part;
   }
   std::u16string where;
-  for (const std::u16string* part : {&address.add1, &address.add2, &address.add3, &address.town, &address.county,
-                                     &address.postcode}) {
+  for (const std::u16string* part :
+       {&address.add1, &address.add2, &address.add3, &address.town, &address.county, &address.postcode}) {
     if (!part->empty()) where += (where.empty() ? u"" : u", ") + *part;
   }
   std::u16string telephone = person.std_code.empty() ? person.number : person.std_code + u" " + person.number;
@@ -176,7 +179,8 @@ void SaveNewMember(PageRequest& page) {
   if (!person.email.empty() && !frame::IsValidEmail(person.email)) {
     messages.push_back(u"The e-mail address is not a valid one.");
   }
-  for (std::u16string& message : TelephoneMessages(u"telephone number", person.std_code, person.number, u"")) {
+  for (std::u16string& message :
+       TelephoneMessages(u"telephone number", person.std_code, person.number, person.extension)) {
     messages.push_back(std::move(message));
   }
   std::vector<std::u16string> address_messages;
@@ -227,7 +231,7 @@ void SaveNewMember(PageRequest& page) {
       std::u16string stored = ToText(Call(
           page.address(), u"InsertTelephoneNumber",
           {Variant(person.telephone_type), Variant(individual), Variant(int32_t{0}), Variant(person.std_code),
-           Variant(person.number), Variant(std::u16string()), Variant(std::u16string(u"Y")), Variant(std::u16string()),
+           Variant(person.number), Variant(person.extension), Variant(std::u16string(u"Y")), Variant(std::u16string()),
            Variant(std::u16string()), Variant(std::u16string()), Variant(std::u16string()), Variant(int32_t{0})}));
       if (stored == u"False") {
         throw std::runtime_error("the telephone number of the new member " + std::to_string(individual) +

@@ -16,10 +16,22 @@ class NewMemberTest : public SiteTest {
  protected:
   httplib::Params Form(const std::string& surname, const std::string& postcode, const std::string& email) {
     return {{"_submission", Submission("/members/new")},
-            {"Title", "Ms"},           {"Forename", "Ada Mary"}, {"Surname", surname},    {"Gender", "F"},
-            {"DOB", "02-Mar-1990"},    {"Status", "51"},         {"Email", email},        {"EmailType", "21"},
-            {"TelephoneStd", "01632"}, {"Telephone", "960777"},  {"TelephoneType", "11"}, {"Add1", "7 Heron Way"},
-            {"Town", "Fellgate"},      {"County", "Fellshire"},  {"Postcode", postcode},  {"Cref", "44"},
+            {"Title", "Ms"},
+            {"Forename", "Ada Mary"},
+            {"Surname", surname},
+            {"Gender", "F"},
+            {"DOB", "02-Mar-1990"},
+            {"Status", "51"},
+            {"Email", email},
+            {"EmailType", "21"},
+            {"TelephoneStd", "01632"},
+            {"Telephone", "960777"},
+            {"TelephoneType", "11"},
+            {"Add1", "7 Heron Way"},
+            {"Town", "Fellgate"},
+            {"County", "Fellshire"},
+            {"Postcode", postcode},
+            {"Cref", "44"},
             {"LocType", "1"}};
   }
 };
@@ -91,6 +103,25 @@ TEST_F(NewMemberTest, MissingAndBadFieldsAreReportedAndNothingIsStored) {
             "<li><a href=\"#Town\">Town is a mandatory field.</a></li>\r\n");
   EXPECT_NE(result->body.find("<title>Error: New member - tarnbeck</title>"), std::string::npos);
   EXPECT_EQ(db_.Count("SELECT count(*) FROM individual") + db_.Count("SELECT count(*) FROM location"), before);
+}
+
+TEST_F(NewMemberTest, TheTelephoneExtensionIsStoredAndKeptWhenTheSaveFails) {
+  httplib::Params form = Form("Quillon", "ZZ5 3QQ", "");
+  form.emplace("TelephoneExt", "2041");
+  httplib::Params failed = form;
+  failed.erase("Town");
+  auto result = Post("/members/new", failed);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 422);
+  EXPECT_NE(result->body.find("name=\"TelephoneExt\" maxlength=10 size=40  value=\"2041\""), std::string::npos)
+      << result->body;
+
+  result = Post("/members/new", form);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 303) << result->body;
+  const std::string id = Between(result->get_header_value("Location"), "id=", "&");
+  EXPECT_EQ(db_.Rows("SELECT std_code, number, extension FROM telephone WHERE individual_ref = " + id),
+            (Rows{{"01632", "960777", "2041"}}));
 }
 
 }  // namespace
