@@ -9,6 +9,7 @@
 
 #include "data/database_check.h"
 #include "data/sqlite_functions.h"
+#include "frame/general_sql.h"
 #include "soak/soak.h"
 #include "tarnbeck/text.h"
 
@@ -56,13 +57,12 @@ class Reader {
   CheckResult& result_;
 };
 
+// A text literal for the stock reader: the library's one quoting, in UTF-8.
 std::string Quoted(const std::u16string& text) {
-  std::string out = "'";
-  for (char c : ToUtf8(text)) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
+  std::u16string literal(1, u'\'');
+  literal += frame::SqlQuoted(text);
+  literal += u'\'';
+  return ToUtf8(literal);
 }
 
 std::string Join(const Row& row) {
