@@ -148,7 +148,13 @@ p.mandatory-note { font-size: 0.95em; }
 dl.details dt { font-weight: bold; float: left; clear: left; width: 11em; }
 dl.details dd { margin-left: 12em; }
 input, select, textarea { max-width: 100%; box-sizing: border-box; }
+/* A telephone row's area code and extension hold short values, its number up to 18 characters: their
+   size=40 made the row wider than a 1,280 px window. */
+input.AnswerYesNo { width: 6em; }
+input.AnswerDateTime { width: 11em; }
 @media (max-width: 40em) {
+  /* The form builders lay their rows out in tables: on a narrow screen each cell is a line of its own. */
+  form table, form tbody, form tr, form td { display: block; }
   nav a { display: inline-block; margin: 0.2em 1em 0.2em 0; }
   main { padding: 0.5em 0.8em 2em; }
   table.list { display: block; overflow-x: auto; }

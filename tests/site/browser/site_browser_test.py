@@ -126,7 +126,21 @@ class SiteInBrowserTest(unittest.TestCase):
     def test_pages_reflow_at_375_pixels(self):
         self.browser.set_window_size(375, 800)
         try:
-            for path in ("/members/search?surname=mar", "/members/view?id=1", "/organisations/view?id=1"):
+            for path in ("/members/search?surname=mar", "/members/view?id=1", "/organisations/view?id=1",
+                         "/members/new", "/organisations/new", "/address/edit?entity=INDIVIDUAL&sys=1&link=1",
+                         "/members/edit?id=1"):
+                with self.subTest(path=path):
+                    self.open(path)
+                    width = self.browser.execute_script("return document.documentElement.scrollWidth")
+                    inner = self.browser.execute_script("return window.innerWidth")
+                    self.assertLessEqual(width, inner)
+        finally:
+            self.browser.set_window_size(1200, 900)
+
+    def test_forms_fit_a_1280_pixel_window(self):
+        self.browser.set_window_size(1280, 900)
+        try:
+            for path in ("/members/new", "/organisations/new", "/address/edit?entity=INDIVIDUAL&sys=1&link=1"):
                 with self.subTest(path=path):
                     self.open(path)
                     width = self.browser.execute_script("return document.documentElement.scrollWidth")
