@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/hmac.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "report_fixture.h"
@@ -207,9 +208,14 @@ TEST_F(RenderUrlTest, SigningKeySettingAddsExpiryAndSignature) {
   std::shared_ptr<Object> report = ReportOf({{"pTown", "North East", 3}});
   const std::string plain = "/reports/render.asp?pTown=North+East&PCheckSum1=" + S(u"North East") + "&PCheckSum1=" +
                             S(u"North East") + "&ParamCount=1";
-  const long long before = static_cast<long long>(std::time(nullptr));
+  // The library's clock: std::time reads a coarser one, which can still show the second before.
+  const auto unix_now = [] {
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  };
+  const long long before = unix_now();
   const std::string url = Url(report);
-  const long long after = static_cast<long long>(std::time(nullptr));
+  const long long after = unix_now();
   ASSERT_EQ(url.rfind(plain + "&Expires=", 0), 0u) << url;
   const size_t signature_at = url.find("&Signature=");
   ASSERT_NE(signature_at, std::string::npos);
