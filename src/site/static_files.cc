@@ -156,6 +156,8 @@ input.AnswerDateTime { width: 11em; }
   /* The form builders lay their rows out in tables: on a narrow screen each cell is a line of its own. */
   form table, form tbody, form tr, form td { display: block; }
   form td:first-child, form td:first-child + td { display: inline-block; }  /* the marker beside its label */
+  fieldset { min-width: 0; margin: 0; }  /* a fieldset is otherwise as wide as its longest line */
+  li { overflow-wrap: anywhere; }        /* a long e-mail address in a list breaks */
   nav a { display: inline-block; margin: 0.2em 1em 0.2em 0; }
   main { padding: 0.5em 0.8em 2em; }
   table.list { display: block; overflow-x: auto; }

@@ -128,7 +128,7 @@ class SiteInBrowserTest(unittest.TestCase):
         try:
             for path in ("/members/search?surname=mar", "/members/view?id=1", "/organisations/view?id=1",
                          "/members/new", "/organisations/new", "/address/edit?entity=INDIVIDUAL&sys=1&link=1",
-                         "/members/edit?id=1"):
+                         "/members/edit?id=1", "/mailmerge/?group=3"):
                 with self.subTest(path=path):
                     self.open(path)
                     width = self.browser.execute_script("return document.documentElement.scrollWidth")
