@@ -5,7 +5,6 @@ editing_test.py --tarnbeck PATH/TO/tarnbeck"""
 import argparse
 import os
 import re
-import sqlite3
 import sys
 import unittest
 
@@ -14,11 +13,10 @@ from selenium.webdriver.support.ui import Select
 
 import harness
 
-TARNBECK = None
 SKIP = 77  # ctest's skip code when no browser is installed
 
 
-class EditingInBrowserTest(unittest.TestCase):
+class EditingInBrowserTest(harness.SiteCase):
     @classmethod
     def setUpClass(cls):
         cls.browser = harness.new_browser()
@@ -26,34 +24,6 @@ class EditingInBrowserTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.browser.quit()
-
-    def setUp(self):
-        self.site = harness.DemoSite(TARNBECK)
-        self.browser.delete_all_cookies()
-
-    def tearDown(self):
-        log = self.site.log_text()
-        self.site.stop()
-        self.assertNotIn("incident", log)
-
-    def rows(self, sql, *args):
-        with sqlite3.connect(self.site.db) as db:
-            db.create_collation("TB_NOCASE", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
-            return db.execute(sql, args).fetchall()
-
-    def open(self, path):
-        self.browser.get(self.site.url + path)
-
-    def field(self, name):
-        return self.browser.find_element(By.NAME, name)
-
-    def type_into(self, name, text):
-        element = self.field(name)
-        element.clear()
-        element.send_keys(text)
-
-    def text_of(self, css):
-        return self.browser.find_element(By.CSS_SELECTOR, css).text
 
     def click(self, css):
         self.browser.find_element(By.CSS_SELECTOR, css).click()
@@ -204,11 +174,10 @@ class EditingInBrowserTest(unittest.TestCase):
 
 
 def main():
-    global TARNBECK
     parser = argparse.ArgumentParser()
     parser.add_argument("--tarnbeck", required=True)
     args, rest = parser.parse_known_args()
-    TARNBECK = os.path.abspath(args.tarnbeck)
+    harness.SiteCase.tarnbeck = os.path.abspath(args.tarnbeck)
     if not harness.browser_available():
         print("chromium or chromedriver is not installed: skipped")
         return SKIP

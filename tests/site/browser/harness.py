@@ -7,10 +7,13 @@ import shutil
 import subprocess
 import tempfile
 import time
+import sqlite3
+import unittest
 
 from selenium import webdriver
 from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
 
 CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
@@ -88,3 +91,41 @@ def wait_for(predicate, timeout=10.0):
         if time.time() > end:
             raise AssertionError("timed out waiting")
         time.sleep(0.05)
+
+
+class SiteCase(unittest.TestCase):
+    """A browser test of the demo site: every test gets a fresh database and server, so that no test
+    depends on another's rows, and fails if the server logged an incident. A subclass makes
+    `browser` in its setUpClass; the test program sets `tarnbeck` from its --tarnbeck."""
+
+    tarnbeck = None
+    browser = None
+
+    def setUp(self):
+        self.site = DemoSite(self.tarnbeck)
+        self.browser.delete_all_cookies()
+
+    def tearDown(self):
+        log = self.site.log_text()
+        self.site.stop()
+        self.assertNotIn("incident", log)
+
+    def rows(self, sql, *args):
+        with sqlite3.connect(self.site.db) as db:
+            # The schema's text columns compare by the library's collation; an approximation serves here.
+            db.create_collation("TB_NOCASE", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
+            return db.execute(sql, args).fetchall()
+
+    def open(self, path):
+        self.browser.get(self.site.url + path)
+
+    def field(self, name):
+        return self.browser.find_element(By.NAME, name)
+
+    def type_into(self, name, text):
+        element = self.field(name)
+        element.clear()
+        element.send_keys(text)
+
+    def text_of(self, css):
+        return self.browser.find_element(By.CSS_SELECTOR, css).text

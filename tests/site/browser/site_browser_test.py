@@ -18,11 +18,10 @@ from selenium.webdriver.support.ui import Select
 
 import harness
 
-TARNBECK = None
 SKIP = 77  # ctest's skip code when no browser is installed
 
 
-class SiteInBrowserTest(unittest.TestCase):
+class SiteInBrowserTest(harness.SiteCase):
     @classmethod
     def setUpClass(cls):
         cls.downloads = tempfile.mkdtemp(prefix="tarnbeck-downloads-")
@@ -32,36 +31,6 @@ class SiteInBrowserTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.browser.quit()
         shutil.rmtree(cls.downloads, ignore_errors=True)
-
-    def setUp(self):
-        # Every test gets a fresh database and server, so that no test depends on another's rows.
-        self.site = harness.DemoSite(TARNBECK)
-        self.browser.delete_all_cookies()
-
-    def tearDown(self):
-        log = self.site.log_text()
-        self.site.stop()
-        self.assertNotIn("incident", log)
-
-    def rows(self, sql, *args):
-        with sqlite3.connect(self.site.db) as db:
-            # The schema's text columns compare by the library's collation; an approximation serves here.
-            db.create_collation("TB_NOCASE", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
-            return db.execute(sql, args).fetchall()
-
-    def open(self, path):
-        self.browser.get(self.site.url + path)
-
-    def field(self, name):
-        return self.browser.find_element(By.NAME, name)
-
-    def type_into(self, name, text):
-        element = self.field(name)
-        element.clear()
-        element.send_keys(text)
-
-    def text_of(self, css):
-        return self.browser.find_element(By.CSS_SELECTOR, css).text
 
     def fetch(self, path):
         try:
@@ -343,11 +312,10 @@ class SiteInBrowserTest(unittest.TestCase):
 
 
 def main():
-    global TARNBECK
     parser = argparse.ArgumentParser()
     parser.add_argument("--tarnbeck", required=True)
     args, rest = parser.parse_known_args()
-    TARNBECK = os.path.abspath(args.tarnbeck)
+    harness.SiteCase.tarnbeck = os.path.abspath(args.tarnbeck)
     if not harness.browser_available():
         print("chromium or chromedriver is not installed: skipped")
         return SKIP
