@@ -35,6 +35,7 @@
 
 #include "data/data_errors.h"
 #include "data/pool.h"
+#include "faults/address_seed.h"
 #include "pg/pg_cluster.h"
 #include "support/error_of.h"
 #include "tarnbeck/address.h"
@@ -131,26 +132,8 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// Owners, links and lookups the members work on (the address fault sweep's, with each identity's
-// sequence moved past the keys given here).
-constexpr char kSeed[] = R"sql(
-INSERT INTO lookup_type (lookup_type_ref, lookup_type_code) VALUES (1, 'CTRY'), (2, 'TELT');
-INSERT INTO lookup (lookup_ref, lookup_type_ref, lookup_code, lookup_full_desc)
-  VALUES (10, 1, 'UK', 'United Kingdom'), (20, 2, 'TEL', 'Telephone'), (21, 2, 'FAX', 'Fax');
-INSERT INTO individual (individual_ref, surname, label_name) VALUES (1, 'Smith', 'Mr Smith'), (2, 'Jones', 'Ms Jones');
-INSERT INTO organisation (organisation_ref, company_name) VALUES (1, 'Acme Ltd');
-INSERT INTO member (member_ref, individual_ref, account_name) VALUES (1, 1, 'acct');
-INSERT INTO member (member_ref, organisation_ref, account_name) VALUES (2, 1, 'org');
-INSERT INTO contact (contact_ref, organisation_ref, individual_ref, main_contact) VALUES (1, 1, 2, 'Y');
-INSERT INTO location (location_ref, display_name, address1, town) VALUES (5, '1 High St, Leeds', '1 High St', 'Leeds');
-INSERT INTO individual_loc (ind_loc_ref, individual_ref, type, location_ref, main_location, edit_link)
-  VALUES (7, 1, 3, 5, 'Y', 1);
-INSERT INTO organisation_loc (org_loc_ref, organisation_ref, type, location_ref, main_location, edit_link)
-  VALUES (8, 1, 3, 5, 'Y', 1);
-INSERT INTO contact_loc (cont_loc_ref, contact_ref, type, location_ref, main_location, edit_link)
-  VALUES (9, 1, 3, 5, 'Y', 1);
-INSERT INTO telephone (telephone_ref, individual_ref, type, number, main_number) VALUES (1, 1, 20, '111', 'Y');
-INSERT INTO app_profile (section, entry, value) VALUES ('LabelName', 'Label', '<Title> <Surname>');
+// The address fault sweep's rows, then each identity's sequence moved past the keys they give.
+constexpr char kSequencesPastTheSeed[] = R"sql(
 DO $$
 DECLARE
   r record;
@@ -266,7 +249,7 @@ TEST_P(DropSweepTest, TheConnectionDroppedBeforeEachStatement) {
   const auto started = std::chrono::steady_clock::now();
   PgDatabase seeded;
   seeded.Load(false);
-  seeded.Exec(kSeed);
+  seeded.Exec(std::string(kAddressSeed) + kSequencesPastTheSeed);
   StatementCounter& counter = Counter();
   auto arm = [&](const std::string& database, int cut_at) {
     counter = StatementCounter{};
