@@ -8,8 +8,10 @@
 // connection's own commits) at the first answer of each member call, and empties it too. Within one
 // member call the answers are therefore those of the database as it was at some moment of the call,
 // as reads without a transaction give them; a commit of the calling thread is seen at once. A member
-// call is the span of a MemberCallScope (every late-bound call holds one, and so does each
-// GetWebText for its own reads); outside any, each answer looks first. While the thread holds the write lock (write_lock.h), whose reads see its own writes
+// call is the span of a MemberCallScope (every late-bound call holds one; so does each typed entry
+// point of the form builders, so that a C++ caller's typed call is one call as a call by name is; and
+// each GetWebText for its own reads); outside any, each answer looks first. While the thread holds
+// the write lock (write_lock.h), whose reads see its own writes
 // before they are committed, the cache is neither read nor filled. An engine without data_version
 // (ODBC) is never cached.
 //

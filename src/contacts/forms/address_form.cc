@@ -10,6 +10,7 @@
 #include "frame/general_sql.h"
 #include "frame/general_text.h"
 #include "frame/module_state.h"
+#include "frame/text_cache.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/convert.h"
 
@@ -206,6 +207,7 @@ Variant address::BuildAddress(const int16_t& detailsbitwise, const int16_t& mand
                               const bool& sfShowMain, const std::u16string& sfEntityType, const int32_t& sfSysRef,
                               const int32_t& sfLocRef, const std::u16string& sfPafPrefix,
                               const std::u16string& sfComments, const std::u16string& connectionString) {
+  const frame::MemberCallScope call;  // one member call, as by name: the texts look at the database once
   const std::u16string& connection_string = frame::ApplyConnectionString(connectionString);
   const bool paf = ToBool(frame::GetWebConfig(u"globalEnablePaf", 4));
   const std::u16string_view display_lock =

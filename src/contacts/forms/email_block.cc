@@ -6,6 +6,7 @@
 #include "contacts/forms/person_fields.h"
 #include "frame/error_trap.h"
 #include "frame/module_state.h"
+#include "frame/text_cache.h"
 #include "tarnbeck/address.h"
 
 namespace tarnbeck {
@@ -22,6 +23,7 @@ std::u16string address::BuildEmail(const std::u16string& sfEmail, const int16_t&
                                    const int32_t& sfEmailType, const std::u16string& sfEmailTypeList,
                                    const int16_t& NoMain, const bool& sfContainsBoolean,
                                    const std::u16string& sfContainsLookupType, const std::u16string& connectionString) {
+  const frame::MemberCallScope call;  // one member call, as by name: the texts look at the database once
   const frame::ErrorTrap trap;
   const bool main = Main == kTrue;
   const bool locked = readOnly == kTrue;

@@ -9,6 +9,7 @@
 #include "frame/general_sql.h"
 #include "frame/general_text.h"
 #include "frame/module_state.h"
+#include "frame/text_cache.h"
 #include "platform/trim_spaces.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/convert.h"
@@ -52,6 +53,7 @@ std::u16string ReferenceList(const std::u16string& list) {
 Variant address::AddressDropDownList(const std::u16string& AddressTypes, const int32_t& DefaultID,
                                      const std::u16string& SelectID, const bool& ContainsBoolean,
                                      const std::u16string& ContainsLookupType, const std::u16string& connectionString) {
+  const frame::MemberCallScope call;  // one member call, as by name: the texts look at the database once
   const frame::ErrorTrap trap;
   std::u16string html;   // the element up to its last complete option
   std::u16string query;  // as far as it was built

@@ -4,6 +4,7 @@
 #include "contacts/forms/form_rows.h"
 #include "contacts/forms/person_fields.h"
 #include "frame/module_state.h"
+#include "frame/text_cache.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/convert.h"
 
@@ -75,6 +76,7 @@ Variant address::BuildCompany(
     const std::u16string& sfOrgTypeList, const int32_t& sfOrgTypeRef, const std::u16string& sfOrgSts,
     const std::u16string& sfOrgStsList, const int32_t& sfOrgStsRef, const std::u16string& connectionString,
     const int32_t& showParent, const int32_t& iHeadCount) {
+  const frame::MemberCallScope call;  // one member call, as by name: the texts look at the database once
   readOnly = forms::NormalisedReadOnly(readOnly);
   frame::ApplyConnectionString(connectionString);
   const int16_t details = detailsbitwise;

@@ -4,6 +4,7 @@
 #include "contacts/forms/form_rows.h"
 #include "contacts/forms/person_fields.h"
 #include "frame/module_state.h"
+#include "frame/text_cache.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/convert.h"
 
@@ -56,6 +57,7 @@ Variant address::BuildUser(const int16_t& detailsbitwise, const int16_t& mandato
                            const std::u16string& sHonours, const int16_t& iAlternateMandBitwise,
                            const int16_t& iAlternateViewBitwise, const int16_t& iAlternateROBitwise,
                            const int16_t& iEditableIfEmptybitwise) {
+  const frame::MemberCallScope call;  // one member call, as by name: the texts look at the database once
   readOnly = forms::NormalisedReadOnly(readOnly);
   frame::ApplyConnectionString(connectionString);
   const int16_t details = detailsbitwise;

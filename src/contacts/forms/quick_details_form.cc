@@ -5,6 +5,7 @@
 #include "contacts/forms/person_fields.h"
 #include "contacts/text_ops.h"
 #include "frame/module_state.h"
+#include "frame/text_cache.h"
 #include "tarnbeck/address.h"
 
 namespace tarnbeck {
@@ -30,6 +31,7 @@ Variant address::BuildGrabDetails(
     const std::u16string& sfTelephoneTypeList, const int32_t& sfFaxType, const std::u16string& sfFaxTypeList,
     const std::u16string& connectionString, const std::u16string& sfSalutation, const std::u16string& sfHonours,
     const int16_t& detailsbitwise1, const int16_t& emptybitwise1) {
+  const frame::MemberCallScope call;  // one member call, as by name: the texts look at the database once
   frame::ApplyConnectionString(connectionString);
   // Shown by the details mask, unless the bit is in the empty mask too and the value is filled.
   const auto shown = [](int16_t details, int16_t empty, int bit, bool filled) {

@@ -7,6 +7,7 @@
 #include "frame/general_sql.h"
 #include "frame/general_text.h"
 #include "frame/module_state.h"
+#include "frame/text_cache.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
@@ -44,6 +45,7 @@ Variant address::BuildTelephone(const int32_t& TelephoneRef, const int16_t& IsNe
                                 const std::u16string& IsMain, const std::u16string& sfEmailTypeList,
                                 const std::u16string& connectionString, const std::u16string& HTMLNameDifferentiator,
                                 const bool& mainTurnOffTickBoxOption) {
+  const frame::MemberCallScope call;  // one member call, as by name: the texts look at the database once
   frame::ApplyConnectionString(connectionString);
   const std::u16string none;  // the stored connection string
   NumberParts parts;
