@@ -17,7 +17,7 @@ LANGUAGE sql STABLE AS $$
          parameter_value_type
   FROM report_parameter_definition
   WHERE report_ref = $1
-  ORDER BY parameter_order, report_parameter_definition_ref
+  ORDER BY parameter_order NULLS FIRST, report_parameter_definition_ref
 $$;
 
 CREATE OR REPLACE FUNCTION usp_getReportParameterPropsFromPageInstanceRef("PageInstanceRef" int)
@@ -31,7 +31,7 @@ LANGUAGE sql STABLE AS $$
   JOIN report_parameter p ON p.report_parameter_ref = x.report_parameter_ref
   LEFT JOIN report_parameter_definition d ON d.report_parameter_definition_ref = x.report_parameter_definition_ref
   WHERE x.report_page_instance_ref = $1
-  ORDER BY d.parameter_order, x.report_page_instance_parameter_ref
+  ORDER BY d.parameter_order NULLS FIRST, x.report_page_instance_parameter_ref
 $$;
 
 CREATE OR REPLACE FUNCTION usp_getReportDefParamPropsFromReportDefRef("ParameterDefinitionRef" int)
@@ -131,7 +131,7 @@ LANGUAGE sql STABLE AS $$
   SELECT report_page_instance_ref
   FROM report_page_instance
   WHERE report_ref = $1
-  ORDER BY page_report_ref, report_page_instance_ref
+  ORDER BY page_report_ref NULLS FIRST, report_page_instance_ref
 $$;
 
 CREATE OR REPLACE FUNCTION usp_getReportDefParamPropsFromReportRef("ReportRef" int)
@@ -143,7 +143,7 @@ LANGUAGE sql STABLE AS $$
          parameter_value_type, parameter_order, parameter_prompt
   FROM report_parameter_definition
   WHERE report_ref = $1
-  ORDER BY parameter_order, report_parameter_definition_ref
+  ORDER BY parameter_order NULLS FIRST, report_parameter_definition_ref
 $$;
 
 -- The highest page report ref of the report so far, 0 when it has no page instance.

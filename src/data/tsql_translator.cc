@@ -292,22 +292,21 @@ class Emitter {
     std::u16string out;
     size_t i = 0;
     while (i < nodes.size()) {
-      size_t end = 0;
-      std::vector<size_t> terms;  // start, end pairs
-      std::vector<char16_t> ops;
-      if (postgres_ && EmitLike(nodes, i, end, out)) {
-        level.prev = u"";
-        i = end;
-        continue;
+      const Node& node = nodes[i];
+      bool item_part = false;  // the node belongs to the ORDER BY item being written
+      if (postgres_) {
+        if (!node.group && IsWord(node.token, u"by") && level.prev == u"order") {
+          i = EmitOne(nodes, i, out, level);
+          level.order = Level::OrderItem{};
+          continue;
+        }
+        if (level.order && !node.group) NoteOrderToken(node.token, out, level);
+        item_part = level.order && (node.group || (!IsBlank(node.token) && !IsPunct(node.token, u',')));
       }
-      if (ParseChain(nodes, i, end, terms, ops)) {
-        out += EmitChain(nodes, terms, ops);
-        level.prev = u"";
-        i = end;
-        continue;
-      }
-      i = EmitOne(nodes, i, out, level);
+      i = EmitStep(nodes, i, out, level);
+      if (item_part) level.order->end = out.size();
     }
+    if (level.order) EndOrderItem(out, level);
     out += level.limit;
     return out;
   }
@@ -319,7 +318,59 @@ class Emitter {
   struct Level {
     std::u16string prev;   // the last word seen at this level (lower case), for TOP
     std::u16string limit;  // " LIMIT n" to append at the end of the level
+    // PostgreSQL, inside an ORDER BY list at this level: the item being written.
+    struct OrderItem {
+      size_t end = 0;      // where its text ends in the level's output; 0: it has not begun
+      bool desc = false;   // DESC
+      bool nulls = false;  // it says NULLS FIRST|LAST itself
+    };
+    std::optional<OrderItem> order;
   };
+
+  // PostgreSQL sorts nulls after every value; SQL Server and the embedded engine before: an ORDER
+  // BY item says where they go (NULLS FIRST ascending, NULLS LAST descending) unless it does itself.
+  // The schema's indexes are declared in the same order (NULLS FIRST) so that they serve these
+  // reads. Every item gets it, the engine not knowing here which columns can hold a null.
+  static void EndOrderItem(std::u16string& out, Level& level) {
+    if (level.order->end != 0 && !level.order->nulls) {
+      out.insert(level.order->end, level.order->desc ? u" NULLS LAST" : u" NULLS FIRST");
+    }
+    level.order = Level::OrderItem{};
+  }
+
+  // A token of the ORDER BY list at this level, before it is written: a comma ends an item, a word
+  // that follows the list ends it, DESC and NULLS are noted.
+  static void NoteOrderToken(const Token& t, std::u16string& out, Level& level) {
+    if (IsPunct(t, u',')) {
+      EndOrderItem(out, level);
+    } else if (IsPunct(t, u';') || IsWord(t, u"limit") || IsWord(t, u"offset") || IsWord(t, u"fetch") ||
+               IsWord(t, u"for") || IsWord(t, u"option") || IsWord(t, u"union") || IsWord(t, u"except") ||
+               IsWord(t, u"intersect")) {
+      EndOrderItem(out, level);
+      level.order.reset();
+    } else if (IsWord(t, u"desc")) {
+      level.order->desc = true;
+    } else if (IsWord(t, u"nulls")) {
+      level.order->nulls = true;
+    }
+  }
+
+  // Emits the construct that starts at i (a LIKE, a '+' chain, or one node); returns the index after it.
+  size_t EmitStep(Nodes nodes, size_t i, std::u16string& out, Level& level) {
+    size_t end = 0;
+    std::vector<size_t> terms;  // start, end pairs
+    std::vector<char16_t> ops;
+    if (postgres_ && EmitLike(nodes, i, end, out)) {
+      level.prev = u"";
+      return end;
+    }
+    if (ParseChain(nodes, i, end, terms, ops)) {
+      out += EmitChain(nodes, terms, ops);
+      level.prev = u"";
+      return end;
+    }
+    return EmitOne(nodes, i, out, level);
+  }
 
   static size_t SkipBlank(Nodes nodes, size_t i) {
     while (i < nodes.size() && IsBlank(nodes[i].token)) ++i;

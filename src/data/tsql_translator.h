@@ -23,7 +23,9 @@
 // x, 106|103|112|120) -> to_char, other converts -> CAST; TOP n -> LIMIT n; [bracketed] and "quoted"
 // names -> "lower case" (PostgreSQL keeps unquoted names in lower case); a LIKE b [ESCAPE c] ->
 // tb_like(a, b[, c]) (the case-blind collation refuses LIKE); information_schema.columns ->
-// tb_columns; bare True/False quoted as names as above. For kSqlServer the text goes as written.
+// tb_columns; bare True/False quoted as names as above; each ORDER BY item without NULLS of its own
+// -> NULLS FIRST when ascending, NULLS LAST when descending (nulls sort before every value on the
+// other engines, after on this one; db/postgresql/schema.sql declares its indexes in that order). For kSqlServer the text goes as written.
 // A text the translator cannot read (an unterminated literal, name or comment) is passed on
 // unchanged, so that the engine reports its own error.
 //

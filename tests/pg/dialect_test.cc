@@ -9,6 +9,7 @@
 #include "data/connection.h"
 #include "data/pool.h"
 #include "data/recordset.h"
+#include "data/tsql_translator.h"
 #include "pg/pg_cluster.h"
 #include "support/error_of.h"
 #include "support/query_rows.h"
@@ -58,6 +59,105 @@ TEST_F(PgDialectTest, StatementsGiveTheEmbeddedRows) {
     Rows embedded = QueryRows(sql, sqlite_.ConnectionString());
     EXPECT_FALSE(embedded.empty());
     EXPECT_EQ(QueryRows(sql, Pg()), embedded);
+  }
+}
+
+// Nulls sort before every value on the embedded engine and SQL Server, after on this one: each
+// ORDER BY item says where they go, unless it does itself.
+TEST(PgDialectTranslation, OrderByItemsPutNullsWhereTheOtherEnginesDo) {
+  struct Case {
+    const char16_t* in;
+    std::vector<std::string> out;
+  } cases[] = {
+      {u"SELECT a FROM t ORDER BY a", {"SELECT a FROM t ORDER BY a NULLS FIRST"}},
+      {u"SELECT TOP 5 a FROM t ORDER BY a DESC, b", {"SELECT a FROM t ORDER BY a DESC NULLS LAST, b NULLS FIRST LIMIT 5"}},
+      {u"SELECT a FROM t ORDER BY a ASC , t.b desc  ", {"SELECT a FROM t ORDER BY a ASC NULLS FIRST , t.b desc NULLS LAST  "}},
+      {u"SELECT a FROM t ORDER BY a NULLS LAST, b DESC NULLS FIRST",
+       {"SELECT a FROM t ORDER BY a NULLS LAST, b DESC NULLS FIRST"}},
+      // Items that are calls, chains, CASE and numbers; a subquery's ORDER BY and LIMIT of its own.
+      {u"SELECT (SELECT TOP 1 x FROM u ORDER BY CASE WHEN y = 'Y' THEN 0 ELSE 1 END, z) AS q FROM t "
+       u"ORDER BY isNull(s, o), e.r + 'x', 2",
+       {"SELECT (SELECT x FROM u ORDER BY CASE WHEN y = 'Y' THEN 0 ELSE 1 END NULLS FIRST, z NULLS FIRST LIMIT 1) AS q "
+        "FROM t ORDER BY coalesce(s, o) NULLS FIRST, (e.r || 'x') NULLS FIRST, 2 NULLS FIRST"}},
+      {u"SELECT a FROM t ORDER BY (a), b COLLATE tb_nocase", {"SELECT a FROM t ORDER BY (a) NULLS FIRST, b COLLATE tb_nocase NULLS FIRST"}},
+      {u"SELECT row_number() OVER (ORDER BY a DESC) AS n FROM t GROUP BY a, b",
+       {"SELECT row_number() OVER (ORDER BY a DESC NULLS LAST) AS n FROM t GROUP BY a, b"}},
+      {u"SELECT a FROM t ORDER BY a OFFSET 5 ROWS FETCH NEXT 2 ROWS ONLY",
+       {"SELECT a FROM t ORDER BY a NULLS FIRST OFFSET 5 ROWS FETCH NEXT 2 ROWS ONLY"}},
+      {u"SELECT a FROM t ORDER BY a; SELECT b FROM u ORDER BY b DESC",
+       {"SELECT a FROM t ORDER BY a NULLS FIRST", " SELECT b FROM u ORDER BY b DESC NULLS LAST"}},
+      {u"SELECT a FROM t ORDER BY a -- the order\r\nSELECT b FROM u",
+       {"SELECT a FROM t ORDER BY a NULLS FIRST -- the order", "SELECT b FROM u"}},
+      {u"SELECT a, 'ORDER BY b' AS [order] FROM t WHERE [order] > 1", {"SELECT a, 'ORDER BY b' AS \"order\" FROM t WHERE \"order\" > 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.in));
+    std::vector<std::string> out;
+    for (const data::TranslatedStatement& s : data::TranslateTsql(c.in, data::SqlDialect::kPostgresql).statements) {
+      out.push_back(s.sql);
+    }
+    EXPECT_EQ(out, c.out);
+    out.clear();
+    for (const data::TranslatedStatement& s :
+         data::TranslateTsqlCached(c.in, nullptr, data::SqlDialect::kPostgresql)->statements) {
+      out.push_back(s.sql);
+    }
+    EXPECT_EQ(out, c.out);
+  }
+  // The embedded engine already puts them there: its text is as before.
+  EXPECT_EQ(data::TranslateTsql(u"SELECT TOP 5 a FROM t ORDER BY a DESC, b").statements.at(0).sql,
+            "SELECT a FROM t ORDER BY a DESC, b LIMIT 5");
+}
+
+TEST_F(PgDialectTest, NullsSortAsOnTheEmbeddedEngine) {
+  ASSERT_NE(pg_.Rows("SELECT count(*) FROM individual WHERE date_of_birth IS NULL").at(0).at(0), "0");
+  ASSERT_NE(pg_.Rows("SELECT count(*) FROM individual WHERE honours IS NULL").at(0).at(0), "0");
+  const char16_t* const statements[] = {
+      u"SELECT individual_ref, date_of_birth FROM individual ORDER BY date_of_birth, individual_ref",
+      u"SELECT individual_ref, date_of_birth FROM individual ORDER BY date_of_birth DESC, individual_ref DESC",
+      u"SELECT TOP 3 individual_ref, honours FROM individual ORDER BY honours, individual_ref",
+      u"SELECT TOP 3 individual_ref, honours FROM individual ORDER BY honours DESC, individual_ref",
+      // A subquery's own order (valid_to is null for a current link), and an individual without
+      // an address giving a null.
+      u"SELECT i.individual_ref, (SELECT TOP 1 k.location_ref FROM individual_loc k WHERE k.individual_ref = "
+      u"i.individual_ref ORDER BY k.valid_to DESC, k.location_ref) AS p FROM individual i ORDER BY p DESC, "
+      u"i.individual_ref",
+      u"SELECT i.individual_ref, (SELECT TOP 1 k.location_ref FROM individual_loc k WHERE k.individual_ref = "
+      u"i.individual_ref ORDER BY k.valid_to, k.location_ref DESC) AS p FROM individual i ORDER BY p, "
+      u"i.individual_ref",
+  };
+  for (const char16_t* sql : statements) {
+    SCOPED_TRACE(ToUtf8(sql));
+    Rows embedded = QueryRows(sql, sqlite_.ConnectionString());
+    EXPECT_FALSE(embedded.empty());
+    EXPECT_EQ(QueryRows(sql, Pg()), embedded);
+  }
+}
+
+// The indexes are in the order the translated ORDER BY asks for: they still serve ordered reads,
+// forwards and backwards (the planner kept off reading tables whole, as the demo's are small).
+TEST_F(PgDialectTest, IndexesServeTheOrderedReads) {
+  struct Case {
+    const char16_t* tsql;
+    std::string plan;
+  } cases[] = {
+      {u"SELECT TOP 5 individual_ref, surname FROM individual ORDER BY surname",
+       "Limit\n  ->  Index Scan using ix_individual_surname on individual\n"},
+      {u"SELECT TOP 5 individual_ref, surname FROM individual ORDER BY surname DESC",
+       "Limit\n  ->  Index Scan Backward using ix_individual_surname on individual\n"},
+      {u"SELECT TOP 5 organisation_ref FROM organisation ORDER BY company_name",
+       "Limit\n  ->  Index Scan using ix_organisation_company_name on organisation\n"},
+      {u"SELECT TOP 5 individual_ref FROM individual ORDER BY surname, forenames, individual_ref",
+       "Limit\n  ->  Incremental Sort\n        Sort Key: surname COLLATE tb_nocase NULLS FIRST, forenames "
+       "COLLATE tb_nocase NULLS FIRST, individual_ref NULLS FIRST\n        Presorted Key: surname\n"
+       "        ->  Index Scan using ix_individual_surname on individual\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.tsql));
+    const std::string sql = data::TranslateTsql(c.tsql, data::SqlDialect::kPostgresql).statements.at(0).sql;
+    std::string plan;
+    for (const auto& row : pg_.Rows("SET LOCAL enable_seqscan = off; EXPLAIN (COSTS OFF) " + sql)) plan += row.at(0) + "\n";
+    EXPECT_EQ(plan, c.plan);
   }
 }
 

@@ -55,10 +55,7 @@ const std::pair<const char*, const char*> kSqliteOnly[] = {
 };
 
 // Tests that find where this engine still differs, each with the difference (left to be fixed).
-const std::pair<const char*, const char*> kNotYetHere[] = {
-    {"MailMergeCatalogueTest.ANullColumnFailsWith94AndKeepsTheRowsBefore",
-     "ORDER BY puts nulls last here, first on the embedded engine and SQL Server"},
-};
+const std::vector<std::pair<const char*, const char*>> kNotYetHere = {};
 
 bool Matches(const std::string& full_name, const std::string& pattern) {
   if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0) {
