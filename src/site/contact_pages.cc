@@ -1,13 +1,16 @@
 // Contacts, the people linked to an organisation: a person found by name (no reference to type), or
 // from the person's page the organisation, and added with AddContact, the start date filled with today's; a contact
 // link ended with its date, kept as history. Each post is one transaction with its one-time submission id and
-// change-log lines on both the organisation and the person.
+// change-log lines on both the organisation and the person. A contact link's own page lists its own
+// telephone numbers and e-mail addresses (edited on the telephone and e-mail pages) and its change log.
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "frame/general_sql.h"
 #include "site/address_form.h"
+#include "site/detail_lists.h"
+#include "site/detail_owner.h"
 #include "site/edit_pages.h"
 #include "site/field_changes.h"
 #include "site/form_dates.h"
@@ -60,7 +63,7 @@ void FindPerson(PageRequest& page) {
       "<form method=\"get\" action=\"/contacts/find\" id=\"FindPerson\" role=\"search\"><input type=\"hidden\" "
       "name=\"org\" value=\"" +
       std::to_string(org) +
-      "\"><p><label for=\"q\">Surname, or its first letters</label> <input id=\"q\" name=\"q\" value=\"" +
+      "\"><p><label for=\"q\">Surname, or its first letters:</label> <input id=\"q\" name=\"q\" value=\"" +
       Escape(query) + "\" autofocus> <button type=\"submit\" id=\"find\">Find</button></p></form>\r\n";
   if (!query.empty()) {
     std::vector<Row> rows = QueryRows(
@@ -113,7 +116,7 @@ void FindOrganisation(PageRequest& page) {
       "<form method=\"get\" action=\"/contacts/find-organisation\" id=\"FindOrganisation\" role=\"search\"><input "
       "type=\"hidden\" name=\"ind\" value=\"" +
       std::to_string(individual) +
-      "\"><p><label for=\"q\">Organisation name, or its first letters</label> <input id=\"q\" name=\"q\" value=\"" +
+      "\"><p><label for=\"q\">Organisation name, or its first letters:</label> <input id=\"q\" name=\"q\" value=\"" +
       Escape(query) + "\" autofocus> <button type=\"submit\" id=\"find\">Find</button></p></form>\r\n";
   if (!query.empty()) {
     const std::u16string pattern = PrefixPattern(query);
@@ -310,9 +313,66 @@ void EndContact(PageRequest& page) {
   page.Redirect(Back(page, contact) + "&saved=contact-ended");
 }
 
+std::string ContactNotice(const PageRequest& page) {
+  const std::string saved = page.Param("saved");
+  const char* text = saved == "telephone"           ? "The telephone number was saved."
+                     : saved == "telephone-removed" ? "The telephone number was removed."
+                     : saved == "email"             ? "The e-mail address was saved."
+                     : saved == "email-removed"     ? "The e-mail address was removed."
+                     : saved == "unchanged"         ? "Nothing was changed."
+                                                    : nullptr;
+  if (text == nullptr) return {};
+  std::string notice = "<p class=\"note\" id=\"notice\">";
+  notice.append(text).append("</p>\r\n");
+  return notice;
+}
+
+// The contact link `contact`: who at which organisation, since when, its own numbers and addresses
+// (edited while the link is current, listed without links once it has ended) and its change log.
+void ContactPage(PageRequest& page) {
+  const int32_t ref = page.Number("contact");
+  std::vector<Row> rows = QueryRows(
+      u"SELECT c.organisation_ref, c.individual_ref, isNull(i.title + ' ', '') + isNull(i.forenames + ' ', '') + "
+      u"isNull(i.surname, '') AS person, c.job_title, c.valid_from, c.valid_to, o.company_name, y.lookup_full_desc "
+      u"AS type_desc, CASE WHEN c.valid_to IS NULL OR c.valid_to > getdate() THEN 0 ELSE 1 END AS ended FROM "
+      u"contact c JOIN organisation o ON o.organisation_ref = c.organisation_ref JOIN individual i ON "
+      u"i.individual_ref = c.individual_ref LEFT JOIN lookup y ON y.lookup_ref = c.type WHERE c.contact_ref = " +
+      Decimal(ref));
+  if (rows.empty()) throw PageError(404, "There is no contact " + std::to_string(ref) + ".");
+  const Row& row = rows[0];
+  const bool current = row.Number(u"ended") == 0;
+  DetailOwner owner;
+  owner.entity = u"CONTACT";
+  owner.ref = ref;
+  owner.individual_ref = row.Number(u"individual_ref");
+  owner.organisation_ref = row.Number(u"organisation_ref");
+  auto definition = [](std::string_view term, const std::string& value) {
+    if (value.empty()) return std::string();
+    std::string item = "<dt>";
+    item.append(term).append("</dt><dd>").append(value).append("</dd>\r\n");
+    return item;
+  };
+  std::string body = ContactNotice(page);
+  body += "<h2>Details</h2>\r\n<dl class=\"details\" id=\"details\">\r\n";
+  body += definition("Person", "<a href=\"/members/view?id=" + std::to_string(owner.individual_ref) + "\">" +
+                                   Escape(row.Text(u"person")) + "</a>");
+  body += definition("Organisation", OrganisationLink(owner.organisation_ref, row.Text(u"company_name")));
+  body += definition("Job title", Escape(row.Text(u"job_title")));
+  body += definition("Contact type", Escape(row.Text(u"type_desc")));
+  body += definition("From", Escape(DayText(row[u"valid_from"])));
+  body += definition("To", Escape(DayText(row[u"valid_to"])));
+  body += "</dl>\r\n";
+  if (!current) body += "<p>This contact link has ended; its numbers and addresses are kept as history.</p>\r\n";
+  body += TelephoneList(page, owner, current);
+  body += EmailList(page, owner, current);
+  body += ChangeList(ChangesOf(u"CONTACT", ref));
+  page.Html(row.Text(u"person") + " at " + row.Text(u"company_name"), body);
+}
+
 }  // namespace
 
 void AddContactPages(Routes& routes) {
+  routes.Get("/contacts/view", ContactPage);
   routes.Get("/contacts/find", FindPerson);
   routes.Get("/contacts/find-organisation", FindOrganisation);
   routes.Get("/contacts/new", NewContact);

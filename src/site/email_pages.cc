@@ -1,6 +1,6 @@
-// A member's or an organisation's e-mail addresses (and web addresses, the e-mail types whose code
-// begins with WWW): the library's BuildEmail rows to add or change one, a button that makes one the
-// owner's main address, and its removal, which ends the address's validity (kept as history, no
+// A member's, an organisation's or a contact's e-mail addresses (and web addresses, the e-mail types
+// whose code begins with WWW): the library's BuildEmail rows to add or change one, a button that makes
+// one the owner's main address, and its removal, which ends the address's validity (kept as history, no
 // longer listed). Each post is one transaction with its one-time submission id and a change-log line.
 #include <string>
 #include <vector>
@@ -25,17 +25,19 @@
 namespace tarnbeck::site {
 namespace {
 
+std::u16string OwnerCondition(const DetailOwner& owner) { return owner.Rows(u"contact_ref"); }
+
 struct Email {
   int32_t type = 0;
   std::u16string address, main;
 };
 
-// The owner's current address `ref`. PageError 404 when it is not one (another owner's, a contact's,
-// a removed one, or none).
+// The owner's current address `ref`. PageError 404 when it is not one (another owner's, a contact's
+// for its person or organisation and the other way round, a removed one, or none).
 Email StoredEmail(const DetailOwner& owner, int32_t ref) {
   std::vector<Row> rows = QueryRows(u"SELECT type, email_address, main_email FROM email WHERE email_ref = " +
-                                    Decimal(ref) + u" AND " + owner.column + u" = " + Decimal(owner.ref) +
-                                    u" AND contact_ref IS NULL AND (valid_to IS NULL OR valid_to > getdate())");
+                                    Decimal(ref) + u" AND " + OwnerCondition(owner) +
+                                    u" AND (valid_to IS NULL OR valid_to > getdate())");
   if (rows.empty()) throw PageError(404, "That e-mail address is not on record for " + owner.name + ".");
   const Row& row = rows[0];
   return Email{row.Number(u"type"), ToTextNullAsEmpty(row[u"email_address"]),
@@ -114,14 +116,6 @@ void ShowForm(PageRequest& page, const DetailOwner& owner, int32_t ref, const Em
 
 DetailOwner PostedOwner(const PageRequest& page) { return DetailOwnerOf(page.Param("entity"), page.Number("sys")); }
 
-std::u16string OwnerCondition(const DetailOwner& owner) {
-  std::u16string where = owner.column;
-  where += u" = ";
-  where += Decimal(owner.ref);
-  where += u" AND contact_ref IS NULL";
-  return where;
-}
-
 bool HasMain(const DetailOwner& owner) {
   return !QueryRows(u"SELECT email_ref FROM email WHERE " + OwnerCondition(owner) +
                     u" AND main_email = 'Y' AND (valid_to IS NULL OR valid_to > getdate())")
@@ -141,7 +135,7 @@ void EditEmail(PageRequest& page) {
     std::vector<Row> types = QueryRows(
         u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = l.lookup_type_ref WHERE "
         u"t.lookup_type_code = 'EMLT' AND l.lookup_code = " +
-        std::u16string(owner.entity == u"ORGANISATION" ? u"'EMW'" : u"'EML'"));
+        std::u16string(owner.entity == u"INDIVIDUAL" ? u"'EML'" : u"'EMW'"));
     // The owner's first address becomes its main one.
     ShowForm(page, owner, 0,
              Email{types.empty() ? 0 : types[0].Number(u"lookup_ref"), {}, HasMain(owner) ? u"N" : u"Y"}, {}, {});
@@ -165,10 +159,16 @@ void SaveEmail(PageRequest& page) {
     SaveOnce(PostedSubmission(page), u"email", [&] {
       if (ref == 0) {
         if (typed.main == u"Y") ClearMain(owner);
-        std::u16string sql = u"INSERT INTO email (";
-        sql += owner.column;
-        sql += u", type, email_address, main_email, valid_from) VALUES (";
-        sql += Decimal(owner.ref);
+        // A contact's address carries the contact link, its person and its organisation, as the stored
+        // ones do.
+        std::u16string sql =
+            u"INSERT INTO email (individual_ref, organisation_ref, contact_ref, type, email_address, main_email, "
+            u"valid_from) VALUES (";
+        sql += RefOrNull(owner.individual_ref);
+        sql += u", ";
+        sql += RefOrNull(owner.organisation_ref);
+        sql += u", ";
+        sql += RefOrNull(owner.contact() ? owner.ref : 0);
         sql += u", ";
         sql += RefOrNull(typed.type);
         sql += u", ";

@@ -197,6 +197,12 @@ std::string EndCell(const Row& row, std::string_view from) {
          "\">End</a></td>";
 }
 
+// The cell that links to a contact link's own page: its own telephones and e-mails.
+std::string ContactDetailsCell(const Row& row) {
+  return "<td><a href=\"/contacts/view?contact=" + std::to_string(row.Number(u"contact_ref")) +
+         "\">Telephones and e-mails</a></td>";
+}
+
 std::string Notice(PageRequest& page) {
   std::string saved = page.Param("saved");
   if (saved == "address") return "<p class=\"note\" id=\"notice\">The address was saved.</p>\r\n";
@@ -260,12 +266,13 @@ void MemberPage(PageRequest& page) {
   } else {
     body +=
         "<table class=\"list\" id=\"organisations\">\r\n<tr><th>Organisation</th><th>Job title</th><th>Contact "
-        "type</th><th>From</th><th>To</th><th>Main contact</th><th></th></tr>\r\n";
+        "type</th><th>From</th><th>To</th><th>Main contact</th><th></th><th></th></tr>\r\n";
     for (const Row& row : contacts) {
       body += "<tr><td><a href=\"/organisations/view?id=" + std::to_string(row.Number(u"organisation_ref")) + "\">" +
               Escape(row.Text(u"company_name")) + "</a></td>" + Cell(row.Text(u"job_title")) +
               Cell(row.Text(u"type_desc")) + Cell(DayText(row[u"valid_from"])) + Cell(DayText(row[u"valid_to"])) +
-              Cell(YesNo(row.Text(u"main_contact"))) + EndCell(row, "&amp;from=member") + "</tr>\r\n";
+              Cell(YesNo(row.Text(u"main_contact"))) + ContactDetailsCell(row) + EndCell(row, "&amp;from=member") +
+              "</tr>\r\n";
     }
     body += "</table>\r\n";
   }
@@ -348,7 +355,7 @@ void OrganisationPage(PageRequest& page) {
   } else {
     body +=
         "<table class=\"list\" id=\"contacts\">\r\n<tr><th>Name</th><th>Job title</th><th>From</th><th>To</th>"
-        "<th>Main contact</th><th>Address</th><th></th><th></th></tr>\r\n";
+        "<th>Main contact</th><th>Address</th><th></th><th></th><th></th></tr>\r\n";
     for (const Row& row : contacts) {
       body += "<tr><td><a href=\"/members/view?id=" + std::to_string(row.Number(u"individual_ref")) + "\">" +
               Escape(row.Text(u"display_name")) + "</a></td>" + Cell(row.Text(u"job_title")) +
@@ -358,7 +365,7 @@ void OrganisationPage(PageRequest& page) {
       const int32_t link = row.Number(u"cont_loc_ref");
       body += "<td><a href=\"/address/edit?entity=CONTACT&amp;sys=" + std::to_string(row.Number(u"contact_ref")) +
               "&amp;link=" + std::to_string(link) + "\">" + (link == 0 ? "Add an address" : "Edit the address") +
-              "</a></td>" + EndCell(row, "") + "</tr>\r\n";
+              "</a></td>" + ContactDetailsCell(row) + EndCell(row, "") + "</tr>\r\n";
     }
     body += "</table>\r\n";
   }

@@ -1,10 +1,11 @@
-// A member's or an organisation's telephone and fax numbers: the library's BuildTelephone block to add
-// or change one (InsertTelephoneNumber, UpdateTelephoneNumber), a button that makes one the owner's
-// main number of its kind, and its removal, which ends the number's validity (kept as history, no
-// longer listed). Each post is one transaction with its one-time submission id and a change-log line.
+// A member's, an organisation's or a contact's telephone and fax numbers: the library's BuildTelephone
+// block to add or change one (InsertTelephoneNumber, UpdateTelephoneNumber), a button that makes one the
+// owner's main number of its kind, and its removal, which ends the number's validity (kept as history,
+// no longer listed). Each post is one transaction with its one-time submission id and a change-log line.
 #include <string>
 #include <vector>
 
+#include "frame/general_sql.h"
 #include "site/address_form.h"
 #include "site/detail_owner.h"
 #include "site/edit_pages.h"
@@ -29,13 +30,12 @@ struct Number {
   std::u16string std_code, number, extension, main, comments;
 };
 
-// The owner's current number `ref`. PageError 404 when it is not one (another owner's, a contact's,
-// a removed one, or none).
+// The owner's current number `ref`. PageError 404 when it is not one (another owner's, a contact's
+// for its person or organisation and the other way round, a removed one, or none).
 Number StoredNumber(const DetailOwner& owner, int32_t ref) {
   std::vector<Row> rows = QueryRows(
       u"SELECT type, std_code, number, extension, main_number, comments FROM telephone WHERE telephone_ref = " +
-      Decimal(ref) + u" AND " + owner.column + u" = " + Decimal(owner.ref) +
-      u" AND Contact_Ref IS NULL AND (valid_to IS NULL OR valid_to > getdate())");
+      Decimal(ref) + u" AND " + owner.Rows(u"Contact_Ref") + u" AND (valid_to IS NULL OR valid_to > getdate())");
   if (rows.empty()) throw PageError(404, "That telephone number is not on record for " + owner.name + ".");
   const Row& row = rows[0];
   auto text = [&](std::u16string_view column) { return ToTextNullAsEmpty(row[column]); };
@@ -94,12 +94,13 @@ std::vector<FieldError> Check(const Number& number) {
   return errors;
 }
 
-// The type a new number of `owner` starts with: a telephone of the owner's kind.
+// The type a new number of `owner` starts with: a telephone of the owner's kind (a work one for an
+// organisation and a contact).
 int32_t DefaultType(const DetailOwner& owner) {
   std::vector<Row> rows = QueryRows(
       u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = l.lookup_type_ref WHERE "
       u"t.lookup_type_code = 'TELT' AND l.lookup_code = " +
-      std::u16string(owner.entity == u"ORGANISATION" ? u"'TELW'" : u"'TEL'"));
+      std::u16string(owner.entity == u"INDIVIDUAL" ? u"'TEL'" : u"'TELW'"));
   return rows.empty() ? 0 : rows[0].Number(u"lookup_ref");
 }
 
@@ -161,11 +162,9 @@ void EditNumber(PageRequest& page) {
   const int32_t ref = page.Number("tel");
   if (ref == 0) {
     // The owner's first number of its kind becomes its main one.
-    const bool has_main =
-        !QueryRows(u"SELECT telephone_ref FROM telephone WHERE " + owner.column + u" = " + Decimal(owner.ref) +
-                   u" AND Contact_Ref IS NULL AND main_number = 'Y' AND (valid_to IS NULL OR "
-                   u"valid_to > getdate())")
-             .empty();
+    const bool has_main = !QueryRows(u"SELECT telephone_ref FROM telephone WHERE " + owner.Rows(u"Contact_Ref") +
+                                     u" AND main_number = 'Y' AND (valid_to IS NULL OR valid_to > getdate())")
+                               .empty();
     Number fresh{DefaultType(owner), {}, {}, {}, has_main ? u"N" : u"Y", {}};
     ShowForm(page, owner, 0, fresh, {}, {});
     return;
@@ -174,16 +173,35 @@ void EditNumber(PageRequest& page) {
   ShowForm(page, owner, ref, stored, Changes(stored, stored).Version(), {});
 }
 
-// UpdateTelephoneNumber on the owner's number `ref`: "Blank" and -1 leave a column as it is. The
-// owner's reference is given so that making it main clears the main mark of the owner's other numbers.
+// The owner's numbers of the kind of `type` (fax or voice) other than `ref` lose their main mark. The
+// library's own reset picks the numbers by the individual or the organisation column alone, which takes
+// in an organisation's contacts' numbers with its own (and the organisation's with a contact's): the site
+// resets the owner's own numbers here and never gives the library an owner when a number becomes main.
+void ClearOtherMain(const DetailOwner& owner, int32_t ref, int32_t type) {
+  const bool fax = !QueryRows(u"SELECT lookup_ref FROM lookup WHERE lookup_ref = " + Decimal(type) +
+                              u" AND lookup_code like 'FAX%'")
+                        .empty();
+  std::u16string sql = u"UPDATE telephone SET main_number = 'N' WHERE ";
+  sql.append(owner.Rows(u"Contact_Ref"))
+      .append(u" AND telephone_ref <> ")
+      .append(Decimal(ref))
+      .append(u" AND main_number = 'Y' AND type IN (SELECT lookup_ref FROM lookup INNER JOIN lookup_type ON "
+              u"lookup_type.lookup_type_ref = lookup.lookup_type_ref WHERE ")
+      .append(fax ? u"" : u"NOT ")
+      .append(u"lookup_code like 'FAX%' AND lookup_type.lookup_type_code = 'TELT')");
+  frame::ExecuteSql(sql, std::u16string());
+}
+
+// UpdateTelephoneNumber on the owner's number `ref`: "Blank" and -1 leave a column as it is, the owner
+// columns always. A number made main ("Y") first takes the mark from the owner's others of its kind.
 void Update(PageRequest& page, const DetailOwner& owner, int32_t ref, int32_t type, const std::u16string& std_code,
             const std::u16string& number, const std::u16string& extension, const std::u16string& main,
             const std::u16string& valid_to, const std::u16string& comments) {
-  const bool individual = owner.entity == u"INDIVIDUAL";
+  if (main == u"Y") ClearOtherMain(owner, ref, type > 0 ? type : StoredNumber(owner, ref).type);
   NamedArgs args{{u"TelephoneRef", Variant(ref)},
                  {u"TeleType", Variant(type)},
-                 {u"individualRef", Variant(individual ? owner.ref : int32_t{-1})},
-                 {u"organisationRef", Variant(individual ? int32_t{-1} : owner.ref)},
+                 {u"individualRef", Variant(int32_t{-1})},
+                 {u"organisationRef", Variant(int32_t{-1})},
                  {u"STD", Variant(std_code)},
                  {u"Number", Variant(number)},
                  {u"Extension", Variant(extension)},
@@ -208,21 +226,27 @@ void SaveNumber(PageRequest& page) {
   try {
     SaveOnce(submission, u"telephone", [&]() -> int32_t {
       if (ref == 0) {
-        const bool individual = owner.entity == u"INDIVIDUAL";
+        // A contact's number carries the contact link and its organisation, as the stored ones do. It is
+        // stored not main and then made main, so that the library resets no owner's numbers itself.
         NamedArgs args{{u"TeleType", Variant(typed.type)},
-                       {u"individualRef", Variant(individual ? owner.ref : int32_t{0})},
-                       {u"organisationRef", Variant(individual ? int32_t{0} : owner.ref)},
+                       {u"individualRef", Variant(owner.contact() ? int32_t{0} : owner.individual_ref)},
+                       {u"organisationRef", Variant(owner.organisation_ref)},
                        {u"STD", Variant(typed.std_code)},
                        {u"Number", Variant(typed.number)},
                        {u"Extension", Variant(typed.extension)},
-                       {u"Main", Variant(typed.main)},
+                       {u"Main", Variant(std::u16string(u"N"))},
                        {u"ValidFrom", Variant(std::u16string(u"getdate()"))},
-                       {u"Comments", Variant(typed.comments)}};
+                       {u"Comments", Variant(typed.comments)},
+                       {u"contactRef", Variant(owner.contact() ? owner.ref : int32_t{0})}};
         const std::u16string stored =
             ToText(CallByName(page.address(), u"InsertTelephoneNumber", CallKind::kMethod, args));
         if (stored == u"False" || stored == u"-1") {
           throw std::runtime_error("InsertTelephoneNumber stored no row: " +
                                    ToUtf8(ToText(GetProperty(page.address(), u"LastSql"))));
+        }
+        if (typed.main == u"Y") {
+          Update(page, owner, ToInt32(Variant(stored)), typed.type, u"Blank", u"Blank", u"Blank", u"Y", u"Blank",
+                 u"Blank");
         }
         const FieldChanges changes = Changes(Number{}, typed);
         RecordChange(ChangeAuthor(page), owner.entity, owner.ref, "telephone added", "", changes.After());

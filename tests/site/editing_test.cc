@@ -7,6 +7,8 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "site/site_fixture.h"
@@ -458,6 +460,12 @@ TEST_F(EditingTest, TelephonesAreAddedChangedMadeMainAndRemoved) {
 }
 
 TEST_F(EditingTest, AnOrganisationsNewMainNumberClearsOnlyItsOwnVoiceNumbersMark) {
+  // Its contact's work number made the contact's main one first: the organisation's numbers are not
+  // the contact's, and the other way round.
+  auto made_main = Post("/telephones/main", {{"entity", "CONTACT"}, {"sys", "1"}, {"tel", "6"}});
+  ASSERT_TRUE(made_main);
+  ASSERT_EQ(made_main->status, 303) << made_main->body;
+  EXPECT_EQ(made_main->get_header_value("Location"), "/contacts/view?contact=1&saved=telephone");
   Form form = Open("/telephones/edit?entity=ORGANISATION&sys=1&tel=0");
   EXPECT_NE(form.body.find("<option value=\"15\" selected>"), std::string::npos);  // a work telephone
   auto saved = Send("/telephones/save", form,
@@ -480,7 +488,7 @@ TEST_F(EditingTest, AnOrganisationsNewMainNumberClearsOnlyItsOwnVoiceNumbersMark
                    {"3", "1", "NULL", "960102", "Y"},
                    {"4", "NULL", "1", "960500", "N"},
                    {"5", "NULL", "1", "960501", "Y"},
-                   {"6", "NULL", "1", "960500", "N"},
+                   {"6", "NULL", "1", "960500", "Y"},
                    {"14", "NULL", "1", "960555", "Y"}}));
   // Made main again from the list, the switchboard takes the mark back.
   saved = Post("/telephones/main", {{"entity", "ORGANISATION"}, {"sys", "1"}, {"tel", "4"}});
@@ -488,9 +496,12 @@ TEST_F(EditingTest, AnOrganisationsNewMainNumberClearsOnlyItsOwnVoiceNumbersMark
   ASSERT_EQ(saved->status, 303) << saved->body;
   EXPECT_EQ(db_.Rows("SELECT telephone_ref, main_number FROM telephone WHERE organisation_ref = 1 ORDER BY "
                      "telephone_ref"),
-            (Table{{"4", "Y"}, {"5", "Y"}, {"6", "N"}, {"14", "N"}}));
-  EXPECT_EQ(Changes().size(), 2u);
-  EXPECT_EQ(Changes()[0][1], "ORGANISATION");
+            (Table{{"4", "Y"}, {"5", "Y"}, {"6", "Y"}, {"14", "N"}}));
+  Table entities;
+  for (const auto& change : Changes()) entities.push_back({change[1], change[2], change[3]});
+  EXPECT_EQ(entities, (Table{{"CONTACT", "1", "telephone made main"},
+                             {"ORGANISATION", "1", "telephone added"},
+                             {"ORGANISATION", "1", "telephone made main"}}));
 }
 
 TEST_F(EditingTest, AnotherOwnersNumberOrAddressIsRefused) {
@@ -500,14 +511,24 @@ TEST_F(EditingTest, AnotherOwnersNumberOrAddressIsRefused) {
     std::string path;
     int status;
   };
-  // Number 4 is organisation 1's, number 6 and address 2 are contact 1's, number 2 is member 1's.
+  // Number 4 is organisation 1's, number 6 and address 2 are contact 1's (Mr Marrable at organisation
+  // 1), number 2 and address 1 are member 1's; contact 4's link has ended.
   for (const Case& c : std::vector<Case>{{"/telephones/edit?entity=INDIVIDUAL&sys=1&tel=4", 404},
                                          {"/telephones/edit?entity=ORGANISATION&sys=1&tel=6", 404},
                                          {"/telephones/edit?entity=ORGANISATION&sys=1&tel=2", 404},
-                                         {"/telephones/edit?entity=CONTACT&sys=1&tel=6", 400},
+                                         {"/telephones/edit?entity=INDIVIDUAL&sys=1&tel=6", 404},
+                                         {"/telephones/edit?entity=CONTACT&sys=1&tel=4", 404},
+                                         {"/telephones/edit?entity=CONTACT&sys=1&tel=1", 404},
+                                         {"/telephones/edit?entity=CONTACT&sys=99&tel=0", 404},
+                                         {"/telephones/edit?entity=CONTACT&sys=4&tel=0", 403},
+                                         {"/telephones/edit?entity=COMPANY&sys=1&tel=0", 400},
                                          {"/telephones/edit?entity=INDIVIDUAL&sys=99&tel=0", 404},
                                          {"/emails/edit?entity=INDIVIDUAL&sys=1&email=2", 404},
-                                         {"/emails/edit?entity=INDIVIDUAL&sys=2&email=1", 404}}) {
+                                         {"/emails/edit?entity=INDIVIDUAL&sys=2&email=1", 404},
+                                         {"/emails/edit?entity=CONTACT&sys=1&email=1", 404},
+                                         {"/emails/edit?entity=CONTACT&sys=2&email=2", 404},
+                                         {"/emails/edit?entity=CONTACT&sys=4&email=0", 403},
+                                         {"/contacts/view?contact=99", 404}}) {
     SCOPED_TRACE(c.path);
     auto page = Get(c.path);
     ASSERT_TRUE(page);
@@ -520,6 +541,29 @@ TEST_F(EditingTest, AnotherOwnersNumberOrAddressIsRefused) {
         Send(path, form, {{"entity", "INDIVIDUAL"}, {"sys", "2"}, {"tel", "2"}, {"Telephone", "1"}, {"TelType", "11"}});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 404);
+  }
+  // A contact's number posted as its person's or its organisation's, and the other way round.
+  form = Open("/telephones/edit?entity=CONTACT&sys=1&tel=6");
+  for (const auto& [entity, sys, tel] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"INDIVIDUAL", "1", "6"}, {"ORGANISATION", "1", "6"}, {"CONTACT", "1", "4"}, {"CONTACT", "1", "1"}}) {
+    for (const char* path : {"/telephones/remove", "/telephones/main", "/telephones/save"}) {
+      SCOPED_TRACE(entity + " " + tel + " " + path);
+      auto refused =
+          Send(path, form, {{"entity", entity}, {"sys", sys}, {"tel", tel}, {"Telephone", "1"}, {"TelType", "15"}});
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->status, 404);
+    }
+  }
+  form = Open("/emails/edit?entity=CONTACT&sys=1&email=2");
+  for (const auto& [entity, email] :
+       std::vector<std::pair<std::string, std::string>>{{"INDIVIDUAL", "2"}, {"ORGANISATION", "2"}, {"CONTACT", "1"}}) {
+    for (const char* path : {"/emails/remove", "/emails/main", "/emails/save"}) {
+      SCOPED_TRACE(entity + " " + email + " " + path);
+      auto refused = Send(path, form,
+                          {{"entity", entity}, {"sys", "1"}, {"email", email}, {"Email", "a@example.org"}, {"EmailType", "22"}});
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->status, 404);
+    }
   }
   EXPECT_EQ(db_.Rows("SELECT * FROM telephone ORDER BY telephone_ref"), telephones);
   EXPECT_EQ(db_.Rows("SELECT * FROM email ORDER BY email_ref"), emails);
@@ -707,6 +751,191 @@ TEST_F(EditingTest, AContactsAddressChangeIsShownWithItsOrganisationsChanges) {
   page = Get("/organisations/view?id=1");  // another organisation's contacts are not its own
   ASSERT_TRUE(page);
   EXPECT_NE(page->body.find("<h2>Changes</h2>\r\n<p>No change is on record.</p>"), std::string::npos);
+}
+
+// Contact 1 is Mr Marrable at organisation 1: his work number 6 and work address 2 are the contact's,
+// beside his own (numbers 1 to 3, address 1) and the organisation's (numbers 4 and 5, address 7).
+TEST_F(EditingTest, AContactsOwnTelephonesAndEmailsAreEditedOnItsPage) {
+  auto page = Get("/contacts/view?contact=1");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200);
+  EXPECT_EQ(Between(page->body, "<h1>", "</h1>"), "Mr Edwin James Marrable at Brackenridge Surveys Ltd");
+  EXPECT_EQ(Between(page->body, "<dl class=\"details\" id=\"details\">\r\n", "</dl>"),
+            "<dt>Person</dt><dd><a href=\"/members/view?id=1\">Mr Edwin James Marrable</a></dd>\r\n"
+            "<dt>Organisation</dt><dd><a href=\"/organisations/view?id=1\">Brackenridge Surveys Ltd</a></dd>\r\n"
+            "<dt>Job title</dt><dd>Senior Surveyor</dd>\r\n<dt>Contact type</dt><dd>Employee</dd>\r\n"
+            "<dt>From</dt><dd>01/03/2015</dd>\r\n");
+  const std::string token = Token();
+  auto make_main = [&](const std::string& kind, const std::string& field, const std::string& ref) {
+    return " <form method=\"post\" action=\"/" + kind + "/main\" class=\"inline\"><input type=\"hidden\" "
+           "name=\"_token\" value=\"" + token + "\"><input type=\"hidden\" name=\"entity\" value=\"CONTACT\">"
+           "<input type=\"hidden\" name=\"sys\" value=\"1\"><input type=\"hidden\" name=\"" + field +
+           "\" value=\"" + ref + "\"><button type=\"submit\">Make main</button></form>";
+  };
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"telephones\">\r\n", "</table>"),
+            "<tr><th>Type</th><th>Number</th><th>Ext</th><th>Default</th><th>Comments</th><th></th></tr>\r\n"
+            "<tr data-telephone=\"6\"><td>Work telephone</td><td>01632 960500</td><td>214</td><td></td><td></td>"
+            "<td><a href=\"/telephones/edit?entity=CONTACT&amp;sys=1&amp;tel=6\">Edit</a>" +
+                make_main("telephones", "tel", "6") + "</td></tr>\r\n");
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"emails\">\r\n", "</table>"),
+            "<tr><th>Type</th><th>Address</th><th>Default</th><th></th></tr>\r\n"
+            "<tr data-email=\"2\"><td>Work e-mail</td><td>e.marrable@brackenridge.example.com</td><td></td><td><a "
+            "href=\"/emails/edit?entity=CONTACT&amp;sys=1&amp;email=2\">Edit</a>" +
+                make_main("emails", "email", "2") + "</td></tr>\r\n");
+  EXPECT_NE(page->body.find("<a href=\"/telephones/edit?entity=CONTACT&amp;sys=1&amp;tel=0\">Add a telephone "
+                            "number</a>"),
+            std::string::npos);
+
+  // A new main work number: the contact's own number loses the mark, the organisation's switchboard
+  // and the person's own numbers keep theirs.
+  Form form = Open("/telephones/edit?entity=CONTACT&sys=1&tel=0");
+  EXPECT_NE(form.body.find("<option value=\"15\" selected>"), std::string::npos);  // a work telephone
+  EXPECT_NE(form.body.find("<p>For <a href=\"/contacts/view?contact=1\">Mr Edwin James Marrable at Brackenridge "
+                           "Surveys Ltd</a>.</p>"),
+            std::string::npos);
+  ASSERT_EQ(Post("/telephones/main", {{"entity", "CONTACT"}, {"sys", "1"}, {"tel", "6"}})->status, 303);
+  auto saved = Send("/telephones/save", form,
+                    {{"entity", "CONTACT"},
+                     {"sys", "1"},
+                     {"tel", "0"},
+                     {"TelephoneStd", "01632"},
+                     {"Telephone", "960520"},
+                     {"TelephoneExt", "7"},
+                     {"TelType", "15"},
+                     {"main", "Y"}});
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 303) << saved->body;
+  EXPECT_EQ(saved->get_header_value("Location"), "/contacts/view?contact=1&saved=telephone");
+  const std::string numbers =
+      "SELECT telephone_ref, individual_ref, organisation_ref, Contact_Ref, type, number, extension, main_number, "
+      "valid_to IS NOT NULL FROM telephone WHERE individual_ref = 1 OR organisation_ref = 1 ORDER BY telephone_ref";
+  EXPECT_EQ(db_.Rows(numbers), (Table{{"1", "1", "NULL", "NULL", "11", "960101", "NULL", "Y", "0"},
+                                      {"2", "1", "NULL", "NULL", "12", "900101", "NULL", "N", "0"},
+                                      {"3", "1", "NULL", "NULL", "13", "960102", "NULL", "Y", "0"},
+                                      {"4", "NULL", "1", "NULL", "15", "960500", "NULL", "Y", "0"},
+                                      {"5", "NULL", "1", "NULL", "14", "960501", "NULL", "Y", "0"},
+                                      {"6", "NULL", "1", "1", "15", "960500", "214", "N", "0"},
+                                      {"14", "NULL", "1", "1", "15", "960520", "7", "Y", "0"}}));
+  // Changed through UpdateTelephoneNumber, then number 6 made main from the list again and removed.
+  form = Open("/telephones/edit?entity=CONTACT&sys=1&tel=14");
+  EXPECT_EQ(ValueOf(form.body, "Telephone"), "960520");
+  saved = Send("/telephones/save", form,
+               {{"entity", "CONTACT"},
+                {"sys", "1"},
+                {"tel", "14"},
+                {"TelephoneStd", "01632"},
+                {"Telephone", "960521"},
+                {"TelephoneExt", "7"},
+                {"TelType", "15"},
+                {"main", "Y"}});
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 303) << saved->body;
+  ASSERT_EQ(Post("/telephones/main", {{"entity", "CONTACT"}, {"sys", "1"}, {"tel", "6"}})->status, 303);
+  form = Open("/telephones/edit?entity=CONTACT&sys=1&tel=14");
+  saved = Send("/telephones/remove", form, {{"entity", "CONTACT"}, {"sys", "1"}, {"tel", "14"}});
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 303) << saved->body;
+  EXPECT_EQ(saved->get_header_value("Location"), "/contacts/view?contact=1&saved=telephone-removed");
+  EXPECT_EQ(db_.Rows(numbers), (Table{{"1", "1", "NULL", "NULL", "11", "960101", "NULL", "Y", "0"},
+                                      {"2", "1", "NULL", "NULL", "12", "900101", "NULL", "N", "0"},
+                                      {"3", "1", "NULL", "NULL", "13", "960102", "NULL", "Y", "0"},
+                                      {"4", "NULL", "1", "NULL", "15", "960500", "NULL", "Y", "0"},
+                                      {"5", "NULL", "1", "NULL", "14", "960501", "NULL", "Y", "0"},
+                                      {"6", "NULL", "1", "1", "15", "960500", "214", "Y", "0"},
+                                      {"14", "NULL", "1", "1", "15", "960521", "7", "N", "1"}}));
+
+  // A new main work e-mail takes the mark from the contact's other address only; the person's own
+  // main address keeps it.
+  form = Open("/emails/edit?entity=CONTACT&sys=1&email=0");
+  EXPECT_NE(form.body.find("<option value=\"22\" selected>"), std::string::npos) << form.body;  // a work e-mail
+  ASSERT_EQ(Post("/emails/main", {{"entity", "CONTACT"}, {"sys", "1"}, {"email", "2"}})->status, 303);
+  saved = Send("/emails/save", form,
+               {{"entity", "CONTACT"}, {"sys", "1"}, {"email", "0"}, {"Email", "edwin@brackenridge.example.com"},
+                {"EmailType", "22"}, {"main", "Y"}});
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 303) << saved->body;
+  EXPECT_EQ(saved->get_header_value("Location"), "/contacts/view?contact=1&saved=email");
+  const std::string email = db_.Rows("SELECT MAX(email_ref) FROM email")[0][0];
+  const std::string addresses =
+      "SELECT email_ref, individual_ref, organisation_ref, contact_ref, type, email_address, main_email, valid_to IS "
+      "NOT NULL FROM email WHERE individual_ref = 1 OR organisation_ref = 1 ORDER BY email_ref";
+  EXPECT_EQ(db_.Rows(addresses),
+            (Table{{"1", "1", "NULL", "NULL", "21", "edwin.marrable@example.org", "Y", "0"},
+                   {"2", "1", "1", "1", "22", "e.marrable@brackenridge.example.com", "N", "0"},
+                   {"7", "NULL", "1", "NULL", "23", "www.brackenridge.example.com", "N", "0"},
+                   {email, "1", "1", "1", "22", "edwin@brackenridge.example.com", "Y", "0"}}));
+  form = Open("/emails/edit?entity=CONTACT&sys=1&email=" + email);
+  saved = Send("/emails/save", form,
+               {{"entity", "CONTACT"}, {"sys", "1"}, {"email", email}, {"Email", "ejm@brackenridge.example.com"},
+                {"EmailType", "22"}, {"main", "Y"}});
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 303) << saved->body;
+  ASSERT_EQ(Post("/emails/main", {{"entity", "CONTACT"}, {"sys", "1"}, {"email", "2"}})->status, 303);
+  form = Open("/emails/edit?entity=CONTACT&sys=1&email=" + email);
+  saved = Send("/emails/remove", form, {{"entity", "CONTACT"}, {"sys", "1"}, {"email", email}});
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 303) << saved->body;
+  EXPECT_EQ(db_.Rows(addresses),
+            (Table{{"1", "1", "NULL", "NULL", "21", "edwin.marrable@example.org", "Y", "0"},
+                   {"2", "1", "1", "1", "22", "e.marrable@brackenridge.example.com", "Y", "0"},
+                   {"7", "NULL", "1", "NULL", "23", "www.brackenridge.example.com", "N", "0"},
+                   {email, "1", "1", "1", "22", "ejm@brackenridge.example.com", "N", "1"}}));
+
+  // Every change logged on the contact, listed on its page and among its organisation's changes.
+  const Table expected{
+      {"alice", "CONTACT", "1", "telephone made main", "Type: Work telephone; Number: 01632 960500; Extension: 214",
+       "Type: Work telephone; Number: 01632 960500; Extension: 214; Main: yes"},
+      {"alice", "CONTACT", "1", "telephone added", "",
+       "Type: Work telephone; Number: 01632 960520; Extension: 7; Main: yes"},
+      {"alice", "CONTACT", "1", "telephone changed", "Number: 01632 960520", "Number: 01632 960521"},
+      {"alice", "CONTACT", "1", "telephone made main", "Type: Work telephone; Number: 01632 960500; Extension: 214",
+       "Type: Work telephone; Number: 01632 960500; Extension: 214; Main: yes"},
+      {"alice", "CONTACT", "1", "telephone removed", "Type: Work telephone; Number: 01632 960521; Extension: 7", ""},
+      {"alice", "CONTACT", "1", "e-mail made main", "Type: Work e-mail; Address: e.marrable@brackenridge.example.com",
+       "Type: Work e-mail; Address: e.marrable@brackenridge.example.com; Main: yes"},
+      {"alice", "CONTACT", "1", "e-mail added", "",
+       "Type: Work e-mail; Address: edwin@brackenridge.example.com; Main: yes"},
+      {"alice", "CONTACT", "1", "e-mail changed", "Address: edwin@brackenridge.example.com",
+       "Address: ejm@brackenridge.example.com"},
+      {"alice", "CONTACT", "1", "e-mail made main", "Type: Work e-mail; Address: e.marrable@brackenridge.example.com",
+       "Type: Work e-mail; Address: e.marrable@brackenridge.example.com; Main: yes"},
+      {"alice", "CONTACT", "1", "e-mail removed", "Type: Work e-mail; Address: ejm@brackenridge.example.com", ""}};
+  EXPECT_EQ(Changes(), expected);
+  page = Get("/contacts/view?contact=1&saved=email-removed");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Between(page->body, "<p class=\"note\" id=\"notice\">", "</p>"), "The e-mail address was removed.");
+  const std::string changes = Between(page->body, "<table class=\"list\" id=\"changes\">\r\n", "</table>");
+  EXPECT_NE(changes.find("<td>alice</td><td>e-mail removed</td><td>Type: Work e-mail; Address: "
+                         "ejm@brackenridge.example.com</td><td></td></tr>"),
+            std::string::npos)
+      << changes;
+  page = Get("/organisations/view?id=1");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<td>alice</td><td>telephone added (Mr E Marrable)</td>"), std::string::npos);
+  page = Get("/members/view?id=1");  // the person's own lists are not the contact's
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"telephones\">", "</table>").find("960500"),
+            std::string::npos);
+}
+
+TEST_F(EditingTest, AnEndedContactsNumbersAreListedAsHistoryOnly) {
+  auto page = Get("/contacts/view?contact=4");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<p>This contact link has ended; its numbers and addresses are kept as history.</p>"),
+            std::string::npos);
+  EXPECT_NE(page->body.find("<h2>Telephones</h2>\r\n<p>No telephone number is on record.</p>\r\n<h2>E-mails</h2>"
+                            "\r\n<p>No e-mail address is on record.</p>\r\n<h2>Changes</h2>"),
+            std::string::npos)
+      << page->body;
+  const Table before = db_.Rows("SELECT * FROM telephone ORDER BY telephone_ref");
+  Form form = Open("/telephones/edit?entity=CONTACT&sys=1&tel=0");
+  auto refused = Send("/telephones/save", form,
+                      {{"entity", "CONTACT"}, {"sys", "4"}, {"tel", "0"}, {"Telephone", "960414"}, {"TelType", "15"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_EQ(db_.Rows("SELECT * FROM telephone ORDER BY telephone_ref"), before);
+  EXPECT_TRUE(Changes().empty());
 }
 
 TEST_F(EditingTest, NewMembersAndOrganisationsAreLogged) {

@@ -65,9 +65,10 @@ TEST_F(PagesTest, MemberPageShowsTheRecords) {
             "href=\"/emails/edit?entity=INDIVIDUAL&amp;sys=1&amp;email=1\">Edit</a></td></tr>\r\n");
   EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"organisations\">\r\n", "</table>"),
             "<tr><th>Organisation</th><th>Job title</th><th>Contact type</th><th>From</th><th>To</th><th>Main "
-            "contact</th><th></th></tr>\r\n"
+            "contact</th><th></th><th></th></tr>\r\n"
             "<tr><td><a href=\"/organisations/view?id=1\">Brackenridge Surveys Ltd</a></td><td>Senior "
             "Surveyor</td><td>Employee</td><td>01/03/2015</td><td></td><td>yes</td><td><a "
+            "href=\"/contacts/view?contact=1\">Telephones and e-mails</a></td><td><a "
             "href=\"/contacts/end?contact=1&amp;from=member\">End</a></td></tr>\r\n");
 }
 
@@ -78,13 +79,15 @@ TEST_F(PagesTest, OrganisationPageListsItsContacts) {
   EXPECT_EQ(Between(page->body, "<h1>", "</h1>"), "Hollin Vale District Council");
   EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"contacts\">\r\n", "</table>"),
             "<tr><th>Name</th><th>Job title</th><th>From</th><th>To</th><th>Main contact</th><th>Address</th>"
-            "<th></th><th></th></tr>\r\n"
+            "<th></th><th></th><th></th></tr>\r\n"
             "<tr><td><a href=\"/members/view?id=4\">Ms M Penhallow</a></td><td>Planning "
             "Officer</td><td>01/04/1990</td><td>31/07/2016</td><td></td><td></td><td><a "
-            "href=\"/address/edit?entity=CONTACT&amp;sys=4&amp;link=0\">Add an address</a></td><td></td></tr>\r\n"
+            "href=\"/address/edit?entity=CONTACT&amp;sys=4&amp;link=0\">Add an address</a></td><td><a "
+            "href=\"/contacts/view?contact=4\">Telephones and e-mails</a></td><td></td></tr>\r\n"
             "<tr><td><a href=\"/members/view?id=5\">Mr O Bracklow</a></td><td>Graduate "
             "Planner</td><td>04/09/2023</td><td></td><td>yes</td><td>Market Square, Hollin Vale, MARSHIRE</td><td><a "
             "href=\"/address/edit?entity=CONTACT&amp;sys=5&amp;link=3\">Edit the address</a></td><td><a "
+            "href=\"/contacts/view?contact=5\">Telephones and e-mails</a></td><td><a "
             "href=\"/contacts/end?contact=5\">End</a></td></tr>\r\n");
 }
 

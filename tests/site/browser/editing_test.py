@@ -144,6 +144,29 @@ class EditingInBrowserTest(harness.SiteCase):
                                    "ORDER BY email_ref"),
                          [("nia@coldridge.example.net", "N"), ("n.coldridge@fellgate.example.com", "Y")])
 
+    def test_a_contacts_own_number_added_from_its_organisation(self):
+        self.open("/organisations/view?id=1")
+        self.browser.find_element(By.CSS_SELECTOR, "#contacts a[href='/contacts/view?contact=1']").click()
+        harness.wait_for(lambda: self.text_of("h1") == "Mr Edwin James Marrable at Brackenridge Surveys Ltd")
+        self.browser.find_element(By.LINK_TEXT, "Add a telephone number").click()
+        harness.wait_for(lambda: self.text_of("h1") == "New telephone number")
+        self.type_into("TelephoneStd", "01632")
+        self.type_into("Telephone", "960 530")
+        self.click("#save")
+        self.saved("telephone")
+        self.assertEqual(self.text_of("#notice"), "The telephone number was saved.")
+        [(ref,)] = self.rows("SELECT telephone_ref FROM telephone WHERE Contact_Ref = 1 AND number = '960 530'")
+        self.assertEqual([td.text for td in self.browser.find_elements(
+            By.CSS_SELECTOR, "#telephones tr[data-telephone='%d'] td" % ref)][:4],
+            ["Work telephone", "01632 960 530", "", "yes"])
+        # The contact's first main number: the organisation's and the person's keep their main marks.
+        self.assertEqual(self.rows("SELECT individual_ref, organisation_ref, type, main_number FROM telephone "
+                                   "WHERE telephone_ref = ?", ref), [(None, 1, 15, "Y")])
+        self.assertEqual(self.rows("SELECT telephone_ref FROM telephone WHERE main_number = 'Y' AND "
+                                   "(organisation_ref = 1 OR individual_ref = 1) ORDER BY telephone_ref"),
+                         [(1,), (3,), (4,), (5,), (ref,)])
+        self.assertEqual([change[2] for change in self.changes()], ["telephone added"])
+
     def test_a_contact_found_by_name_added_and_ended(self):
         self.open("/organisations/view?id=2")
         self.type_into("q", "trev")
