@@ -161,7 +161,7 @@ void Compose(PageRequest& page, const MergeForm& form, const std::vector<Recipie
   // A group takes no aria-invalid: the message is tied to it by aria-describedby alone.
   body += "<fieldset id=\"recipients\"" +
           (recipients_error.empty() ? std::string() : " aria-describedby=\"recipients-error\"") +
-          "><legend>Recipients</legend>\r\n<p><label for=\"status\">Status</label> <select id=\"status\" "
+          "><legend>Recipients</legend>\r\n<p><label for=\"status\">Status:</label> <select id=\"status\" "
           "name=\"status\">" +
           Option(0, form.status, "Everyone");
   for (const Row& row : QueryRows(u"SELECT l.lookup_ref, l.lookup_full_desc FROM lookup l JOIN lookup_type t ON "
@@ -170,7 +170,7 @@ void Compose(PageRequest& page, const MergeForm& form, const std::vector<Recipie
     body += Option(row.Number(u"lookup_ref"), form.status, row.Text(u"lookup_full_desc"));
   }
   body +=
-      "</select> <label for=\"search\">Name or e-mail starts with</label> <input id=\"search\" name=\"search\" "
+      "</select> <label for=\"search\">Name or e-mail starts with:</label> <input id=\"search\" name=\"search\" "
       "size=\"20\" value=\"" +
       Escape(form.search) +
       "\"> <button type=\"submit\" name=\"do\" value=\"find\" id=\"find\">Find</button> <button type=\"submit\" "
@@ -193,11 +193,11 @@ void Compose(PageRequest& page, const MergeForm& form, const std::vector<Recipie
   body += "</ul>\r\n</fieldset>\r\n";
 
   const std::string subject_error = ErrorOf(errors, "subject");
-  body += "<p><label for=\"subject\">Subject</label> <input id=\"subject\" name=\"subject\" size=\"60\" value=\"" +
+  body += "<p><label for=\"subject\">Subject:</label> <input id=\"subject\" name=\"subject\" size=\"60\" value=\"" +
           Escape(form.subject) + "\"" + Invalid(subject_error, "subject") + ">" + Beside(subject_error, "subject") +
           "</p>\r\n";
 
-  body += "<p><label for=\"group\">Group</label> <select id=\"group\" name=\"group\">";
+  body += "<p><label for=\"group\">Group:</label> <select id=\"group\" name=\"group\">";
   for (const Row& row : QueryRows(u"SELECT web_mailmerge_group_ref, group_name FROM web_mailmerge_group ORDER BY "
                                   u"web_mailmerge_group_ref")) {
     body += Option(row.Number(u"web_mailmerge_group_ref"), form.group, row.Text(u"group_name"));
@@ -208,9 +208,9 @@ void Compose(PageRequest& page, const MergeForm& form, const std::vector<Recipie
   std::shared_ptr<Object> merge = NewMailMerge();
   Call(merge, u"GetMergeFields", {Variant(form.group), Variant(true), Variant(std::u16string())});
   const std::u16string options = ToText(Call(merge, u"ReturnMergeOptionsList", {}));
-  body += "<p><label for=\"MergeFields\">Fields</label><br><select id=\"MergeFields\" size=\"6\">" + ToUtf8(options) +
+  body += "<p><label for=\"MergeFields\">Fields:</label><br><select id=\"MergeFields\" size=\"6\">" + ToUtf8(options) +
           "</select> <button type=\"button\" id=\"insert\" onclick=\"insertField()\">Insert the field</button></p>\r\n";
-  body += "<p><label for=\"text\">Text</label><br><textarea id=\"text\" name=\"text\" rows=\"8\" cols=\"70\">" +
+  body += "<p><label for=\"text\">Text:</label><br><textarea id=\"text\" name=\"text\" rows=\"8\" cols=\"70\">" +
           Escape(form.text) + "</textarea></p>\r\n";
   body +=
       "<p><button type=\"submit\" name=\"do\" value=\"preview\" id=\"preview\">Preview the merge</button></p>\r\n"
@@ -237,7 +237,7 @@ std::string Preview(const MergeForm& form, const std::vector<Recipient>& recipie
   // written with a space before it, which the list's reading strips.
   std::u16string list = RefList(refs);
   if (list.size() < 2) list.insert(0, 1, u' ');
-  std::string out = "<h2>Preview</h2>\r\n<p><label for=\"To\">To</label> <select id=\"To\" size=\"" +
+  std::string out = "<h2>Preview</h2>\r\n<p><label for=\"To\">To:</label> <select id=\"To\" size=\"" +
                     std::to_string(std::min<size_t>(refs.size(), 6)) + "\">" +
                     ToUtf8(ToText(Call(merge, u"GetEmailAddresses", {Variant(list), Variant(std::u16string())}))) +
                     "</select></p>\r\n";

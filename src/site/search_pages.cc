@@ -213,7 +213,7 @@ std::string Field(std::string_view id, std::string_view label, std::u16string_vi
 struct SearchPageText {
   std::string path;        // /members/search
   std::string name_field;  // surname
-  std::string name_label;  // Surname begins with
+  std::string name_label;  // Surname begins with:
   std::string view;        // /members/view?id=
   std::string noun;        // member, organisation
   std::string plural;
@@ -228,9 +228,9 @@ void Search(PageRequest& page, const Kind& kind, const SearchPageText& text, std
     body += "</ul>\r\n";
   }
   body += "<form method=\"get\" action=\"" + text.path + "\" id=\"search\">\r\n<table>\r\n" +
-          Field(text.name_field, text.name_label, c.name) + Field("number", "Member number", FromUtf8(c.number)) +
-          Field("town", "Town begins with", c.town) + Field("postcode", "Postcode begins with", c.postcode) +
-          Field("email", "E-mail", c.email) +
+          Field(text.name_field, text.name_label, c.name) + Field("number", "Member number:", FromUtf8(c.number)) +
+          Field("town", "Town begins with:", c.town) + Field("postcode", "Postcode begins with:", c.postcode) +
+          Field("email", "E-mail:", c.email) +
           "</table>\r\n<p><button type=\"submit\">Search</button></p>\r\n</form>\r\n";
   if (&kind == &kMembers) {
     body +=
@@ -325,9 +325,9 @@ void SearchCsv(PageRequest& page, const Kind& kind, const SearchPageText& text) 
   page.response().set_content(out, "text/csv; charset=utf-8");
 }
 
-const SearchPageText kMemberText{"/members/search",   "surname", "Surname begins with",
+const SearchPageText kMemberText{"/members/search",   "surname", "Surname begins with:",
                                  "/members/view?id=", "member",  "members"};
-const SearchPageText kOrganisationText{"/organisations/search",   "name",         "Name begins with",
+const SearchPageText kOrganisationText{"/organisations/search",   "name",         "Name begins with:",
                                        "/organisations/view?id=", "organisation", "organisations"};
 
 }  // namespace

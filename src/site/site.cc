@@ -529,8 +529,8 @@ void Site::Impl::AddRoutes() {
     }
     page.Html("Sign in",
               "<form method=\"post\" action=\"/login\">\r\n" + TokenField(page.session().token) +
-                  "\r\n<p><label for=\"user\">User name</label> <input id=\"user\" name=\"user\" "
-                  "autocomplete=\"username\" autofocus></p>\r\n<p><label for=\"password\">Password</label> <input "
+                  "\r\n<p><label for=\"user\">User name:</label> <input id=\"user\" name=\"user\" "
+                  "autocomplete=\"username\" autofocus></p>\r\n<p><label for=\"password\">Password:</label> <input "
                   "type=\"password\" id=\"password\" name=\"password\" autocomplete=\"current-password\"></p>\r\n"
                   "<p><button type=\"submit\">Sign in</button></p>\r\n</form>\r\n");
   });

@@ -52,10 +52,10 @@ TEST_F(MailMergePageTest, RecipientsAreTheCurrentAddressesOfIndividualsEachOnce)
   // addresses held by an earlier row (11, and 105 of the same person), an ended one (12) and none
   // (13, 14) are not offered.
   EXPECT_EQ(Between(page->body, "<fieldset id=\"recipients\">", "</fieldset>"),
-            "<legend>Recipients</legend>\r\n<p><label for=\"status\">Status</label> <select id=\"status\" "
+            "<legend>Recipients</legend>\r\n<p><label for=\"status\">Status:</label> <select id=\"status\" "
             "name=\"status\"><option value=\"0\" selected>Everyone</option><option value=\"51\">Current member"
             "</option><option value=\"52\">Retired member</option><option value=\"53\">Student member</option>"
-            "</select> <label for=\"search\">Name or e-mail starts with</label> <input id=\"search\" name=\"search\" "
+            "</select> <label for=\"search\">Name or e-mail starts with:</label> <input id=\"search\" name=\"search\" "
             "size=\"20\" value=\"\"> <button type=\"submit\" name=\"do\" value=\"find\" id=\"find\">Find</button> "
             "<button type=\"submit\" name=\"do\" value=\"all\" id=\"select-all\">Select all shown</button></p>\r\n"
             "<p id=\"recipient-count\">10 addresses match; 0 chosen.</p>\r\n<ul id=\"recipient-list\">\r\n"
@@ -126,7 +126,7 @@ TEST_F(MailMergePageTest, FindingAndSelectingAllKeepWhatWasTypedAndChosen) {
   ASSERT_EQ(page->status, 200) << page->body;
   EXPECT_EQ(Offered(page->body), (Refs{"3*", "1*", "5"}));
   EXPECT_EQ(Between(page->body, "<p id=\"recipient-count\">", "</p>"), "1 address matches; 2 chosen.");
-  EXPECT_EQ(Between(page->body, "<label for=\"subject\">Subject</label> ", "</p>"),
+  EXPECT_EQ(Between(page->body, "<label for=\"subject\">Subject:</label> ", "</p>"),
             "<input id=\"subject\" name=\"subject\" size=\"60\" value=\"Renewal &amp; &lt;you&gt;\">");
   EXPECT_EQ(Between(page->body, "<textarea id=\"text\" name=\"text\" rows=\"8\" cols=\"70\">", "</textarea>"),
             "Dear [KnownAs] &lt;/textarea&gt;");
@@ -177,7 +177,7 @@ TEST_F(MailMergePageTest, PreviewMergesSubjectAndTextOncePerAddress) {
   ASSERT_TRUE(result);
   ASSERT_EQ(result->status, 200) << result->body;
   EXPECT_EQ(Between(result->body, "<h2>Preview</h2>\r\n", "<script>"),
-            "<p><label for=\"To\">To</label> <select id=\"To\" size=\"2\"><option>Tamsin Hollowell "
+            "<p><label for=\"To\">To:</label> <select id=\"To\" size=\"2\"><option>Tamsin Hollowell "
             "(tamsin.hollowell@example.org)</option><option>Edwin James Marrable (edwin.marrable@example.org)</option>"
             "</select></p>\r\n"
             "<div class=\"merged\" data-email=\"3\"><h3>tamsin.hollowell@example.org</h3>\r\n"
@@ -194,7 +194,7 @@ TEST_F(MailMergePageTest, PreviewMergesSubjectAndTextOncePerAddress) {
   ASSERT_EQ(result->status, 200) << result->body;
   // One recipient with a one-digit row number is listed too.
   EXPECT_EQ(Between(result->body, "<h2>Preview</h2>\r\n", "<div"),
-            "<p><label for=\"To\">To</label> <select id=\"To\" size=\"1\"><option>Nia Coldridge "
+            "<p><label for=\"To\">To:</label> <select id=\"To\" size=\"1\"><option>Nia Coldridge "
             "(nia.coldridge@example.net)</option></select></p>\r\n");
   EXPECT_EQ(Between(result->body, "<p class=\"subject\">", "</div>"), "Subject: S</p>\r\n<pre>Nia</pre>");
 }
@@ -215,7 +215,7 @@ TEST_F(MailMergePageTest, APreviewWithoutRecipientOrSubjectComesBackWithItsError
   EXPECT_EQ(Between(result->body, "Select all shown</button></p>\r\n", "<ul id=\"recipient-list\">"),
             "<p class=\"field-error\" id=\"recipients-error\">Error: Pick at least one recipient.</p>\r\n"
             "<p id=\"recipient-count\">3 addresses match; 0 chosen.</p>\r\n");
-  EXPECT_EQ(Between(result->body, "<label for=\"subject\">Subject</label> ", "</p>"),
+  EXPECT_EQ(Between(result->body, "<label for=\"subject\">Subject:</label> ", "</p>"),
             "<input id=\"subject\" name=\"subject\" size=\"60\" value=\"  \" aria-invalid=\"true\" "
             "aria-describedby=\"subject-error\"> <span class=\"field-error\" id=\"subject-error\">Error: Enter a "
             "subject line.</span>");

@@ -10,6 +10,7 @@
 
 #include "site/host_cache.h"
 #include "site/site_fixture.h"
+#include "site/staff_password.h"
 #include "site/static_files.h"
 #include "tarnbeck/convert.h"
 
@@ -70,6 +71,46 @@ TEST_F(PagesTest, MemberPageShowsTheRecords) {
             "Surveyor</td><td>Employee</td><td>01/03/2015</td><td></td><td>yes</td><td><a "
             "href=\"/contacts/view?contact=1\">Telephones and e-mails</a></td><td><a "
             "href=\"/contacts/end?contact=1&amp;from=member\">End</a></td></tr>\r\n");
+}
+
+// The labels of the site's own form fields, as the library's rows write theirs: sentence case, ending
+// with a colon. (A tick box's label is its item's text, not a field's caption.)
+TEST_F(PagesTest, TheSitesOwnFieldLabelsEndWithAColon) {
+  auto labels = [](const std::string& body) {
+    std::vector<std::string> out;
+    std::regex label("<label for=\"[^\"]*\">([^<]*)</label>");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), label); it != std::sregex_iterator(); ++it) {
+      out.push_back((*it)[1].str());
+    }
+    return out;
+  };
+  struct Case {
+    std::string path;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases{
+      {"/members/search",
+       {"Surname begins with:", "Member number:", "Town begins with:", "Postcode begins with:", "E-mail:"}},
+      {"/organisations/search",
+       {"Name begins with:", "Member number:", "Town begins with:", "Postcode begins with:", "E-mail:"}},
+      {"/mailmerge/", {"Status:", "Name or e-mail starts with:", "Subject:", "Group:", "Fields:", "Text:"}},
+      {"/contacts/find?org=1", {"Surname, or its first letters:"}},
+      {"/contacts/find-organisation?ind=1", {"Organisation name, or its first letters:"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto page = Get(c.path);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200);
+    EXPECT_EQ(labels(page->body), c.labels);
+  }
+  StopSite();
+  SiteOptions options;
+  options.password = StaffPassword::Parse(HashStaffPassword("letmein", 1000));
+  StartSite(options);
+  auto sign_in = Get("/login");
+  ASSERT_TRUE(sign_in);
+  ASSERT_EQ(sign_in->status, 200);
+  EXPECT_EQ(labels(sign_in->body), (std::vector<std::string>{"User name:", "Password:"}));
 }
 
 TEST_F(PagesTest, OrganisationPageListsItsContacts) {
