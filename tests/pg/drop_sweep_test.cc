@@ -1,5 +1,5 @@
-// Writing members of address with the connection dropped at each of their statements in turn, on
-// PostgreSQL through the ODBC provider.
+// Writing members of address, a report save, and a mail merge of one recipient with the connection
+// dropped at each of their statements in turn, on PostgreSQL through the ODBC provider.
 //
 // A member is run once cleanly, counting the statements it sends (every SQLExecute and SQLExecDirect
 // of the data layer, and the commit that ends its write lock). Then, for each statement N, on a fresh
@@ -12,15 +12,21 @@
 //    this engine, which the server rolls back with the dropped connection, so nothing is half-written;
 //  - be followed by a call on the same thread that works: the pool drops the dead session and opens a
 //    new one, and the member then stores exactly what the clean run stored.
+// A member that only reads (the merge) may instead give the clean run's result: a step whose first
+// statement finds its connection gone runs it again once on a new one (odbc_session.cc). What a
+// member does before the statements it is swept over (a report's load) is not counted.
 //
 // The counter is this file's own: it interposes the driver manager's entry points that send a
 // statement (the data layer's calls resolve to these definitions when the program is linked; each
 // passes on to unixODBC's through dlsym(RTLD_NEXT)), so the library needs no hook for it. Unarmed,
-// they only pass the call on, so the other tests of this program are not affected.
+// they only pass the call on, so the other tests of this program are not affected. SQLAllocHandle is
+// interposed too, to know each statement's connection: the cut ends that connection's backend
+// (asked of it with pg_backend_pid() on a statement of the test's own), not the member's others.
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sql.h>
+#include <sqlext.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +34,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
@@ -36,10 +43,17 @@
 #include "data/data_errors.h"
 #include "data/pool.h"
 #include "faults/address_seed.h"
+#include "frame/module_state.h"
 #include "pg/pg_cluster.h"
+#include "support/database_test.h"
 #include "support/error_of.h"
 #include "tarnbeck/address.h"
 #include "tarnbeck/error.h"
+#include "tarnbeck/mail_merge.h"
+#include "tarnbeck/report.h"
+#include "tarnbeck/report_page_instance.h"
+#include "tarnbeck/report_parameter.h"
+#include "tarnbeck/report_parameter_set.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::testing {
@@ -61,22 +75,17 @@ StatementCounter& Counter() {
   return counter;
 }
 
-// Called just before a statement (or the commit) reaches the driver.
-void BeforeStatement(const std::string& text) {
-  StatementCounter& c = Counter();
-  if (!c.armed) return;
-  c.texts.push_back(text);
-  if (++c.count != c.cut_at) return;
-  // The statement's own connection is the member's only one to this database: every backend of it
-  // but the superuser's goes, and pg_terminate_backend waits (up to 10 s) until each has exited.
-  // (The backends are chosen in a subquery of their own: the planner may order a WHERE's conditions
-  // as it likes, and pg_terminate_backend must see no other process.)
-  PgRows ended = RunAsSuperuser("postgres",
-                                "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 10000)) FROM (SELECT pid FROM "
-                                "pg_stat_activity WHERE datname = '" +
-                                    c.database + "' AND pid <> pg_backend_pid() OFFSET 0) backends");
-  c.backends_ended = ended.empty() ? 0 : std::stoi(ended[0][0]);
-}
+// The statements of its scope are not counted (a member's preparation).
+class Uncounted {
+ public:
+  Uncounted() : armed_(Counter().armed) { Counter().armed = false; }
+  ~Uncounted() { Counter().armed = armed_; }
+  Uncounted(const Uncounted&) = delete;
+  Uncounted& operator=(const Uncounted&) = delete;
+
+ private:
+  bool armed_;
+};
 
 template <typename Fn>
 Fn Next(const char* name) {
@@ -85,10 +94,71 @@ Fn Next(const char* name) {
   return reinterpret_cast<Fn>(next);
 }
 
+using AllocHandleFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*);
+using ExecDirectFn = SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER);
+
+// The connection of each statement handle the program allocated (any thread, armed or not: a kept
+// prepared statement may have been allocated before the counter was armed).
+std::mutex& HandlesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::map<SQLHANDLE, SQLHDBC>& ConnectionOfStatement() {
+  static std::map<SQLHANDLE, SQLHDBC> handles;
+  return handles;
+}
+SQLHDBC ConnectionOf(SQLHSTMT statement) {
+  std::lock_guard lock(HandlesMutex());
+  auto it = ConnectionOfStatement().find(statement);
+  return it == ConnectionOfStatement().end() ? nullptr : it->second;
+}
+
+// The server process of `connection`, asked on a statement of its own (0 when it cannot say).
+int BackendOf(SQLHDBC connection) {
+  static auto alloc = Next<AllocHandleFn>("SQLAllocHandle");
+  static auto exec = Next<ExecDirectFn>("SQLExecDirect");
+  SQLHSTMT statement = nullptr;
+  if (connection == nullptr || !SQL_SUCCEEDED(alloc(SQL_HANDLE_STMT, connection, &statement))) return 0;
+  SQLINTEGER pid = 0;
+  SQLCHAR text[] = "SELECT pg_backend_pid()";
+  if (!SQL_SUCCEEDED(exec(statement, text, SQL_NTS)) || !SQL_SUCCEEDED(SQLFetch(statement)) ||
+      !SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_SLONG, &pid, 0, nullptr))) {
+    pid = 0;
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return pid;
+}
+
+// Called just before a statement (or the commit) reaches the driver on `connection`.
+void BeforeStatement(const std::string& text, SQLHDBC connection) {
+  StatementCounter& c = Counter();
+  if (!c.armed) return;
+  c.texts.push_back(text);
+  if (++c.count != c.cut_at) return;
+  // The backend of the statement's own connection goes (the member's other pooled connections, if
+  // any, stay), and pg_terminate_backend waits (up to 10 s) until it has exited.
+  const int pid = BackendOf(connection);
+  if (pid == 0) return;
+  PgRows ended = RunAsSuperuser("postgres", "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 10000)) FROM "
+                                            "pg_stat_activity WHERE datname = '" +
+                                                c.database + "' AND pid = " + std::to_string(pid));
+  c.backends_ended = ended.empty() ? 0 : std::stoi(ended[0][0]);
+}
+
 }  // namespace
 }  // namespace tarnbeck::testing
 
 extern "C" {
+
+SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) {
+  static auto next = tarnbeck::testing::Next<tarnbeck::testing::AllocHandleFn>("SQLAllocHandle");
+  SQLRETURN rc = next(type, input, output);
+  if (type == SQL_HANDLE_STMT && SQL_SUCCEEDED(rc)) {
+    std::lock_guard lock(tarnbeck::testing::HandlesMutex());
+    tarnbeck::testing::ConnectionOfStatement()[*output] = input;
+  }
+  return rc;
+}
 
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
   static auto next = tarnbeck::testing::Next<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLPrepare");
@@ -105,7 +175,8 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
   tarnbeck::testing::StatementCounter& c = tarnbeck::testing::Counter();
   if (c.armed) {
     auto it = c.prepared.find(statement);
-    tarnbeck::testing::BeforeStatement(it == c.prepared.end() ? std::string("(prepared earlier)") : it->second);
+    tarnbeck::testing::BeforeStatement(it == c.prepared.end() ? std::string("(prepared earlier)") : it->second,
+                                       tarnbeck::testing::ConnectionOf(statement));
   }
   return next(statement);
 }
@@ -114,14 +185,17 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER le
   static auto next = tarnbeck::testing::Next<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLExecDirect");
   if (tarnbeck::testing::Counter().armed) {
     tarnbeck::testing::BeforeStatement(length == SQL_NTS ? std::string(reinterpret_cast<const char*>(text))
-                                                         : std::string(reinterpret_cast<const char*>(text), length));
+                                                         : std::string(reinterpret_cast<const char*>(text), length),
+                                       tarnbeck::testing::ConnectionOf(statement));
   }
   return next(statement, text, length);
 }
 
 SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion) {
   static auto next = tarnbeck::testing::Next<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT)>("SQLEndTran");
-  if (completion == SQL_COMMIT) tarnbeck::testing::BeforeStatement("COMMIT");
+  if (completion == SQL_COMMIT) {
+    tarnbeck::testing::BeforeStatement("COMMIT", type == SQL_HANDLE_DBC ? static_cast<SQLHDBC>(handle) : nullptr);
+  }
   return next(type, handle, completion);
 }
 
@@ -194,11 +268,32 @@ class CopiedDatabase {
   std::string name_;
 };
 
-// A writing member, called on a new object; gives its result and what it wrote back, as text.
+// A member, called on a new object; gives its result and what it wrote back, as text.
 struct MemberCase {
   const char* name;
   std::function<std::string(const std::u16string& connection_string)> call;
+  bool demo = false;    // on the demo association (else the address fault sweep's rows)
+  bool writes = true;   // in one write lock, committed as it ends
 };
+
+// Report 3 of the demo loaded (not counted), page 4's name and each of its values set to `text`, then
+// saved: the page's parameter rows are replaced and its new values inserted in one transaction.
+std::string SaveReport3(const std::u16string& cs, const std::u16string& text) {
+  ResetModuleState();
+  frame::CurrentModuleState().ConnectionString = cs;
+  Report report;
+  {
+    Uncounted preparation;
+    report.LoadReport(3, u"demo", std::u16string());
+    std::shared_ptr<ReportPageInstance> page = report.PageInstanceItem(Variant(u"4"));
+    page->PutPageName(text);
+    for (const std::shared_ptr<ReportParameter>& parameter : page->GetParameterSet()->parameters()) {
+      parameter->PutParameterValue(Variant(text));
+    }
+  }
+  report.SaveReport();
+  return "saved";
+}
 
 std::string N(int32_t v) { return std::to_string(v); }
 
@@ -240,6 +335,16 @@ const MemberCase kCases[] = {
               ToUtf8(main) + ", edit link " + N(edit_link) + ", invoice " + N(invoice) + ", LastError " +
               ToUtf8(a.GetLastError());
      }},
+    {"SaveReport", [](const std::u16string& cs) { return SaveReport3(cs, u"Dropped save"); }, true},
+    {"MailMergeOfOneRecipient",
+     [](const std::u16string& cs) {
+       ResetModuleState();
+       MailMerge merge;
+       std::u16string body = u"Dear [Surname] ([KnownAs]), member [MemberNo]";
+       std::u16string result = merge.BuildEmailText(body, 1, 1, false, cs);
+       return "result " + ToUtf8(result) + ", body " + ToUtf8(body) + ", LastError " + ToUtf8(merge.GetLastError());
+     },
+     true, false},
 };
 
 class DropSweepTest : public ::testing::TestWithParam<MemberCase> {};
@@ -248,8 +353,8 @@ TEST_P(DropSweepTest, TheConnectionDroppedBeforeEachStatement) {
   const MemberCase& member = GetParam();
   const auto started = std::chrono::steady_clock::now();
   PgDatabase seeded;
-  seeded.Load(false);
-  seeded.Exec(std::string(kAddressSeed) + kSequencesPastTheSeed);
+  seeded.Load(member.demo);
+  if (!member.demo) seeded.Exec(std::string(kAddressSeed) + kSequencesPastTheSeed);
   StatementCounter& counter = Counter();
   auto arm = [&](const std::string& database, int cut_at) {
     counter = StatementCounter{};
@@ -267,9 +372,13 @@ TEST_P(DropSweepTest, TheConnectionDroppedBeforeEachStatement) {
   counter.armed = false;
   const std::vector<std::string> clean_texts = counter.texts;
   const std::string stored = Contents(clean_db.name());
-  ASSERT_NE(stored, seeded_contents) << "the clean run wrote nothing: " << clean;
   ASSERT_FALSE(clean_texts.empty());
-  EXPECT_EQ(clean_texts.back(), "COMMIT");  // one transaction, committed as the member ends
+  if (member.writes) {
+    ASSERT_NE(stored, seeded_contents) << "the clean run wrote nothing: " << clean;
+    EXPECT_EQ(clean_texts.back(), "COMMIT");  // one transaction, committed as the member ends
+  } else {
+    ASSERT_EQ(stored, seeded_contents) << "a reading member wrote";
+  }
 
   for (int n = 1; n <= static_cast<int>(clean_texts.size()); ++n) {
     SCOPED_TRACE("connection dropped before statement " + std::to_string(n) + ": " + clean_texts[n - 1]);
@@ -292,8 +401,10 @@ TEST_P(DropSweepTest, TheConnectionDroppedBeforeEachStatement) {
       EXPECT_EQ(error->number(), data::dberr::kConnectionFailed) << ToUtf8(error->description());
       EXPECT_EQ(ToUtf8(error->source()), ToUtf8(data::kOdbcSource));
       EXPECT_THAT(ToUtf8(error->description()), HasSubstr("(SQLSTATE "));
-    } else {
+    } else if (member.writes) {
       ADD_FAILURE() << "the call returned after its connection was dropped: " << outcome;
+    } else {
+      EXPECT_EQ(outcome, clean) << "a read run again on a new connection";
     }
     EXPECT_EQ(Contents(db.name()), seeded_contents) << "the dropped call left writes behind";
 
