@@ -28,10 +28,14 @@
 
 namespace tarnbeck {
 
+namespace data {
+class Connection;
+}  // namespace data
+
 class TARNBECK_EXPORT MailMerge final : public BoundObject {
  public:
-  // LastSql: the last SQL text a trapped failure left, or FindMemberRef's statement. LastError: the
-  // last error report or message. The library never clears them.
+  // LastSql: the last SQL text a trapped failure left, or BuildEmailText's member look-up. LastError:
+  // the last error report or message. The library never clears them.
   const std::u16string& GetLastSql() const { return last_sql_; }
   void PutLastSql(const std::u16string& value) { last_sql_ = value; }
   const std::u16string& GetLastError() const { return last_error_; }
@@ -106,6 +110,8 @@ class TARNBECK_EXPORT MailMerge final : public BoundObject {
   // token occurs nowhere and is skipped. Result: the merged text, or "" as said. Errors: 5 for a
   // statement holding U+0000; the statements' and the database's. Trapped: "", with `emailBody`
   // merged as far as it got; a load of the group's statements that trapped its error merges nothing.
+  // On the embedded engine the statements read one snapshot of the database while each is a single
+  // SELECT; any other statement ends it and runs as it would alone (see mail_merge_text.cc).
   std::u16string BuildEmailText(std::u16string& emailBody, const int32_t& emailRef, const int32_t& group,
                                 const bool& ReturnIfMergeValuesFalse, const std::u16string& connectionString);
 
@@ -115,10 +121,8 @@ class TARNBECK_EXPORT MailMerge final : public BoundObject {
   // Adds the group's statements (merge_field -> merge_sql) while clearSqlMergeObj is true,
   // keeping the statement of a field already present. Traps as the public members do, and then gives
   // false (LastError holds the report), so that a merge never goes on without the group's statements.
-  bool LoadSqlFields(int32_t group);
-  // The member_ref of the organisation `org` when `ind` is 0 or less, else of the individual `ind`;
-  // 0 when there is none. LastSql receives its statement.
-  int32_t FindMemberRef(int32_t ind, int32_t org);
+  // Read on `connection`, the merge's own.
+  bool LoadSqlFields(int32_t group, data::Connection& connection);
   // Errors: 5 when a statement of the SQL-field list holds U+0000.
   void RequireStatementsWithoutNul() const;
 

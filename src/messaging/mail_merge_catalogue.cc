@@ -25,18 +25,24 @@ std::u16string GroupFieldsSql(std::u16string_view column, int32_t group) {
          frame::SqlQuoted(ToText(Variant(group))) + u" ORDER BY m.merge_description";
 }
 
-// Runs `sql` on a connection of its own and calls `row` with the two columns of each row as text.
+// Runs `sql` on `connection` and calls `row` with the two columns of each row as text.
 // Errors: 94 for a null column; the database's.
-void ForEachFieldRow(const std::u16string& sql, const std::u16string& connection_string,
+void ForEachFieldRow(const std::u16string& sql, data::Connection& connection,
                      const std::function<void(std::u16string, std::u16string)>& row) {
-  data::Connection connection;
-  connection.Open(connection_string, u"", u"", -1);
   data::Recordset rows;
   rows.Open(sql, connection, -1, -1, -1);
   for (; !rows.Eof(); rows.MoveNext()) {
     row(ToText(rows.Value(0)), ToText(rows.Value(1)));
   }
   rows.Close();
+}
+
+// As above, on a connection of its own.
+void ForEachFieldRow(const std::u16string& sql, const std::u16string& connection_string,
+                     const std::function<void(std::u16string, std::u16string)>& row) {
+  data::Connection connection;
+  connection.Open(connection_string, u"", u"", -1);
+  ForEachFieldRow(sql, connection, row);
   connection.Close();
 }
 
@@ -89,7 +95,7 @@ void MailMerge::GetMergeFields(const int32_t& group, const bool& clear, const st
       });
 }
 
-bool MailMerge::LoadSqlFields(int32_t group) {
+bool MailMerge::LoadSqlFields(int32_t group, data::Connection& connection) {
   std::u16string sql;
   frame::ErrorTrap trap;
   return trap.Run(
@@ -99,7 +105,7 @@ bool MailMerge::LoadSqlFields(int32_t group) {
           return;
         }
         sql = GroupFieldsSql(u"merge_sql", group);
-        ForEachFieldRow(sql, frame::CurrentConnectionString(), [&](std::u16string field, std::u16string statement) {
+        ForEachFieldRow(sql, connection, [&](std::u16string field, std::u16string statement) {
           Variant key(std::move(field));
           if (!sql_fields_.Exists(key)) {
             sql_fields_.Add(key, Variant(std::move(statement)));

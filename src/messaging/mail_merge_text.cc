@@ -1,6 +1,7 @@
 // MailMerge's e-mail members: the recipient listing, the address checks and the merge of member data
 // into an e-mail text.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 
 #include "data/connection.h"
 #include "data/recordset.h"
+#include "data/sqlite_statements.h"
+#include "data/tsql_translator.h"
+#include "data/write_lock.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
 #include "frame/general_text.h"
@@ -21,6 +25,7 @@
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/mail_merge.h"
+#include "tarnbeck/text.h"
 
 namespace tarnbeck {
 
@@ -86,6 +91,86 @@ bool IsHtml(std::u16string_view text) {
   }
   return false;
 }
+
+// What LookupValue (general_sql.h) gives for `row`, the first row of a merge statement: the
+// trimmed text of its first column, or the boolean false for no row or a blank or null value.
+Variant LookedUpValue(const std::optional<std::vector<Variant>>& row) {
+  if (!row) return Variant(false);
+  std::u16string text = platform::TrimSpaces(ToTextNullAsEmpty(row->front()) + u" ");
+  if (text.empty()) return Variant(false);
+  return Variant(std::move(text));
+}
+
+// The member_ref of the organisation `org` when `ind` is 0 or less, else of the individual `ind`,
+// read on the merge's connection; 0 when there is none. `statement` receives the text it ran.
+int32_t MemberRef(data::Connection& connection, int32_t ind, int32_t org, std::u16string& statement) {
+  const std::u16string& sql = ind <= 0 ? kOrganisationMemberSql : kIndividualMemberSql;
+  const int32_t owner = ind <= 0 ? org : ind;
+  const Variant ref = LookedUpValue(messaging::FirstRow(connection, sql, kNumber, owner, 1));
+  statement = platform::ReplaceAll(sql, kNumber, Decimal(owner));
+  return ref.IsBoolean() ? 0 : ToInt32(ref);
+}
+
+// One read transaction over a recipient's statements on the embedded engine: they read one
+// snapshot of the database, which they lock once instead of once each. Only a single SELECT (as the
+// translator reads the statement) runs inside it; any other statement ends it first and runs as it
+// would alone, in autocommit. Never begun under the write lock, whose transaction the connection
+// may share. Ended at End or destruction; the pool rolls back one a failure left open.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(data::Connection& connection)
+      : engine_(data::InWriteLockScope() ? nullptr
+                                         : dynamic_cast<data::SqliteStatements*>(connection.session().get())) {}
+  ~ReadSnapshot() {
+    try {
+      End();
+    } catch (...) {  // the pool's reset ends it
+    }
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+  // Called right before one of the library's own single SELECTs runs on the connection.
+  void Reading() {
+    if (engine_ == nullptr || open_) return;
+    engine_->Exec("BEGIN", {});
+    open_ = true;
+  }
+
+  // Called right before the host's `statement` (T-SQL) runs on the connection.
+  void Before(const std::u16string& statement) {
+    if (engine_ == nullptr) return;
+    if (OnlyReads(statement)) {
+      Reading();
+    } else {
+      End();
+    }
+  }
+
+  void End() {
+    if (!open_) return;
+    open_ = false;
+    engine_->Exec("COMMIT", {});
+  }
+
+ private:
+  static bool OnlyReads(const std::u16string& statement) {
+    const std::shared_ptr<const data::TranslatedBatch> batch = data::TranslateTsqlCached(statement);
+    if (!batch->translated || batch->statements.size() != 1) return false;
+    const data::TranslatedStatement& only = batch->statements[0];
+    if (only.is_insert || only.is_create) return false;
+    const size_t p = only.sql.find_first_not_of(" \t\r\n");
+    if (p == std::string::npos || only.sql.size() - p < 7) return false;
+    for (size_t k = 0; k < 6; ++k) {
+      if (AsciiLower(static_cast<char16_t>(only.sql[p + k])) != u"select"[k]) return false;
+    }
+    const char after = only.sql[p + 6];
+    return after == ' ' || after == '\t' || after == '\r' || after == '\n';
+  }
+
+  data::SqliteStatements* engine_;
+  bool open_ = false;
+};
 
 }  // namespace
 
@@ -155,15 +240,6 @@ void MailMerge::RequireStatementsWithoutNul() const {
   }
 }
 
-int32_t MailMerge::FindMemberRef(int32_t ind, int32_t org) {
-  const std::u16string& statement = ind <= 0 ? kOrganisationMemberSql : kIndividualMemberSql;
-  const int32_t owner = ind <= 0 ? org : ind;
-  const Variant ref = messaging::LookupNumbered(statement, kNumber, owner);
-  const int32_t member = ref.IsBoolean() ? 0 : ToInt32(ref);
-  last_sql_ = platform::ReplaceAll(statement, kNumber, Decimal(owner));
-  return member;
-}
-
 std::u16string MailMerge::BuildEmailText(std::u16string& emailBody, const int32_t& emailRef, const int32_t& group,
                                          const bool& ReturnIfMergeValuesFalse, const std::u16string& connectionString) {
   std::u16string result;
@@ -179,14 +255,16 @@ std::u16string MailMerge::BuildEmailText(std::u16string& emailBody, const int32_
 
         data::Connection connection;  // held for the whole merge
         connection.Open(frame::ApplyConnectionString(connectionString), u"", u"", -1);
+        ReadSnapshot snapshot(connection);
+        snapshot.Reading();  // the e-mail row and the member
         if (std::optional<std::vector<Variant>> row =
                 messaging::FirstRow(connection, kEmailRowSql, kNumber, emailRef, 2)) {
           const int32_t ind = ToInt32((*row)[0]);
           const int32_t org = ToInt32((*row)[1]);
-          member = FindMemberRef(ind, org);
+          member = MemberRef(connection, ind, org, last_sql_);
         }
 
-        if (!LoadSqlFields(group)) {
+        if (!LoadSqlFields(group, connection)) {  // a single SELECT of the library's, in the snapshot
           // Its error is trapped and reported: the text is not merged, and is no result.
           result.clear();
           return;
@@ -206,8 +284,11 @@ std::u16string MailMerge::BuildEmailText(std::u16string& emailBody, const int32_
           for (size_t k = 0; k < keys.size(); ++k) {
             if (k == converted) ToText(keys[k]);  // raises
             if (!merge.Occurs(k)) continue;
+            // On the merge's own connection: the same database, read as LookupValue reads it.
+            const std::u16string statement = ToText(sql_fields_.Item(keys[k]));
+            snapshot.Before(statement);
             const Variant found =
-                messaging::LookupNumbered(ToText(sql_fields_.Item(keys[k])), messaging::kMemberPlaceholder, member);
+                LookedUpValue(messaging::FirstRow(connection, statement, messaging::kMemberPlaceholder, member, 1));
             std::u16string value;
             if (found.IsBoolean()) {  // no row, or a blank value
               if (ReturnIfMergeValuesFalse) all_present = false;
@@ -221,6 +302,7 @@ std::u16string MailMerge::BuildEmailText(std::u16string& emailBody, const int32_
           emailBody = merge.Text();  // the replacements made before the error
           throw;
         }
+        snapshot.End();
         emailBody = merge.Text();
         if (all_present) result = emailBody;
         connection.Close();
