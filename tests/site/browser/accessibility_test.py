@@ -33,7 +33,7 @@ PAGES = ("/members/search", "/members/search?surname=mar", "/members/view?id=1",
          "/organisations/new", "/address/edit?entity=INDIVIDUAL&sys=1&link=1", "/reports/", "/mailmerge/",
          "/login", "/no/such/page")
 LINKED = ("/address/edit", "/members/edit", "/organisations/edit", "/telephones/edit", "/emails/edit",
-          "/contacts/find", "/contacts/new", "/contacts/end", "/reports/page")
+          "/contacts/find", "/contacts/new", "/contacts/end", "/contacts/view", "/reports/page")
 
 
 def install_axe(directory):
