@@ -5,9 +5,8 @@
 //
 // The texts and settings read from the database are cached (frame/text_cache.h), looked at once per
 // member call; a call by name, as a host or the site makes it, is one member call
-// (BM_BuildAddress_RowsByName), while a typed C++ call outside any looks at the database once for
-// each text (GetWebText reads a label's settings and text as one call) and each setting. The ratios
-// of the database forms to the dictionary forms are printed at the end.
+// (BM_BuildAddress_RowsByName), and so is each typed call of a builder, whose entry point holds the
+// same scope. The ratios of the database forms to the dictionary forms are printed at the end.
 //
 //   build/bench/forms_bench --benchmark_min_time=1 --benchmark_repetitions=3
 //
