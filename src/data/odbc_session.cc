@@ -11,10 +11,12 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "data/data_errors.h"
 #include "data/iso_timestamp.h"
 #include "data/sql_dialect.h"
+#include "data/statement_cache.h"
 #include "data/tsql_translator.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/date.h"
@@ -100,6 +102,8 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   SQLHSTMT get() const { return handle_; }
+  // Forgets the handle without freeing it: the driver manager freed it with its connection.
+  void Forget() { handle_ = SQL_NULL_HSTMT; }
 
  private:
   SQLHSTMT handle_ = SQL_NULL_HSTMT;
@@ -183,8 +187,7 @@ class OdbcSession final : public Session {
         dialect_(dialect),
         last_use_(std::chrono::steady_clock::now()) {}
   ~OdbcSession() override {
-    prepared_.clear();
-    SQLDisconnect(dbc_);
+    Disconnect();
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
   }
 
@@ -195,31 +198,8 @@ class OdbcSession final : public Session {
     if (dialect_ == SqlDialect::kPostgresql) {
       // The library's T-SQL written for PostgreSQL, one statement at a time.
       std::shared_ptr<const TranslatedBatch> batch = TranslateTsqlCached(sql, nullptr, dialect_);
-      aliases_ = &batch->aliases;
-      struct ClearAliases {
-        const std::vector<std::string>*& in_use;
-        ~ClearAliases() { in_use = nullptr; }
-      } clear_aliases{aliases_};
-      const bool first_of_step = !used_;
-      std::unique_ptr<Cursor> rows;
-      for (size_t i = 0; i < batch->statements.size(); ++i) {
-        const TranslatedStatement& statement = batch->statements[i];
-        std::string returning;
-        if (!statement.identity_of.empty()) returning = IdentityReturning(statement);
-        const std::string& text = returning.empty() ? statement.sql : (returning = statement.sql + returning);
-        std::unique_ptr<Cursor> result;
-        try {
-          result = ExecuteText(text, none);
-        } catch (const Error&) {
-          // A connection cut while the session lay idle (the server restarted, the backend was
-          // ended): the step's first statement, when it only reads, runs again once on a new
-          // connection. A write is not repeated: the server may have done it before the cut.
-          if (!(broken_ && first_of_step && i == 0 && !in_transaction_ && OnlyReads(text) && Reconnect())) throw;
-          result = ExecuteText(text, none);
-        }
-        if (result) rows = std::move(result);
-      }
-      return rows;
+      size_t done = 0;
+      return RunTranslated(*batch, nullptr, done);
     }
     if (batches_) return Execute(sql, none);
     std::unique_ptr<Cursor> rows;
@@ -228,6 +208,35 @@ class OdbcSession final : public Session {
       if (result) rows = std::move(result);
     }
     return rows;
+  }
+
+  // PostgreSQL: the batch translated with its '?' markers as they are, each statement prepared once
+  // on this connection and its markers bound to the next of `values`. Other engines, a batch whose
+  // markers do not match `values`, a marker that is a term of '+' (the translation chooses between
+  // '+' and '||' by its terms' literals, which a marker hides), and a statement whose markers the
+  // server cannot type (SQLSTATE 42P18 and the like, reported before it runs: the written text is
+  // used for it from then on) run nothing here: nullopt.
+  std::optional<std::unique_ptr<Cursor>> RunBound(const std::u16string& sql, const std::vector<Variant>& values) override {
+    if (dialect_ != SqlDialect::kPostgresql || unbindable_.count(sql) > 0) return std::nullopt;
+    std::shared_ptr<const TranslatedBatch> batch = TranslateTsqlCached(sql, nullptr, dialect_);
+    if (!batch->translated) return std::nullopt;
+    std::vector<std::vector<ProcedureParameter>> parameters(batch->statements.size());
+    size_t next = 0;
+    for (size_t k = 0; k < batch->statements.size(); ++k) {
+      const std::optional<size_t> markers = CountMarkers(batch->statements[k].sql);
+      if (!markers || values.size() - next < *markers) return std::nullopt;
+      for (size_t m = 0; m < *markers; ++m) parameters[k].push_back(BoundValue(values[next++]));
+    }
+    if (next != values.size()) return std::nullopt;
+    size_t done = 0;
+    try {
+      return RunTranslated(*batch, &parameters, done);
+    } catch (const Error& error) {
+      if (done != 0 || broken_ || !UntypedMarker(error)) throw;
+      if (unbindable_.size() >= kMaxUnbindable) unbindable_.clear();
+      unbindable_.insert(sql);
+      return std::nullopt;
+    }
   }
 
   std::unique_ptr<Cursor> Call(const std::u16string& name, std::vector<ProcedureParameter>& parameters) override {
@@ -444,6 +453,142 @@ class OdbcSession final : public Session {
     return out;
   }
 
+  // Runs the statements of `batch` in order, statement k with the markers bound to (*bound)[k] when
+  // `bound` is given; `done` counts the statements that completed. Rows: as Run.
+  std::unique_ptr<Cursor> RunTranslated(const TranslatedBatch& batch, std::vector<std::vector<ProcedureParameter>>* bound,
+                                        size_t& done) {
+    aliases_ = &batch.aliases;
+    struct ClearAliases {
+      const std::vector<std::string>*& in_use;
+      ~ClearAliases() { in_use = nullptr; }
+    } clear_aliases{aliases_};
+    const bool first_of_step = !used_;
+    std::vector<ProcedureParameter> none;
+    std::unique_ptr<Cursor> rows;
+    for (size_t i = 0; i < batch.statements.size(); ++i) {
+      const TranslatedStatement& statement = batch.statements[i];
+      std::vector<ProcedureParameter>& parameters = bound != nullptr ? (*bound)[i] : none;
+      std::string returning;
+      if (!statement.identity_of.empty()) returning = IdentityReturning(statement);
+      const std::string& text = returning.empty() ? statement.sql : (returning = statement.sql + returning);
+      std::unique_ptr<Cursor> result;
+      try {
+        result = ExecuteText(text, parameters);
+      } catch (const Error&) {
+        // A connection cut while the session lay idle (the server restarted, the backend was
+        // ended): the step's first statement, when it only reads, runs again once on a new
+        // connection. A write is not repeated: the server may have done it before the cut.
+        if (!(broken_ && first_of_step && i == 0 && !in_transaction_ && OnlyReads(text) && Reconnect())) throw;
+        result = ExecuteText(text, parameters);
+      }
+      ++done;
+      if (result) rows = std::move(result);
+    }
+    return rows;
+  }
+
+  // The number of '?' markers of `sql` (as written for PostgreSQL) outside its literals, quoted
+  // names and comments; nullopt when one of them is a term of '+'.
+  static std::optional<size_t> CountMarkers(const std::string& sql) {
+    size_t count = 0;
+    char previous = 0;  // the last character outside blanks, literals, names and comments
+    bool after_marker = false;
+    const size_t n = sql.size();
+    for (size_t i = 0; i < n;) {
+      const char c = sql[i];
+      if (c == '\'' || c == '"') {
+        size_t at = i + 1;
+        for (;;) {
+          at = sql.find(c, at);
+          if (at == std::string::npos) return std::nullopt;  // unterminated: not read here
+          if (at + 1 < n && sql[at + 1] == c) {
+            at += 2;
+            continue;
+          }
+          break;
+        }
+        i = at + 1;
+        previous = c;
+        after_marker = false;
+        continue;
+      }
+      if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+        size_t at = sql.find('\n', i);
+        i = at == std::string::npos ? n : at + 1;
+        continue;
+      }
+      if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+        size_t at = sql.find("*/", i + 2);
+        if (at == std::string::npos) return std::nullopt;
+        i = at + 2;
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        ++i;
+        continue;
+      }
+      if (c == '?') {
+        if (previous == '+') return std::nullopt;
+        ++count;
+        after_marker = true;
+      } else {
+        if (c == '+' && after_marker) return std::nullopt;
+        after_marker = false;
+      }
+      previous = c;
+      ++i;
+    }
+    return count;
+  }
+
+  // A marker's parameter: a String as varchar (psqlodbc sends it untyped, so that the server types
+  // it as it types a quoted literal), a whole number as an integer, Null and Empty as NULL, other
+  // values by their own type.
+  static ProcedureParameter BoundValue(const Variant& value) {
+    ProcedureParameter p;
+    const bool text = value.IsNull() || value.IsEmpty() || value.type() == VarType::kString;
+    p.type = text ? kParamVarChar : 0;
+    p.value = value;
+    return p;
+  }
+
+  // Whether `error` is the server's refusal to type a marker (raised when the statement is prepared,
+  // before it runs), which the same value written in as a literal may not meet.
+  static bool UntypedMarker(const Error& error) {
+    static constexpr std::u16string_view kStates[] = {u"(SQLSTATE 42P18)", u"(SQLSTATE 42725)", u"(SQLSTATE 42883)",
+                                                      u"(SQLSTATE 42804)"};
+    for (std::u16string_view state : kStates) {
+      if (error.description().find(state) != std::u16string::npos) return true;
+    }
+    return false;
+  }
+
+  // Ends the connection. The driver manager frees the kept statements with it (one call, where
+  // freeing each would be a call under its process-wide lock and a message to the server); a
+  // driver that refuses to disconnect while statements are allocated has them freed first.
+  void Disconnect() {
+    if (SQL_SUCCEEDED(SQLDisconnect(dbc_))) {
+      prepared_.Clear([](std::unique_ptr<Statement>& statement) { statement->Forget(); });
+      if (direct_) direct_->Forget();
+      direct_.reset();
+      return;
+    }
+    prepared_.Clear([](std::unique_ptr<Statement>&) {});
+    direct_.reset();
+    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+    SQLDisconnect(dbc_);
+  }
+
+  // Whether `sql` ran on this connection before (as far as a bounded memory of texts tells): a text
+  // is prepared and kept from its second run on; one that runs once goes straight to the server.
+  bool SeenBefore(const std::string& sql) {
+    const size_t key = std::hash<std::string>()(sql);
+    if (seen_.count(key) > 0) return true;
+    if (seen_.size() >= kMaxSeen) seen_.clear();
+    seen_.insert(key);
+    return false;
+  }
+
   // PostgreSQL: whether the function `name` returns a set of rows (asked of the catalogue once).
   bool ReturnsRows(const std::u16string& name) {
     auto it = returns_rows_.find(name);
@@ -476,8 +621,7 @@ class OdbcSession final : public Session {
 
   // Opens the connection afresh after a cut. False when the server cannot be reached.
   bool Reconnect() {
-    prepared_.clear();
-    SQLDisconnect(dbc_);
+    Disconnect();
     std::string text = connect_text_;
     SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                     static_cast<SQLSMALLINT>(std::min<size_t>(text.size(), INT16_MAX)), nullptr, 0,
@@ -488,8 +632,8 @@ class OdbcSession final : public Session {
   }
 
   static constexpr std::chrono::milliseconds kIdleCheck{1000};
-  // Prepared statements kept per connection; more start the cache afresh.
-  static constexpr size_t kMaxPrepared = 256;
+  static constexpr size_t kMaxSeen = 4096;
+  static constexpr size_t kMaxUnbindable = 256;
 
   std::string connect_text_;
   bool sql_server_;
@@ -502,9 +646,16 @@ class OdbcSession final : public Session {
   std::optional<std::set<std::string>> tinyint_columns_;  // "table.column", lower case
   const std::vector<std::string>* aliases_ = nullptr;      // of the batch that Run is running
   std::unordered_map<std::string, std::string> identity_columns_;  // table -> its identity column, or ""
-  // PostgreSQL: each statement text prepared once on this connection (the server keeps its plan),
-  // then only executed with its parameters.
-  std::unordered_map<std::string, std::unique_ptr<Statement>> prepared_;
+  // PostgreSQL: each statement text that runs again, or has markers, prepared once on this
+  // connection (the server keeps its plan), then only executed with its parameters; the least
+  // recently used goes first when the cache is full.
+  StatementCache<std::unique_ptr<Statement>> prepared_{kOdbcKeptStatements};
+  // PostgreSQL: the one handle for texts that run once (SQLExecDirect), kept to save a handle's
+  // allocation and its free under the driver manager's lock; `direct_busy_` while its rows are read.
+  std::optional<Statement> direct_;
+  bool direct_busy_ = false;
+  std::unordered_set<size_t> seen_;                // hashes of texts that ran (SeenBefore)
+  std::unordered_set<std::u16string> unbindable_;  // batches whose markers the server could not type
 };
 
 void ResultReader::Check(SQLRETURN rc) {
@@ -701,37 +852,44 @@ std::unique_ptr<Cursor> OdbcSession::ExecuteText(const std::string& sql, std::ve
   used_ = true;
   std::optional<Statement> own;
   SQLHSTMT stmt = SQL_NULL_HSTMT;
-  const bool prepare = dialect_ == SqlDialect::kPostgresql;
-  if (prepare) {
-    auto it = prepared_.find(sql);
-    if (it == prepared_.end()) {
-      if (prepared_.size() >= kMaxPrepared) prepared_.clear();
+  enum class Use { kOwn, kPrepared, kDirect } use = Use::kOwn;
+  if (dialect_ == SqlDialect::kPostgresql) {
+    std::unique_ptr<Statement>* kept = prepared_.Find(sql);
+    if (kept == nullptr && (!parameters.empty() || SeenBefore(sql))) {
       auto made = std::make_unique<Statement>(dbc_);
       std::string text = sql;
       if (!SQL_SUCCEEDED(SQLPrepare(made->get(), reinterpret_cast<SQLCHAR*>(text.data()),
                                     static_cast<SQLINTEGER>(text.size())))) {
         throw StatementError(made->get());
       }
-      it = prepared_.emplace(sql, std::move(made)).first;
+      kept = &prepared_.Insert(sql, std::move(made));
     }
-    stmt = it->second->get();
-  } else {
-    stmt = own.emplace(dbc_).get();
+    if (kept != nullptr) {
+      stmt = (*kept)->get();
+      use = Use::kPrepared;
+    } else if (!direct_busy_) {  // busy: a look-up made while its rows are read (IsTinyintColumn)
+      if (!direct_) direct_.emplace(dbc_);
+      stmt = direct_->get();
+      direct_busy_ = true;
+      use = Use::kDirect;
+    }
   }
-  // A kept statement is closed and unbound after each use; one that failed is not kept.
+  if (use == Use::kOwn) stmt = own.emplace(dbc_).get();
+  // A kept statement is closed and unbound after each use; a prepared one that failed is not kept.
   struct Release {
     OdbcSession& session;
     const std::string& sql;
     SQLHSTMT stmt;
-    bool prepared;
+    Use use;
     bool failed = true;
     ~Release() {
-      if (!prepared) return;
+      if (use == Use::kOwn) return;
       SQLFreeStmt(stmt, SQL_CLOSE);
       SQLFreeStmt(stmt, SQL_RESET_PARAMS);
-      if (failed) session.prepared_.erase(sql);
+      if (use == Use::kDirect) session.direct_busy_ = false;
+      if (use == Use::kPrepared && failed) session.prepared_.Erase(sql);
     }
-  } release{*this, sql, stmt, prepare};
+  } release{*this, sql, stmt, use};
   std::vector<BoundParameter> bound(parameters.size());
   for (size_t i = 0; i < parameters.size(); ++i) {
     const ProcedureParameter& p = parameters[i];
@@ -746,7 +904,7 @@ std::unique_ptr<Cursor> OdbcSession::ExecuteText(const std::string& sql, std::ve
     if (!SQL_SUCCEEDED(rc)) throw StatementError(stmt);
   }
   std::string text = sql;
-  SQLRETURN rc = prepare ? SQLExecute(stmt)
+  SQLRETURN rc = use == Use::kPrepared ? SQLExecute(stmt)
                          : SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
                                          static_cast<SQLINTEGER>(text.size()));
   if (rc == SQL_NEED_DATA) {

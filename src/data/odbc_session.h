@@ -20,6 +20,7 @@
 #ifndef TARNBECK_DATA_ODBC_SESSION_H_
 #define TARNBECK_DATA_ODBC_SESSION_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@
 #include "data/provider.h"
 
 namespace tarnbeck::data {
+
+// On PostgreSQL each statement text that runs a second time, or has '?' markers, is prepared once
+// per connection and kept: at most kOdbcKeptStatements, the least recently used freed first, one at a
+// time. Session::RunBound runs the library's statements with their values bound to markers, so that
+// one prepared text serves every value; a text with values written in that runs once goes straight
+// to the server on one kept handle.
+inline constexpr size_t kOdbcKeptStatements = 256;
 
 // Errors: -2147467259 with the driver manager's or the driver's diagnostic when it cannot connect.
 std::unique_ptr<Session> OpenOdbcSession(const ConnectionString& connection_string);

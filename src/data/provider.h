@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,15 @@ class Session : public std::enable_shared_from_this<Session> {
   // produced rows, or null when none did. A failing statement raises its error; statements before it
   // keep their effect.
   virtual std::unique_ptr<Cursor> Run(const std::u16string& sql) = 0;
+  // Runs the batch `sql` as Run does, each '?' marker outside its literals, names and comments bound
+  // in order to the next of `values` (a String as a text, a whole number as an integer, Null or
+  // Empty as NULL), the statement prepared once per connection: the same rows and effects as Run of
+  // the text with the values written in as literals. nullopt, having run nothing, when this session
+  // does not run `sql` so (the caller then runs the text with its values written in). Errors: Run's.
+  virtual std::optional<std::unique_ptr<Cursor>> RunBound(const std::u16string& /*sql*/,
+                                                          const std::vector<Variant>& /*values*/) {
+    return std::nullopt;
+  }
   // Runs the stored procedure `name`; input parameters bind by position, return-value parameters
   // receive its return value. Returns its rows, or null.
   virtual std::unique_ptr<Cursor> Call(const std::u16string& name, std::vector<ProcedureParameter>& parameters) = 0;

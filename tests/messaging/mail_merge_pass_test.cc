@@ -118,8 +118,10 @@ TEST_F(MailMergePassTest, AFailureAfterAValueMadeALaterTokenKeepsWhatWasMerged) 
   std::u16string body = u"[A] [Z]";
   EXPECT_EQ(Merge(body, 1, 99), u"");
   EXPECT_EQ(body, u"[Bad] c [Z]");
+  // On the server a statement that runs once goes straight to it (not prepared): the driver's
+  // message says so.
   EXPECT_EQ(mm.GetLastError(), OnServer() ? u"-2147217900: ERROR: relation \"nowhere\" does not exist;\n"
-                                            u"Error while preparing parameters (SQLSTATE 42P01)"
+                                            u"Error while executing the query (SQLSTATE 42P01)"
                                           : u"-2147217900: no such table: nowhere");
 }
 
