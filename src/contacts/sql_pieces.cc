@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "data/connection.h"
 #include "data/sqlite_statements.h"
@@ -22,18 +23,22 @@ namespace {
 const std::u16string kStoredConnection;  // "use the stored connection string"
 
 // Runs `sql` by `bound(engine, statement)` on the embedded engine, the parameterised text translated
-// for it, prepared once and bound; else, where the session is another engine's or the translation is
-// not one statement, by `written(text)` with the values written in.
-template <typename Bound, typename Written>
-auto RunBound(const BoundSql& sql, Bound bound, Written written) {
+// for it, prepared once and bound; by `served(session)` on a session that runs bound statements
+// itself (PostgreSQL), which gives nullopt when it ran nothing; else, where the session is another
+// engine's or the translation is not one statement, by `written(text)` with the values written in.
+template <typename Bound, typename Served, typename Written>
+auto RunBound(const BoundSql& sql, Bound bound, Served served, Written written) {
   {
     data::Connection connection;
     connection.Open(frame::ApplyConnectionString(kStoredConnection), u"", u"", -1);
-    if (auto* engine = dynamic_cast<data::SqliteStatements*>(connection.session().get()); engine != nullptr) {
+    data::Session& session = *connection.session();
+    if (auto* engine = dynamic_cast<data::SqliteStatements*>(&session); engine != nullptr) {
       const std::shared_ptr<const data::TranslatedBatch> batch = data::TranslateTsqlCached(sql.parameterised());
       if (batch->translated && batch->statements.size() == 1) {
         return bound(*engine, batch->statements.front().sql.c_str());
       }
+    } else if (auto result = served(session)) {
+      return std::move(*result);
     }
   }
   return written(sql.text());
@@ -49,6 +54,12 @@ std::optional<std::u16string> FirstValueText(const BoundSql& sql) {
         if (rows->AtEnd()) return std::nullopt;
         // A null reads as blank, anything else as its default text form.
         return platform::TrimSpaces(ToTextNullAsEmpty(rows->Value(0)) + u" ");
+      },
+      [&](data::Session& session) -> std::optional<std::optional<std::u16string>> {
+        std::optional<std::unique_ptr<data::Cursor>> rows = session.RunBound(sql.parameterised(), sql.values());
+        if (!rows) return std::nullopt;
+        if (*rows == nullptr || (*rows)->AtEnd()) return std::optional<std::u16string>();
+        return platform::TrimSpaces(ToTextNullAsEmpty((*rows)->Value(0)) + u" ");
       },
       [](const std::u16string& text) -> std::optional<std::u16string> {
         Variant value = frame::LookupText(text, kStoredConnection);
@@ -103,8 +114,19 @@ Variant LookupText(const BoundSql& sql) {
 
 void ExecuteSql(const BoundSql& sql) {
   RunBound(
-      sql, [&](data::SqliteStatements& engine, const char* statement) { engine.Exec(statement, sql.values()); },
-      [](const std::u16string& text) { frame::ExecuteSql(text, kStoredConnection); });
+      sql,
+      [&](data::SqliteStatements& engine, const char* statement) {
+        engine.Exec(statement, sql.values());
+        return std::monostate();
+      },
+      [&](data::Session& session) -> std::optional<std::monostate> {
+        if (!session.RunBound(sql.parameterised(), sql.values())) return std::nullopt;
+        return std::monostate();
+      },
+      [](const std::u16string& text) {
+        frame::ExecuteSql(text, kStoredConnection);
+        return std::monostate();
+      });
 }
 
 Variant InsertAndGetIdentity(const BoundSql& sql) {
@@ -121,6 +143,20 @@ Variant InsertAndGetIdentity(const BoundSql& sql) {
           return Variant(static_cast<int32_t>(identity));
         }
         return Variant(static_cast<double>(identity));
+      },
+      [&](data::Session& session) -> std::optional<Variant> {
+        // The batch frame::InsertAndGetIdentity runs, its values bound.
+        std::u16string batch = u"SET NOCOUNT ON\r\n";
+        batch += sql.parameterised();
+        batch += u"\r\nSELECT SCOPE_IDENTITY() as IDENT";
+        try {
+          std::optional<std::unique_ptr<data::Cursor>> rows = session.RunBound(batch, sql.values());
+          if (!rows) return std::nullopt;
+          if (*rows == nullptr || (*rows)->AtEnd()) return Variant(false);
+          return (*rows)->Value(0);
+        } catch (...) {  // any failure of the batch reads as "no identity"
+          return Variant(false);
+        }
       },
       [](const std::u16string& text) { return frame::InsertAndGetIdentity(text, kStoredConnection); });
 }

@@ -29,6 +29,9 @@ struct Plan {
   bool bound = false;
   std::string sql;  // the engine's text, "?" for each placeholder
   size_t placeholders = 0;
+  // A server's session (Session::RunBound): the T-SQL with "?" for each placeholder, empty when
+  // the statement runs as text there.
+  std::u16string server_tsql;
 };
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v'; }
@@ -104,6 +107,29 @@ bool StartsWithSelect(const std::string& sql) {
   return sql[p + 6] == ' ' || sql[p + 6] == '\t' || sql[p + 6] == '\r' || sql[p + 6] == '\n';
 }
 
+// Whether `bound`, one SELECT translated with "?" for each of its `total` placeholders, is `written`
+// (the same statement with the number written in, translated for the same engine) with each "?"
+// filled by the number.
+bool SameWithNumber(const data::TranslatedBatch& written, const data::TranslatedBatch& bound, size_t total,
+                    const std::string& number) {
+  auto single_select = [](const data::TranslatedBatch& batch) {
+    return batch.translated && batch.statements.size() == 1 && !batch.statements[0].is_insert &&
+           !batch.statements[0].is_create && StartsWithSelect(batch.statements[0].sql);
+  };
+  if (!single_select(written) || !single_select(bound)) return false;
+  size_t marks = 0;
+  std::string filled;
+  for (char c : bound.statements[0].sql) {
+    if (c == '?') {
+      ++marks;
+      filled += number;
+    } else {
+      filled += c;
+    }
+  }
+  return marks == total && filled == written.statements[0].sql;
+}
+
 Plan MakePlan(const std::u16string& statement, std::u16string_view placeholder, const std::u16string& decimal) {
   if (placeholder.empty() || statement.find(u'?') != std::u16string::npos) return {};
   size_t total = 0;
@@ -126,29 +152,22 @@ Plan MakePlan(const std::u16string& statement, std::u16string_view placeholder, 
   }
   if (placed != total) return {};
   // The translator must give the same text for the bound form as for the written number.
-  const std::shared_ptr<const data::TranslatedBatch> written =
-      data::TranslateTsqlCached(platform::ReplaceAll(statement, placeholder, decimal));
-  const std::shared_ptr<const data::TranslatedBatch> bound =
-      data::TranslateTsqlCached(platform::ReplaceAll(statement, placeholder, u"?"));
-  auto single_select = [](const data::TranslatedBatch& batch) {
-    return batch.translated && batch.statements.size() == 1 && !batch.statements[0].is_insert &&
-           !batch.statements[0].is_create && StartsWithSelect(batch.statements[0].sql);
-  };
-  if (!single_select(*written) || !single_select(*bound)) return {};
-  const std::string& sql = bound->statements[0].sql;
-  size_t marks = 0;
-  std::string filled;
+  Plan plan;
+  const std::u16string written_tsql = platform::ReplaceAll(statement, placeholder, decimal);
+  const std::u16string bound_tsql = platform::ReplaceAll(statement, placeholder, u"?");
   const std::string number = ToUtf8(decimal);
-  for (char c : sql) {
-    if (c == '?') {
-      ++marks;
-      filled += number;
-    } else {
-      filled += c;
-    }
+  if (SameWithNumber(*data::TranslateTsqlCached(written_tsql, nullptr, data::SqlDialect::kPostgresql),
+                     *data::TranslateTsqlCached(bound_tsql, nullptr, data::SqlDialect::kPostgresql), total, number)) {
+    plan.server_tsql = bound_tsql;
+    plan.placeholders = total;
   }
-  if (marks != total || filled != written->statements[0].sql) return {};
-  return Plan{true, sql, total};
+  const std::shared_ptr<const data::TranslatedBatch> bound = data::TranslateTsqlCached(bound_tsql);
+  if (SameWithNumber(*data::TranslateTsqlCached(written_tsql), *bound, total, number)) {
+    plan.bound = true;
+    plan.sql = bound->statements[0].sql;
+    plan.placeholders = total;
+  }
+  return plan;
 }
 
 const Plan& PlanFor(const std::u16string& statement, std::u16string_view placeholder, int32_t number,
@@ -186,6 +205,20 @@ std::optional<std::vector<Variant>> FirstRow(data::Connection& connection, const
       }
     }
     return row;
+  }
+  if (!plan.server_tsql.empty()) {
+    std::optional<std::unique_ptr<data::Cursor>> rows =
+        connection.session()->RunBound(plan.server_tsql, std::vector<Variant>(plan.placeholders, Variant(number)));
+    if (rows) {
+      if (*rows != nullptr && !(*rows)->AtEnd()) {
+        row.emplace();
+        for (int i = 0; i < columns; ++i) {
+          if (i >= (*rows)->ColumnCount()) data::RaiseData(data::dberr::kItemNotFound);  // as Fields::Item
+          row->push_back((*rows)->Value(i));
+        }
+      }
+      return row;
+    }
   }
   data::Recordset rows;
   rows.Open(platform::ReplaceAll(statement, placeholder, decimal), connection, -1, -1, -1);
