@@ -17,6 +17,7 @@
 #define TARNBECK_DEDUPE_H_
 
 #include <string>
+#include <vector>
 
 #include "tarnbeck/bound_object.h"
 #include "tarnbeck/dictionary.h"
@@ -50,10 +51,16 @@ class TARNBECK_EXPORT dedupe final : public BoundObject {
   const frame::MemberTable& Members() const override;
 
  private:
-  std::u16string BuildSearchSql();
-  // The value as the query writes it, by the column's data type.
+  // The query; with `bound`, also the same query with a '?' for each value that can be bound (a
+  // text, a whole number of an integer column) and those values in order.
+  struct BoundQuery {
+    std::u16string sql;
+    std::vector<Variant> values;
+  };
+  std::u16string BuildSearchSql(BoundQuery* bound = nullptr);
+  // The value as the query writes it, by the column's data type; in `bound`, as it is bound.
   std::u16string FormatColumnValue(const std::u16string& table, const std::u16string& column,
-                                   const std::u16string& value);
+                                   const std::u16string& value, BoundQuery* bound);
 
   std::u16string dns_connection_string_;
   Dictionary columns_;  // column key -> value

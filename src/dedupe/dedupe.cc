@@ -1,5 +1,7 @@
 #include "tarnbeck/dedupe.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "data/connection.h"
@@ -29,12 +31,29 @@ void dedupe::addColumns(const std::u16string& key, const std::u16string& Item) {
 std::u16string dedupe::search() {
   data::Connection connection;
   connection.Open(dns_connection_string_, u"", u"", -1);
-  data::Recordset rows;
-  rows.SetCursorLocation(kUseClient);
-  rows.Open(BuildSearchSql(), connection, kOpenStatic, kLockReadOnly, kCommandText);
+  BoundQuery bound;
+  const std::u16string sql = BuildSearchSql(&bound);
   // The query gives a row per matching address or e-mail, so a member may come more than once: the
   // outcome counts members, not rows.
   std::u16string found = u"0";
+  // On a server that binds values, one prepared query serves every search of the same columns.
+  if (std::optional<std::unique_ptr<data::Cursor>> rows = connection.session()->RunBound(bound.sql, bound.values)) {
+    data::Cursor* cursor = rows->get();
+    if (cursor != nullptr && !cursor->AtEnd()) {
+      found = ToText(cursor->Value(0));
+      for (cursor->Next(); !cursor->AtEnd(); cursor->Next()) {
+        if (ToText(cursor->Value(0)) != found) {
+          found = u"-1";
+          break;
+        }
+      }
+    }
+    connection.Close();
+    return found;
+  }
+  data::Recordset rows;
+  rows.SetCursorLocation(kUseClient);
+  rows.Open(sql, connection, kOpenStatic, kLockReadOnly, kCommandText);
   if (!rows.Eof()) {
     found = ToText(rows.Value(0));
     for (rows.MoveNext(); !rows.Eof(); rows.MoveNext()) {

@@ -2,6 +2,7 @@
 // columns' data types. A column key reaches the statement only after the join rules and the
 // database catalogue know its table and column; a value only as a checked number or a quoted text.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,7 +127,7 @@ std::u16string Joins(const AliasList& aliases) {
 
 }  // namespace
 
-std::u16string dedupe::BuildSearchSql() {
+std::u16string dedupe::BuildSearchSql(BoundQuery* bound) {
   struct Column {
     std::u16string key, table, column, value;
   };
@@ -155,16 +156,24 @@ std::u16string dedupe::BuildSearchSql() {
   LinkLocation(aliases, columns.size());
 
   std::u16string conditions;
+  std::u16string bound_conditions;
   for (const Column& c : columns) {
     const std::u16string qualifier = c.table == u"member" ? std::u16string(u"member") : *AliasOf(aliases, c.table);
-    conditions += u" AND " + qualifier + u".[" + platform::ReplaceAll(c.column, u"]", u"]]") + u"] = " +
-                  FormatColumnValue(c.table, c.column, c.value);
+    const std::u16string left = u" AND " + qualifier + u".[" + platform::ReplaceAll(c.column, u"]", u"]]") + u"] = ";
+    conditions += left;
+    conditions += FormatColumnValue(c.table, c.column, c.value, bound);
+    if (bound != nullptr) {
+      bound_conditions += left;
+      bound_conditions += bound->sql;
+    }
   }
-  return u"SELECT member_ref,member.individual_ref FROM member" + Joins(aliases) + u" WHERE 1=1 " + conditions;
+  const std::u16string head = u"SELECT member_ref,member.individual_ref FROM member" + Joins(aliases) + u" WHERE 1=1 ";
+  if (bound != nullptr) bound->sql = head + bound_conditions;
+  return head + conditions;
 }
 
 std::u16string dedupe::FormatColumnValue(const std::u16string& table, const std::u16string& column,
-                                         const std::u16string& value) {
+                                         const std::u16string& value, BoundQuery* bound) {
   frame::CurrentModuleState().ConnectionString = dns_connection_string_;
   std::u16string type = ToText(
       frame::LookupValue(u"SELECT data_type FROM information_schema.columns WHERE table_name = '" +
@@ -176,20 +185,45 @@ std::u16string dedupe::FormatColumnValue(const std::u16string& table, const std:
   if (type == u"false") {
     RefuseKey(table + u"." + column, u"names no column of the database");
   }
+  // `written` as the bound query writes it too (bound->sql holds the last value's bound form).
+  auto as_written = [bound](std::u16string written) {
+    if (bound != nullptr) bound->sql = written;
+    return written;
+  };
   if (OneOf(type, kNumericTypes)) {
-    if (value.empty()) return u"NULL";
+    if (value.empty()) return as_written(u"NULL");
     if (!IsPlainNumber(value)) {
       Raise(err::kTypeMismatch, u"\"" + value + u"\" is not a number for " + table + u"." + column);
     }
-    return value;
+    // A whole number of an integer column binds as an integer; any other is written in, where the
+    // engine reads it by its own rules (a decimal compared with an integer column finds nothing).
+    static constexpr std::u16string_view kIntegerTypes[] = {u"int", u"smallint", u"tinyint"};
+    int64_t number = 0;
+    bool whole = value.find(u'.') == std::u16string::npos;
+    for (char16_t c : value) {
+      if (c >= u'0' && c <= u'9') number = number * 10 + (c - u'0');
+      if (number > INT32_MAX) whole = false;
+      if (!whole) break;
+    }
+    if (!value.empty() && value[0] == u'-') number = -number;
+    if (bound != nullptr && whole && OneOf(type, kIntegerTypes)) {
+      bound->sql = u"?";
+      bound->values.emplace_back(static_cast<int32_t>(number));
+      return value;
+    }
+    return as_written(value);
   }
   if (OneOf(type, kQuotedTypes)) {
     std::u16string quoted(u"'");
     quoted += frame::SqlQuoted(value);
     quoted += u'\'';
+    if (bound != nullptr) {
+      bound->sql = u"?";
+      bound->values.emplace_back(value);
+    }
     return quoted;
   }
-  return u"";  // a type without a written form: the condition stays incomplete and the query fails
+  return as_written(u"");  // a type without a written form: the condition stays incomplete and the query fails
 }
 
 }  // namespace tarnbeck
