@@ -1,15 +1,18 @@
 // MailMerge's field lists: adding fields, the editors' option list and the loads of a group's
 // fields from web_mailmerge.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "data/connection.h"
 #include "data/recordset.h"
+#include "data/sqlite_statements.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
 #include "frame/general_text.h"
 #include "frame/module_state.h"
 #include "frame/web_text.h"
+#include "messaging/single_select.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/mail_merge.h"
 
@@ -29,6 +32,16 @@ std::u16string GroupFieldsSql(std::u16string_view column, int32_t group) {
 // Errors: 94 for a null column; the database's.
 void ForEachFieldRow(const std::u16string& sql, data::Connection& connection,
                      const std::function<void(std::u16string, std::u16string)>& row) {
+  // On the embedded engine the SELECT stays prepared and its rows are read as they are stepped.
+  if (auto* engine = dynamic_cast<data::SqliteStatements*>(connection.session().get())) {
+    if (const std::shared_ptr<const data::TranslatedBatch> select = messaging::SingleSelect(sql)) {
+      for (std::unique_ptr<data::Cursor> rows = engine->Rows(select->statements[0].sql.c_str(), {}); !rows->AtEnd();
+           rows->Next()) {
+        row(ToText(rows->Value(0)), ToText(rows->Value(1)));
+      }
+      return;
+    }
+  }
   data::Recordset rows;
   rows.Open(sql, connection, -1, -1, -1);
   for (; !rows.Eof(); rows.MoveNext()) {

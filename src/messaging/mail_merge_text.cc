@@ -11,7 +11,6 @@
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "data/sqlite_statements.h"
-#include "data/tsql_translator.h"
 #include "data/write_lock.h"
 #include "frame/error_trap.h"
 #include "frame/general_sql.h"
@@ -19,13 +18,13 @@
 #include "frame/module_state.h"
 #include "messaging/mail_merge_field.h"
 #include "messaging/mail_merge_pass.h"
+#include "messaging/single_select.h"
 #include "platform/decimal.h"
 #include "platform/replace_all.h"
 #include "platform/trim_spaces.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/error.h"
 #include "tarnbeck/mail_merge.h"
-#include "tarnbeck/text.h"
 
 namespace tarnbeck {
 
@@ -112,8 +111,8 @@ int32_t MemberRef(data::Connection& connection, int32_t ind, int32_t org, std::u
 }
 
 // One read transaction over a recipient's statements on the embedded engine: they read one
-// snapshot of the database, which they lock once instead of once each. Only a single SELECT (as the
-// translator reads the statement) runs inside it; any other statement ends it first and runs as it
+// snapshot of the database, which they lock once instead of once each. Only a single SELECT
+// (single_select.h) runs inside it; any other statement ends it first and runs as it
 // would alone, in autocommit. Never begun under the write lock, whose transaction the connection
 // may share. Ended at End or destruction; the pool rolls back one a failure left open.
 class ReadSnapshot {
@@ -154,19 +153,7 @@ class ReadSnapshot {
   }
 
  private:
-  static bool OnlyReads(const std::u16string& statement) {
-    const std::shared_ptr<const data::TranslatedBatch> batch = data::TranslateTsqlCached(statement);
-    if (!batch->translated || batch->statements.size() != 1) return false;
-    const data::TranslatedStatement& only = batch->statements[0];
-    if (only.is_insert || only.is_create) return false;
-    const size_t p = only.sql.find_first_not_of(" \t\r\n");
-    if (p == std::string::npos || only.sql.size() - p < 7) return false;
-    for (size_t k = 0; k < 6; ++k) {
-      if (AsciiLower(static_cast<char16_t>(only.sql[p + k])) != u"select"[k]) return false;
-    }
-    const char after = only.sql[p + 6];
-    return after == ' ' || after == '\t' || after == '\r' || after == '\n';
-  }
+  static bool OnlyReads(const std::u16string& statement) { return messaging::SingleSelect(statement) != nullptr; }
 
   data::SqliteStatements* engine_;
   bool open_ = false;
