@@ -36,6 +36,9 @@ std::string Output(const std::string& command) {
 class TypedCallScopeTest : public FormsTest {
  protected:
   void SetUp() override {
+    if (OnServer()) {
+      GTEST_SKIP() << "SQLite only: statements traced through a SQLite VFS; a server's texts are not cached";
+    }
     vfs_.emplace();  // first: only connections opened while it lives are traced
     FormsTest::SetUp();
     SetTexts({});  // every text and setting from the database
