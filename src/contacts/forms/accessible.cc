@@ -5,6 +5,11 @@
 #include <optional>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "contacts/forms/form_rows.h"
 #include "frame/general_text.h"
 #include "platform/settings_internal.h"
 #include "tarnbeck/error.h"
@@ -13,6 +18,8 @@
 
 namespace tarnbeck::forms {
 namespace {
+
+using std::literals::string_view_literals::operator""sv;
 
 std::atomic<bool> accessible_default{false};
 
@@ -39,73 +46,154 @@ std::optional<bool> ReadSetting() {
   Raise(err::kInvalidArgument, u"the setting AccessibleForms must be 1 or 0 (true or false, yes or no, on or off)");
 }
 
-// A field of a cell: the tag [start, end) with its closing ">", its id, type and name.
+// The first `c` in `text` at or after `from`, eight characters at a time where SSE2 is there: the
+// cells are scanned for every row of every form.
+size_t FindChar(std::u16string_view text, char16_t c, size_t from) {
+  const char16_t* data = text.data();
+  const size_t size = text.size();
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+  for (; i + 8 <= size; i += 8) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, needle));
+    if (mask != 0) return i + (static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))) >> 1);
+  }
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == c) return i;
+  }
+  return std::u16string_view::npos;
+}
+
+// A field of a cell: the tag [start, end) with its closing ">", its id, type and name (views of the
+// cell).
 struct Field {
   size_t start = 0;
   size_t end = 0;
-  std::u16string id;
-  std::u16string type;
-  std::u16string name;
-  bool named = false;           // carries aria-label of its own
-  std::u16string_view end_tag;  // of a select or textarea; empty for an input
+  std::u16string_view id;
+  std::u16string_view type;  // as written: compared without regard to case
+  std::u16string_view name;
+  bool named = false;                                // carries aria-label of its own
+  std::u16string_view end_tag;                       // of a select or textarea; empty for an input
+  size_t after_end_tag = std::u16string_view::npos;  // where the end tag ends, when there is one
 };
 
-// The value of attribute `name` in `tag`, quoted or not (the organisation form writes id=osts), in
-// lower case for the type.
-std::u16string Attribute(std::u16string_view tag, std::u16string_view name) {
-  // Built by appends: g++ 12 at -O3 misreads a literal + temporary as an overlapping copy.
-  std::u16string key(1, u' ');
-  key += name;
-  key += u'=';
-  const size_t at = tag.find(key);
-  if (at == std::u16string_view::npos) return {};
-  size_t begin = at + key.size();
+bool IsType(const Field& field, std::u16string_view type) { return EqualsIgnoreAsciiCase(field.type, type); }
+
+// The value of an attribute that starts at `begin` of `tag` (after its "="), quoted or not (the
+// organisation form writes id=osts).
+std::u16string_view AttributeValue(std::u16string_view tag, size_t begin) {
   size_t end;
   if (begin < tag.size() && tag[begin] == u'"') {
-    end = tag.find(u'"', ++begin);
+    end = FindChar(tag, u'"', ++begin);
   } else {
-    end = tag.find_first_of(u" >", begin);
+    end = tag.find_first_of(u" >"sv, begin);
   }
-  return std::u16string(tag.substr(begin, end == std::u16string_view::npos ? 0 : end - begin));
+  return tag.substr(begin, end == std::u16string_view::npos ? 0 : end - begin);
 }
 
-std::u16string Lower(std::u16string text) {
-  for (char16_t& c : text) c = AsciiLower(c);
-  return text;
-}
-
-// The fields of `html` in document order. Values in tags are encoded, so a tag ends at its first ">".
-std::vector<Field> Fields(std::u16string_view html) {
-  std::vector<Field> fields;
-  for (size_t at = html.find(u'<'); at != std::u16string_view::npos; at = html.find(u'<', at + 1)) {
-    const std::u16string_view rest = html.substr(at);
-    const bool input = rest.starts_with(u"<input ");
-    const bool select = rest.starts_with(u"<select ");
-    if (!input && !select && !rest.starts_with(u"<textarea ")) continue;
-    const size_t close = html.find(u'>', at);
-    if (close == std::u16string_view::npos) break;
-    const std::u16string_view tag = html.substr(at, close + 1 - at);
-    Field field{at,
-                close + 1,
-                Attribute(tag, u"id"),
-                input ? Lower(Attribute(tag, u"type")) : std::u16string(),
-                Attribute(tag, u"name"),
-                tag.find(u" aria-label") != std::u16string_view::npos,
-                input    ? u""
-                : select ? u"</select>"
-                         : u"</textarea>"};
-    // A select's options and a textarea's text hold no fields: the scan goes on after the end tag.
-    if (!field.end_tag.empty()) {
-      const size_t end = html.find(field.end_tag, close + 1);
-      at = end == std::u16string_view::npos ? close : end;
+// The field's id, type, name and own name from its start tag `tag`: each the first " NAME=" of the tag
+// (one pass over its spaces).
+void ReadAttributes(std::u16string_view tag, Field& field, bool input) {
+  bool id = false, type = !input, name = false;
+  for (size_t at = FindChar(tag, u' ', 0); at != std::u16string_view::npos; at = FindChar(tag, u' ', at + 1)) {
+    const std::u16string_view rest = tag.substr(at + 1);
+    if (!id && rest.starts_with(u"id="sv)) {
+      field.id = AttributeValue(tag, at + 4);
+      id = true;
+    } else if (!type && rest.starts_with(u"type="sv)) {
+      field.type = AttributeValue(tag, at + 6);
+      type = true;
+    } else if (!name && rest.starts_with(u"name="sv)) {
+      field.name = AttributeValue(tag, at + 6);
+      name = true;
+    } else if (rest.starts_with(u"aria-label"sv)) {
+      field.named = true;
     }
-    if (field.id.empty() || field.type == u"hidden" || field.type == u"button" || field.type == u"submit") continue;
-    fields.push_back(std::move(field));
   }
-  return fields;
 }
 
-const FieldMessage* ErrorOf(const std::u16string& id) {
+// What is written into a cell at a position of the cell as given (the text before it unchanged).
+struct Insertion {
+  enum class Kind { kAlt, kAttributes, kMessage, kGroupAttributes };
+  size_t at = 0;
+  Kind kind = Kind::kAlt;
+  std::u16string_view alt;              // kAlt
+  std::u16string_view aria_label;       // kAttributes: empty for none
+  bool required = false;                // kAttributes, kGroupAttributes
+  const FieldMessage* error = nullptr;  // kAttributes, kMessage, kGroupAttributes
+  std::u16string_view described_id;     // kAttributes, kGroupAttributes: the id the message's id is made of
+};
+
+// The alt text insertion of the <img> tag [at, close) when it has none.
+void AltText(std::u16string_view tag, size_t close, std::vector<Insertion>& insertions) {
+  if (tag.find(u" alt="sv) != std::u16string_view::npos) return;
+  std::u16string_view alt = u"";
+  if (tag.find(u"padlock.gif"sv) != std::u16string_view::npos) alt = u"Read only";
+  if (tag.find(u"tickbox_on.gif"sv) != std::u16string_view::npos) alt = u"Yes";
+  insertions.push_back({.at = close, .kind = Insertion::Kind::kAlt, .alt = alt});
+}
+
+// What one pass over a cell finds: the alt text insertions of its images without one and, when
+// `fields` is given, its fields in document order, the ids its <label for> name and where its radio
+// group starts. Values in tags are encoded, so a tag ends at its first ">".
+struct CellScan {
+  std::vector<Field>* fields = nullptr;
+  std::vector<std::u16string_view>* label_targets = nullptr;
+  size_t radio_group = std::u16string_view::npos;
+};
+constexpr CellScan kImagesOnly{};
+
+void Scan(std::u16string_view html, std::vector<Insertion>& insertions, CellScan& scan) {
+  constexpr std::u16string_view kLabelFor = u"<label for=\"";
+  constexpr std::u16string_view kRadioGroup = u"<span role=\"radiogroup\"";
+  size_t fields_from = 0;    // a select's options and a textarea's text hold no fields
+  bool fields_done = false;  // a field's tag without its ">": none after it
+  for (size_t at = FindChar(html, u'<', 0); at != std::u16string_view::npos; at = FindChar(html, u'<', at + 1)) {
+    const std::u16string_view rest = html.substr(at);
+    if (rest.starts_with(u"<img "sv)) {
+      const size_t close = FindChar(html, u'>', at);
+      if (close == std::u16string_view::npos) return;
+      AltText(html.substr(at, close - at), close, insertions);
+      continue;
+    }
+    if (!scan.fields) continue;
+    if (rest.starts_with(kLabelFor)) {
+      const std::u16string_view target = rest.substr(kLabelFor.size());
+      const size_t quote = FindChar(target, u'"', 0);
+      if (quote != std::u16string_view::npos) scan.label_targets->push_back(target.substr(0, quote));
+      continue;
+    }
+    if (scan.radio_group == std::u16string_view::npos && rest.starts_with(kRadioGroup)) {
+      scan.radio_group = at;
+      continue;
+    }
+    if (fields_done || at < fields_from) continue;
+    const bool input = rest.starts_with(u"<input "sv);
+    const bool select = !input && rest.starts_with(u"<select "sv);
+    if (!input && !select && !rest.starts_with(u"<textarea "sv)) continue;
+    const size_t close = FindChar(html, u'>', at);
+    if (close == std::u16string_view::npos) {
+      fields_done = true;
+      continue;
+    }
+    Field field{.start = at, .end = close + 1};
+    ReadAttributes(html.substr(at, close + 1 - at), field, input);
+    if (!input) {
+      field.end_tag = select ? u"</select>" : u"</textarea>";
+      const size_t end = html.find(field.end_tag, close + 1);
+      if (end != std::u16string_view::npos) field.after_end_tag = end + field.end_tag.size();
+      fields_from = end == std::u16string_view::npos ? close + 1 : end + 1;
+    }
+    if (field.id.empty() || IsType(field, u"hidden"sv) || IsType(field, u"button"sv) || IsType(field, u"submit"sv)) {
+      continue;
+    }
+    scan.fields->push_back(field);
+  }
+}
+
+const FieldMessage* ErrorOf(std::u16string_view id) {
   for (const FieldMessage& error : field_errors) {
     if (error.field_id == id) return &error;
   }
@@ -113,34 +201,114 @@ const FieldMessage* ErrorOf(const std::u16string& id) {
 }
 
 // The names of the fields whose rows show no label text: the further lines of an address.
-std::u16string UnlabelledName(std::u16string_view id) {
+std::u16string_view UnlabelledName(std::u16string_view id) {
   static constexpr std::pair<std::u16string_view, std::u16string_view> kNames[] = {
       {u"Add2", u"Address line 2"},
       {u"Add3", u"Address line 3"},
   };
   for (const auto& [field, name] : kNames) {
-    if (id == field) return std::u16string(name);
+    if (id == field) return name;
   }
   return {};
 }
 
-std::u16string MessageSpan(const FieldMessage& error) {
-  return u" <span class=\"field-error\" id=\"" + error.field_id + u"-error\">" + frame::HtmlEncode(error.message) +
-         u"</span>";
+void AppendMessageSpan(std::u16string& out, const FieldMessage& error) {
+  out += u" <span class=\"field-error\" id=\""sv;
+  out += error.field_id;
+  out += u"-error\">"sv;
+  out += frame::HtmlEncode(error.message);
+  out += u"</span>"sv;
 }
 
-// Alt text for each <img> of `html` that has none.
-void AddAltTexts(std::u16string& html) {
-  for (size_t at = html.find(u"<img "); at != std::u16string::npos; at = html.find(u"<img ", at + 1)) {
-    const size_t close = html.find(u'>', at);
-    if (close == std::u16string::npos) return;
-    const std::u16string_view tag = std::u16string_view(html).substr(at, close - at);
-    if (tag.find(u" alt=") != std::u16string_view::npos) continue;
-    std::u16string_view alt = u"";
-    if (tag.find(u"padlock.gif") != std::u16string_view::npos) alt = u"Read only";
-    if (tag.find(u"tickbox_on.gif") != std::u16string_view::npos) alt = u"Yes";
-    html.insert(close, u" alt=\"" + std::u16string(alt) + u"\"");
+void AppendInvalid(std::u16string& out, std::u16string_view id) {
+  out += u" aria-invalid=\"true\" aria-describedby=\""sv;
+  out += id;
+  out += u"-error\""sv;
+}
+
+void Write(std::u16string& out, const Insertion& insertion) {
+  switch (insertion.kind) {
+    case Insertion::Kind::kAlt:
+      out += u" alt=\""sv;
+      out += insertion.alt;
+      out += u'"';
+      return;
+    case Insertion::Kind::kAttributes:
+      if (!insertion.aria_label.empty()) {
+        out += u" aria-label=\""sv;
+        out += insertion.aria_label;
+        out += u'"';
+      }
+      [[fallthrough]];
+    case Insertion::Kind::kGroupAttributes:
+      if (insertion.required) out += u" aria-required=\"true\""sv;
+      if (insertion.error) AppendInvalid(out, insertion.described_id);
+      return;
+    case Insertion::Kind::kMessage:
+      AppendMessageSpan(out, *insertion.error);
+      return;
   }
+}
+
+// `out` = `cell` with `insertions` (each at a position within the cell) written in, sorted here by
+// position, those at one position in the order given.
+void Apply(std::u16string& out, std::u16string_view cell, std::vector<Insertion>& insertions) {
+  out.clear();
+  // A few per cell, mostly in order already: an insertion sort, which allocates nothing.
+  for (size_t i = 1; i < insertions.size(); ++i) {
+    for (size_t j = i; j > 0 && insertions[j].at < insertions[j - 1].at; --j) {
+      std::swap(insertions[j], insertions[j - 1]);
+    }
+  }
+  size_t from = 0;
+  for (const Insertion& insertion : insertions) {
+    out.append(cell.substr(from, insertion.at - from));
+    from = insertion.at;
+    Write(out, insertion);
+  }
+  out.append(cell.substr(from));
+}
+
+// The calling thread's working storage, kept between rows so that their capacity is reused.
+struct Buffers {
+  std::vector<Field> fields;
+  std::vector<std::u16string_view> label_targets;
+  std::vector<Insertion> insertions;       // of the marker, then of the label
+  std::vector<Insertion> cell_insertions;  // of the input cell
+  std::u16string text;
+  std::u16string scratch;
+  std::u16string marker;
+  std::u16string label;
+  std::u16string input;
+};
+
+// The label text of `label` into `text` (see LabelText).
+void AppendLabelText(std::u16string& text, std::u16string_view label) {
+  text.clear();
+  bool in_tag = false;
+  for (size_t i = 0; i < label.size(); ++i) {
+    const char16_t c = label[i];
+    if (in_tag) {
+      in_tag = c != u'>';
+    } else if (c == u'<') {
+      in_tag = true;
+    } else if (c == u'&' && label.substr(i).starts_with(u"&nbsp;"sv)) {
+      text += u' ';
+      i += 5;
+    } else if (c == u'"') {
+      text += u"&quot;"sv;
+    } else {
+      text += c;
+    }
+  }
+  const size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string::npos) {
+    text.clear();
+    return;
+  }
+  text.erase(text.find_last_not_of(u' ') + 1);
+  text.erase(0, first);
+  if (text.ends_with(u':')) text.pop_back();
 }
 
 }  // namespace
@@ -165,84 +333,98 @@ FieldErrorScope::~FieldErrorScope() { field_errors = std::move(previous_); }
 
 std::u16string LabelText(std::u16string_view label) {
   std::u16string text;
-  bool in_tag = false;
-  for (size_t i = 0; i < label.size(); ++i) {
-    const char16_t c = label[i];
-    if (in_tag) {
-      in_tag = c != u'>';
-    } else if (c == u'<') {
-      in_tag = true;
-    } else if (label.substr(i).starts_with(u"&nbsp;")) {
-      text += u' ';
-      i += 5;
-    } else if (c == u'"') {
-      text += u"&quot;";
-    } else {
-      text += c;
-    }
-  }
-  const size_t first = text.find_first_not_of(u' ');
-  if (first == std::u16string::npos) return {};
-  text = text.substr(first, text.find_last_not_of(u' ') + 1 - first);
-  if (text.ends_with(u':')) text.pop_back();
+  AppendLabelText(text, label);
   return text;
 }
 
 RowCells AccessibleCells(RowCells cells) {
-  for (std::u16string* part : {&cells.marker, &cells.label, &cells.input}) AddAltTexts(*part);
-  const std::vector<Field> fields = Fields(cells.input);
+  thread_local Buffers buffers;
+  std::vector<Insertion>& insertions = buffers.insertions;
+  CellScan images = kImagesOnly;
+  // The marker's images.
+  insertions.clear();
+  Scan(cells.marker, insertions, images);
+  Apply(buffers.marker, cells.marker, insertions);
+  // The input cell's images, fields, labels and radio group.
+  const std::u16string_view cell = cells.input;
+  std::vector<Field>& fields = buffers.fields;
+  std::vector<std::u16string_view>& label_targets = buffers.label_targets;
+  fields.clear();
+  label_targets.clear();
+  CellScan scan{.fields = &fields, .label_targets = &label_targets};
+  std::vector<Insertion>& cell_insertions = buffers.cell_insertions;
+  cell_insertions.clear();
+  Scan(cell, cell_insertions, scan);
   // The nine-space star is the fixed mark of type rows and of the quick details form, not a requirement.
-  const bool mandatory = cells.marker.find(u'*') != std::u16string::npos && cells.marker != u"         *";
-  const std::u16string text = LabelText(cells.label);
+  const bool mandatory = cells.marker.find(u'*') != std::u16string_view::npos && cells.marker != kNineSpaceStar;
+  std::u16string& text = buffers.text;
+  AppendLabelText(text, cells.label);
+  const bool radio = !fields.empty() && IsType(fields.front(), u"radio"sv);
   const Field* labelled = nullptr;
-  if (!fields.empty() && fields.front().type == u"radio") {
-    cells.label = u"<span id=\"" + fields.front().name + u"-label\">" + cells.label + u"</span>";
+  std::u16string& label = buffers.label;
+  label.clear();
+  if (radio) {
+    label += u"<span id=\""sv;
+    label += fields.front().name;
+    label += u"-label\">"sv;
   } else if (!fields.empty() && text.empty()) {
     // No label text to tie: the field is named by aria-label below.
   } else if (!fields.empty()) {
     labelled = &fields.front();
-    cells.label = u"<label for=\"" + labelled->id + u"\">" + cells.label + u"</label>";
+    label += u"<label for=\""sv;
+    label += labelled->id;
+    label += u"\">"sv;
   }
-  std::u16string& cell = cells.input;
-  // Each field's attributes and message, from the last field back so that the positions of the earlier
-  // ones hold.
-  for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
-    if (field->type == u"radio") continue;
-    std::u16string attributes;
+  // The label's own text with its images' alt texts.
+  insertions.clear();
+  Scan(cells.label, insertions, images);
+  Apply(buffers.scratch, cells.label, insertions);
+  label += buffers.scratch;
+  if (radio) {
+    label += u"</span>"sv;
+  } else if (labelled) {
+    label += u"</label>"sv;
+  }
+  // Each field's attributes and message.
+  for (const Field& field : fields) {
+    if (IsType(field, u"radio"sv)) continue;
     // A field with a label of its own in the cell (an extension) is not what the row's mark requires.
-    const bool own_label = cell.find(u"<label for=\"" + field->id + u"\"") != std::u16string::npos;
-    if (&*field != labelled && !field->named && !own_label) {
-      const std::u16string name = text.empty() ? UnlabelledName(field->id) : text;
-      if (!name.empty()) attributes += u" aria-label=\"" + name + u"\"";
+    bool own_label = false;
+    for (std::u16string_view target : label_targets) own_label = own_label || target == field.id;
+    Insertion attributes{.at = field.end - 1, .kind = Insertion::Kind::kAttributes};
+    if (&field != labelled && !field.named && !own_label) {
+      attributes.aria_label = text.empty() ? UnlabelledName(field.id) : std::u16string_view(text);
     }
-    if (mandatory && !own_label) attributes += u" aria-required=\"true\"";
-    const FieldMessage* error = ErrorOf(field->id);
-    if (error) {
-      attributes += u" aria-invalid=\"true\" aria-describedby=\"" + field->id + u"-error\"";
+    attributes.required = mandatory && !own_label;
+    attributes.error = ErrorOf(field.id);
+    attributes.described_id = field.id;
+    cell_insertions.push_back(attributes);
+    if (attributes.error) {
       // The message follows the field, after the end tag of a select or textarea.
-      size_t after = field->end;
-      if (!field->end_tag.empty()) {
-        const size_t end = cell.find(field->end_tag, field->end);
-        if (end != std::u16string::npos) after = end + field->end_tag.size();
-      }
-      cell.insert(after, MessageSpan(*error));
+      const size_t after = field.after_end_tag == std::u16string_view::npos ? field.end : field.after_end_tag;
+      cell_insertions.push_back({.at = after, .kind = Insertion::Kind::kMessage, .error = attributes.error});
     }
-    cell.insert(field->end - 1, attributes);
   }
-  // A radio group's requirement and error belong to the group (after the fields: its start tag comes
-  // before them, so their positions held).
-  if (const size_t group = cell.find(u"<span role=\"radiogroup\""); group != std::u16string::npos) {
-    const std::u16string name = fields.empty() ? std::u16string() : fields.front().name;
+  // A radio group's requirement and error belong to the group.
+  if (const size_t group = scan.radio_group; group != std::u16string_view::npos) {
+    const std::u16string_view name = fields.empty() ? std::u16string_view() : fields.front().name;
     const FieldMessage* error = ErrorOf(name);
-    std::u16string attributes = mandatory ? u" aria-required=\"true\"" : u"";
     if (error) {
-      attributes += u" aria-invalid=\"true\" aria-describedby=\"" + name + u"-error\"";
-      const size_t end = cell.find(u"</span>", group);
-      if (end != std::u16string::npos) cell.insert(end + 7, MessageSpan(*error));
+      const size_t end = cell.find(u"</span>"sv, group);
+      if (end != std::u16string_view::npos) {
+        cell_insertions.push_back({.at = end + 7, .kind = Insertion::Kind::kMessage, .error = error});
+      }
     }
-    cell.insert(cell.find(u'>', group), attributes);
+    if (const size_t close = FindChar(cell, u'>', group); close != std::u16string_view::npos) {
+      cell_insertions.push_back({.at = close,
+                                 .kind = Insertion::Kind::kGroupAttributes,
+                                 .required = mandatory,
+                                 .error = error,
+                                 .described_id = name});
+    }
   }
-  return cells;
+  Apply(buffers.input, cell, cell_insertions);
+  return {buffers.marker, label, buffers.input};
 }
 
 }  // namespace tarnbeck::forms

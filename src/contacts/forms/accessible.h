@@ -53,12 +53,14 @@ class FieldErrorScope {
 
 // The contents of a row's marker, label and input cells.
 struct RowCells {
-  std::u16string marker;
-  std::u16string label;
-  std::u16string input;
+  std::u16string_view marker;
+  std::u16string_view label;
+  std::u16string_view input;
 };
 // `cells` made accessible (see above); images without alt text get it: the padlock "Read only", the
-// tick "Yes", any other "". REQUIRES: AccessibleForms().
+// tick "Yes", any other "". The answer's views are the calling thread's buffers, valid until its next
+// call (one pass over the cells, no allocation once the buffers have grown). REQUIRES:
+// AccessibleForms(); `cells` are not views of an earlier answer.
 RowCells AccessibleCells(RowCells cells);
 
 // The label text of `label` (markup removed, &nbsp; as a space, trimmed, without a final colon), safe

@@ -83,7 +83,7 @@ RowMark MarkRow(bool locked, bool mandatory, MarkerSpelling spelling, std::u16st
 void AppendRow(std::u16string& out, const RowShape& shape, std::u16string_view marker, std::u16string_view label,
                std::u16string_view input) {
   if (AccessibleForms()) {
-    const RowCells cells = AccessibleCells({std::u16string(marker), std::u16string(label), std::u16string(input)});
+    const RowCells cells = AccessibleCells({marker, label, input});
     WriteRow(out, shape, cells.marker, cells.label, cells.input);
     return;
   }
@@ -139,7 +139,7 @@ std::u16string TickBox(std::u16string_view indent, std::u16string_view name, std
 void AppendDefaultFlag(std::u16string& out, std::u16string_view label_indent, std::u16string_view label,
                        std::u16string_view tick_box, std::u16string_view closer_indent) {
   if (AccessibleForms()) {
-    const RowCells cells = AccessibleCells({std::u16string(), std::u16string(label), std::u16string(tick_box)});
+    const RowCells cells = AccessibleCells({{}, label, tick_box});
     WriteDefaultFlag(out, label_indent, cells.label, cells.input, closer_indent);
     return;
   }
