@@ -4,7 +4,9 @@
 // staff page keeps it. Beside it the same statements sent straight through sqlite3 on one open
 // connection with the same replacements in a UTF-8 text, two ways: prepared, stepped and finalized
 // each time with the values written in (Sqlite), and prepared once with the values bound
-// (SqlitePrepared, the least a raw program can spend). The ratios of the library to each are printed
+// (SqlitePrepared, the least a raw program can spend statement by statement). The library reads a
+// recipient's statements in one read transaction (mail_merge_text.cc); the raw forms run each in
+// autocommit, as a program without that step does. The ratios of the library to each are printed
 // at the end.
 //
 //   build/bench/messaging_bench --benchmark_min_time=2 --benchmark_repetitions=5
