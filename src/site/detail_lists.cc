@@ -18,8 +18,8 @@ std::string Cell(std::string_view text) {
 bool IsYes(const std::string& flag) { return flag == "Y" || flag == "y"; }
 
 // The form of a "Make main" button for the owner's entry `ref`, posted to `action` as `field`.
-std::string MakeMainButton(PageRequest& page, const DetailOwner& owner, std::string_view action,
-                           std::string_view field, const std::string& ref) {
+std::string MakeMainButton(PageRequest& page, const DetailOwner& owner, std::string_view action, std::string_view field,
+                           const std::string& ref) {
   std::string form = "<form method=\"post\" action=\"";
   form.append(action).append("\" class=\"inline\">").append(TokenField(page.session().token));
   form.append("<input type=\"hidden\" name=\"entity\" value=\"").append(ToUtf8(owner.entity));

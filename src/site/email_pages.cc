@@ -35,9 +35,9 @@ struct Email {
 // The owner's current address `ref`. PageError 404 when it is not one (another owner's, a contact's
 // for its person or organisation and the other way round, a removed one, or none).
 Email StoredEmail(const DetailOwner& owner, int32_t ref) {
-  std::vector<Row> rows = QueryRows(u"SELECT type, email_address, main_email FROM email WHERE email_ref = " +
-                                    Decimal(ref) + u" AND " + OwnerCondition(owner) +
-                                    u" AND (valid_to IS NULL OR valid_to > getdate())");
+  std::vector<Row> rows =
+      QueryRows(u"SELECT type, email_address, main_email FROM email WHERE email_ref = " + Decimal(ref) + u" AND " +
+                OwnerCondition(owner) + u" AND (valid_to IS NULL OR valid_to > getdate())");
   if (rows.empty()) throw PageError(404, "That e-mail address is not on record for " + owner.name + ".");
   const Row& row = rows[0];
   return Email{row.Number(u"type"), ToTextNullAsEmpty(row[u"email_address"]),

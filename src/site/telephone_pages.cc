@@ -178,15 +178,16 @@ void EditNumber(PageRequest& page) {
 // in an organisation's contacts' numbers with its own (and the organisation's with a contact's): the site
 // resets the owner's own numbers here and never gives the library an owner when a number becomes main.
 void ClearOtherMain(const DetailOwner& owner, int32_t ref, int32_t type) {
-  const bool fax = !QueryRows(u"SELECT lookup_ref FROM lookup WHERE lookup_ref = " + Decimal(type) +
-                              u" AND lookup_code like 'FAX%'")
-                        .empty();
+  const bool fax =
+      !QueryRows(u"SELECT lookup_ref FROM lookup WHERE lookup_ref = " + Decimal(type) + u" AND lookup_code like 'FAX%'")
+           .empty();
   std::u16string sql = u"UPDATE telephone SET main_number = 'N' WHERE ";
   sql.append(owner.Rows(u"Contact_Ref"))
       .append(u" AND telephone_ref <> ")
       .append(Decimal(ref))
-      .append(u" AND main_number = 'Y' AND type IN (SELECT lookup_ref FROM lookup INNER JOIN lookup_type ON "
-              u"lookup_type.lookup_type_ref = lookup.lookup_type_ref WHERE ")
+      .append(
+          u" AND main_number = 'Y' AND type IN (SELECT lookup_ref FROM lookup INNER JOIN lookup_type ON "
+          u"lookup_type.lookup_type_ref = lookup.lookup_type_ref WHERE ")
       .append(fax ? u"" : u"NOT ")
       .append(u"lookup_code like 'FAX%' AND lookup_type.lookup_type_code = 'TELT')");
   frame::ExecuteSql(sql, std::u16string());

@@ -559,8 +559,9 @@ TEST_F(EditingTest, AnotherOwnersNumberOrAddressIsRefused) {
        std::vector<std::pair<std::string, std::string>>{{"INDIVIDUAL", "2"}, {"ORGANISATION", "2"}, {"CONTACT", "1"}}) {
     for (const char* path : {"/emails/remove", "/emails/main", "/emails/save"}) {
       SCOPED_TRACE(entity + " " + email + " " + path);
-      auto refused = Send(path, form,
-                          {{"entity", entity}, {"sys", "1"}, {"email", email}, {"Email", "a@example.org"}, {"EmailType", "22"}});
+      auto refused =
+          Send(path, form,
+               {{"entity", entity}, {"sys", "1"}, {"email", email}, {"Email", "a@example.org"}, {"EmailType", "22"}});
       ASSERT_TRUE(refused);
       EXPECT_EQ(refused->status, 404);
     }
@@ -767,10 +768,13 @@ TEST_F(EditingTest, AContactsOwnTelephonesAndEmailsAreEditedOnItsPage) {
             "<dt>From</dt><dd>01/03/2015</dd>\r\n");
   const std::string token = Token();
   auto make_main = [&](const std::string& kind, const std::string& field, const std::string& ref) {
-    return " <form method=\"post\" action=\"/" + kind + "/main\" class=\"inline\"><input type=\"hidden\" "
-           "name=\"_token\" value=\"" + token + "\"><input type=\"hidden\" name=\"entity\" value=\"CONTACT\">"
-           "<input type=\"hidden\" name=\"sys\" value=\"1\"><input type=\"hidden\" name=\"" + field +
-           "\" value=\"" + ref + "\"><button type=\"submit\">Make main</button></form>";
+    return " <form method=\"post\" action=\"/" + kind +
+           "/main\" class=\"inline\"><input type=\"hidden\" "
+           "name=\"_token\" value=\"" +
+           token +
+           "\"><input type=\"hidden\" name=\"entity\" value=\"CONTACT\">"
+           "<input type=\"hidden\" name=\"sys\" value=\"1\"><input type=\"hidden\" name=\"" +
+           field + "\" value=\"" + ref + "\"><button type=\"submit\">Make main</button></form>";
   };
   EXPECT_EQ(Between(page->body, "<table class=\"list\" id=\"telephones\">\r\n", "</table>"),
             "<tr><th>Type</th><th>Number</th><th>Ext</th><th>Default</th><th>Comments</th><th></th></tr>\r\n"
@@ -850,8 +854,12 @@ TEST_F(EditingTest, AContactsOwnTelephonesAndEmailsAreEditedOnItsPage) {
   EXPECT_NE(form.body.find("<option value=\"22\" selected>"), std::string::npos) << form.body;  // a work e-mail
   ASSERT_EQ(Post("/emails/main", {{"entity", "CONTACT"}, {"sys", "1"}, {"email", "2"}})->status, 303);
   saved = Send("/emails/save", form,
-               {{"entity", "CONTACT"}, {"sys", "1"}, {"email", "0"}, {"Email", "edwin@brackenridge.example.com"},
-                {"EmailType", "22"}, {"main", "Y"}});
+               {{"entity", "CONTACT"},
+                {"sys", "1"},
+                {"email", "0"},
+                {"Email", "edwin@brackenridge.example.com"},
+                {"EmailType", "22"},
+                {"main", "Y"}});
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
   EXPECT_EQ(saved->get_header_value("Location"), "/contacts/view?contact=1&saved=email");
@@ -859,15 +867,18 @@ TEST_F(EditingTest, AContactsOwnTelephonesAndEmailsAreEditedOnItsPage) {
   const std::string addresses =
       "SELECT email_ref, individual_ref, organisation_ref, contact_ref, type, email_address, main_email, valid_to IS "
       "NOT NULL FROM email WHERE individual_ref = 1 OR organisation_ref = 1 ORDER BY email_ref";
-  EXPECT_EQ(db_.Rows(addresses),
-            (Table{{"1", "1", "NULL", "NULL", "21", "edwin.marrable@example.org", "Y", "0"},
-                   {"2", "1", "1", "1", "22", "e.marrable@brackenridge.example.com", "N", "0"},
-                   {"7", "NULL", "1", "NULL", "23", "www.brackenridge.example.com", "N", "0"},
-                   {email, "1", "1", "1", "22", "edwin@brackenridge.example.com", "Y", "0"}}));
+  EXPECT_EQ(db_.Rows(addresses), (Table{{"1", "1", "NULL", "NULL", "21", "edwin.marrable@example.org", "Y", "0"},
+                                        {"2", "1", "1", "1", "22", "e.marrable@brackenridge.example.com", "N", "0"},
+                                        {"7", "NULL", "1", "NULL", "23", "www.brackenridge.example.com", "N", "0"},
+                                        {email, "1", "1", "1", "22", "edwin@brackenridge.example.com", "Y", "0"}}));
   form = Open("/emails/edit?entity=CONTACT&sys=1&email=" + email);
   saved = Send("/emails/save", form,
-               {{"entity", "CONTACT"}, {"sys", "1"}, {"email", email}, {"Email", "ejm@brackenridge.example.com"},
-                {"EmailType", "22"}, {"main", "Y"}});
+               {{"entity", "CONTACT"},
+                {"sys", "1"},
+                {"email", email},
+                {"Email", "ejm@brackenridge.example.com"},
+                {"EmailType", "22"},
+                {"main", "Y"}});
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
   ASSERT_EQ(Post("/emails/main", {{"entity", "CONTACT"}, {"sys", "1"}, {"email", "2"}})->status, 303);
@@ -875,11 +886,10 @@ TEST_F(EditingTest, AContactsOwnTelephonesAndEmailsAreEditedOnItsPage) {
   saved = Send("/emails/remove", form, {{"entity", "CONTACT"}, {"sys", "1"}, {"email", email}});
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 303) << saved->body;
-  EXPECT_EQ(db_.Rows(addresses),
-            (Table{{"1", "1", "NULL", "NULL", "21", "edwin.marrable@example.org", "Y", "0"},
-                   {"2", "1", "1", "1", "22", "e.marrable@brackenridge.example.com", "Y", "0"},
-                   {"7", "NULL", "1", "NULL", "23", "www.brackenridge.example.com", "N", "0"},
-                   {email, "1", "1", "1", "22", "ejm@brackenridge.example.com", "N", "1"}}));
+  EXPECT_EQ(db_.Rows(addresses), (Table{{"1", "1", "NULL", "NULL", "21", "edwin.marrable@example.org", "Y", "0"},
+                                        {"2", "1", "1", "1", "22", "e.marrable@brackenridge.example.com", "Y", "0"},
+                                        {"7", "NULL", "1", "NULL", "23", "www.brackenridge.example.com", "N", "0"},
+                                        {email, "1", "1", "1", "22", "ejm@brackenridge.example.com", "N", "1"}}));
 
   // Every change logged on the contact, listed on its page and among its organisation's changes.
   const Table expected{
