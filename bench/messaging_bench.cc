@@ -4,10 +4,9 @@
 // staff page keeps it. Beside it the same statements sent straight through sqlite3 on one open
 // connection with the same replacements in a UTF-8 text, two ways: prepared, stepped and finalized
 // each time with the values written in (Sqlite), and prepared once with the values bound
-// (SqlitePrepared, the least a raw program can spend statement by statement). The library reads a
-// recipient's statements in one read transaction (mail_merge_text.cc); the raw forms run each in
-// autocommit, as a program without that step does. The ratios of the library to each are printed
-// at the end.
+// (SqlitePrepared, the least a raw program can spend statement by statement), and that again with
+// each recipient's statements in one read transaction (SqlitePreparedOneRead), as the library reads
+// them (mail_merge_text.cc). The ratios of the library to each are printed at the end.
 //
 //   build/bench/messaging_bench --benchmark_min_time=2 --benchmark_repetitions=5
 //
@@ -179,7 +178,8 @@ class Prepared {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-void BM_MergeLetter_SqlitePrepared(benchmark::State& state) {
+// `one_read`: each recipient's statements in one read transaction, as the library reads them.
+void MergePrepared(benchmark::State& state, bool one_read) {
   sqlite3* db = bench::OpenRaw(MailingDatabase());
   const std::string letter = ToUtf8(Letter());
   Prepared individual_of(db, "SELECT ifnull(individual_ref,0) FROM email WHERE email_ref= ?");
@@ -200,6 +200,7 @@ void BM_MergeLetter_SqlitePrepared(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     std::string body = letter;
+    if (one_read) Exec(db, "BEGIN");
     const int64_t email = kFirstEmail + (i++ % kRecipients);
     const int64_t member = std::stoll(member_of.Run(std::stoll(individual_of.Run(email))));
     // The group's statements are read for every recipient, as LoadSqlFields reads them.
@@ -215,15 +216,20 @@ void BM_MergeLetter_SqlitePrepared(benchmark::State& state) {
       if (!found) state.SkipWithError("a value is missing");
       ReplaceAll(body, token, value);
     }
+    if (one_read) Exec(db, "COMMIT");
     benchmark::DoNotOptimize(body);
   }
   fields.clear();
   sqlite3_close(db);
 }
 
+void BM_MergeLetter_SqlitePrepared(benchmark::State& state) { MergePrepared(state, false); }
+void BM_MergeLetter_SqlitePreparedOneRead(benchmark::State& state) { MergePrepared(state, true); }
+
 BENCHMARK(BM_MergeLetter_Library)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeLetter_Sqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeLetter_SqlitePrepared)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MergeLetter_SqlitePreparedOneRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tarnbeck
@@ -231,5 +237,6 @@ BENCHMARK(BM_MergeLetter_SqlitePrepared)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   return tarnbeck::bench::RunWithRatios(argc, argv,
                                         {{"BM_MergeLetter_Library", "BM_MergeLetter_Sqlite", 1.15},
-                                         {"BM_MergeLetter_Library", "BM_MergeLetter_SqlitePrepared", 0}});
+                                         {"BM_MergeLetter_Library", "BM_MergeLetter_SqlitePrepared", 0},
+                                         {"BM_MergeLetter_Library", "BM_MergeLetter_SqlitePreparedOneRead", 0}});
 }
