@@ -345,7 +345,7 @@ class Emitter {
       EndOrderItem(out, level);
     } else if (IsPunct(t, u';') || IsWord(t, u"limit") || IsWord(t, u"offset") || IsWord(t, u"fetch") ||
                IsWord(t, u"for") || IsWord(t, u"option") || IsWord(t, u"union") || IsWord(t, u"except") ||
-               IsWord(t, u"intersect")) {
+               IsWord(t, u"intersect") || IsWord(t, u"rows") || IsWord(t, u"range")) {
       EndOrderItem(out, level);
       level.order.reset();
     } else if (IsWord(t, u"desc")) {
