@@ -26,6 +26,7 @@
 #include "bench_database.h"
 #include "bench_ratio.h"
 #include "frame/module_state.h"
+#include "messaging/mail_merge_pass.h"
 #include "tarnbeck/mail_merge.h"
 #include "tarnbeck/text.h"
 
@@ -226,7 +227,21 @@ void MergePrepared(benchmark::State& state, bool one_read) {
 void BM_MergeLetter_SqlitePrepared(benchmark::State& state) { MergePrepared(state, false); }
 void BM_MergeLetter_SqlitePreparedOneRead(benchmark::State& state) { MergePrepared(state, true); }
 
+// The one scan of the letter for the newsletter group's twelve tokens (messaging/mail_merge_pass.h),
+// without any statement.
+void BM_TokenMerge_Scan(benchmark::State& state) {
+  const std::u16string letter = Letter();
+  const std::vector<std::u16string> tokens{u"[AccountName]", u"[Forenames]", u"[Postcode]",   u"[InvoiceTown]",
+                                           u"[KnownAs]",     u"[LabelName]", u"[Email]",      u"[MemberNo]",
+                                           u"[Salutation]",  u"[Surname]",   u"[Title]",      u"[Honours]"};
+  for (auto _ : state) {
+    messaging::TokenMerge merge(letter, tokens);
+    benchmark::DoNotOptimize(merge.Occurs(0));
+  }
+}
+
 BENCHMARK(BM_MergeLetter_Library)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TokenMerge_Scan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeLetter_Sqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeLetter_SqlitePrepared)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeLetter_SqlitePreparedOneRead)->Unit(benchmark::kMicrosecond);

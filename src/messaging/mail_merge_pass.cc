@@ -1,5 +1,6 @@
 #include "messaging/mail_merge_pass.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/replace_all.h"
@@ -62,23 +63,36 @@ TokenMerge::TokenMerge(std::u16string_view text, std::vector<std::u16string> tok
 void TokenMerge::Scan() {
   counts_.assign(tokens_.size(), 0);
   values_.assign(tokens_.size(), std::nullopt);
-  // Which characters may begin a token, by their low byte; an exact test follows.
+  // The places where a token may begin: where the text holds a character whose low byte begins one
+  // (an exact test follows), or, when every token begins with the same character (as "[Field]"
+  // tokens do), that character, found by a plain search.
   bool may_begin[256] = {};
   bool any = false;
+  bool one_first = true;
+  char16_t first = 0;
   for (const std::u16string& token : tokens_) {
     if (token.empty()) continue;
+    if (!any) first = token[0];
+    if (token[0] != first) one_first = false;
     may_begin[token[0] & 0xFF] = true;
     any = true;
   }
   if (!any) return;
-  size_t end_of_last = 0;
   const char16_t* text = text_.data();
   const size_t n = text_.size();
-  for (size_t at = 0; at < n; ++at) {
-    if (!may_begin[text[at] & 0xFF]) continue;
+  const auto next_place = [&](size_t from) {
+    if (one_first) return static_cast<size_t>(std::find(text + from, text + n, first) - text);
+    while (from < n && !may_begin[text[from] & 0xFF]) ++from;
+    return from;
+  };
+  size_t end_of_last = 0;
+  for (size_t at = next_place(0); at < n; at = next_place(at + 1)) {
+    const char16_t second = at + 1 < n ? text[at + 1] : u'\0';
     for (uint32_t k = 0; k < tokens_.size(); ++k) {
       const std::u16string& token = tokens_[k];
-      if (token.empty() || token[0] != text[at] || text_.compare(at, token.size(), token) != 0) continue;
+      if (token.empty() || token[0] != text[at]) continue;
+      if (token.size() > 1 && (at + 1 == n || token[1] != second)) continue;  // most tokens part here
+      if (text_.compare(at, token.size(), token) != 0) continue;
       if (!occurrences_.empty() && at < end_of_last) {  // two occurrences share characters
         GoSequential();
         return;
