@@ -126,12 +126,17 @@ BENCHMARK(BM_RawInsertReturning)->Repetitions(5)->ReportAggregatesOnly(true);
 // The members' operations beside the very statements they send, replayed raw. The statements of one
 // call are read from the server's log (log_statement = all for the database while the call runs
 // once, set by the superuser over the socket): the library's own statements with their parameters,
-// in order, less the driver's savepoints and catalogue look-ups. The replay prepares each once on the
-// kept libpq connection and then only executes them, inside one transaction when the call wrote in
-// one (BEGIN ... COMMIT as the driver sent them).
+// in order, less the driver's savepoints and catalogue look-ups. The replay prepares each statement the
+// driver executed prepared once on the kept libpq connection and then only executes them; what the
+// driver sent as a simple query goes as one again. A call that wrote in one transaction is replayed
+// inside one (BEGIN ... COMMIT as the driver sent them).
 struct Logged {
   std::string sql;
   std::vector<std::string> parameters;
+  // Sent as a simple query ("statement:" in the log: the driver's BEGIN and COMMIT, and a statement
+  // that went straight to the server, which the driver may send with the BEGIN in front of it, as
+  // "BEGIN;SELECT ..."); replayed so, as one query. Else prepared ("execute").
+  bool simple = false;
 };
 
 std::string Env(const char* name) {
@@ -210,7 +215,7 @@ std::vector<Logged> Capture(const std::function<void()>& call) {
   for (const std::string& entry : entries) {
     size_t at;
     if ((at = entry.find("LOG:  statement: ")) != std::string::npos) {
-      out.push_back({entry.substr(at + 17), {}});
+      out.push_back({entry.substr(at + 17), {}, true});
     } else if ((at = entry.find("LOG:  execute ")) != std::string::npos) {
       size_t colon = entry.find(": ", at + 14);
       out.push_back({entry.substr(colon + 2), {}});
@@ -238,15 +243,17 @@ void Replay(benchmark::State& state, const std::string& tag, const std::vector<L
   static std::set<std::string> prepared;  // on the kept connection, across the repetitions
   if (prepared.insert(tag).second) {
     for (size_t i = 0; i < statements.size(); ++i) {
-      Prepare((tag + std::to_string(i)).c_str(), statements[i].sql.c_str(), 0);
+      if (!statements[i].simple) Prepare((tag + std::to_string(i)).c_str(), statements[i].sql.c_str(), 0);
     }
   }
   for (auto _ : state) {
     for (size_t i = 0; i < statements.size(); ++i) {
       std::vector<const char*> values;
       for (const std::string& v : statements[i].parameters) values.push_back(v.c_str());
-      PGresult* r = PQexecPrepared(Raw(), (tag + std::to_string(i)).c_str(), static_cast<int>(values.size()),
-                                   values.data(), nullptr, nullptr, 0);
+      PGresult* r = statements[i].simple
+                        ? PQexec(Raw(), statements[i].sql.c_str())
+                        : PQexecPrepared(Raw(), (tag + std::to_string(i)).c_str(), static_cast<int>(values.size()),
+                                         values.data(), nullptr, nullptr, 0);
       ExecStatusType status = PQresultStatus(r);
       if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         state.SkipWithError((statements[i].sql + ": " + PQerrorMessage(Raw())).c_str());
