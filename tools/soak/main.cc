@@ -2,10 +2,14 @@
 //
 //   tarnbeck_soak [--threads 16] [--seconds 20] [--flows N] [--warmup 0.25] [--seed 1]
 //                 [--database PATH] [--keep] [--max-heap-growth-kb KB]
-//                 [--busy-timeout-ms MS] [--no-stock-reader] [--no-backup]
+//                 [--busy-timeout-ms MS] [--no-stock-reader] [--no-backup] [--db CONNECTION-STRING]
 //
 // Without --database the run uses a fresh demo database in a temporary directory (under $TMPDIR),
-// removed afterwards unless --keep. The stock reader runs beside the workers and a backup is taken in
+// removed afterwards unless --keep. --db names the database by a connection string: a file's
+// (Provider=SQLite;Data Source=PATH, as --database PATH) or a PostgreSQL database's ODBC string
+// (Driver={PostgreSQL Unicode};Server=...;Database=...;Uid=...;Pwd=..., made by `tarnbeck db init
+// CONN --demo`; the run writes to it, so give it a database of its own). On a server the stock
+// reader, the backup and the busy timeout, which are the file's, are skipped with a line saying so. The stock reader runs beside the workers and a backup is taken in
 // the middle of the run (PATH.soak-backup beside the database), unless turned off. The exit status is
 // 0 when every flow completed, every database check passed (the backup's too), the stock reader met
 // no error and, with --max-heap-growth-kb, the heap growth after the warm-up is bounded: the engine's
@@ -20,9 +24,12 @@
 #include <iostream>
 #include <string>
 
+#include "data/connection_string.h"
 #include "data/database_init.h"
 #include "data/pool.h"
 #include "soak/soak.h"
+#include "tarnbeck/error.h"
+#include "tarnbeck/text.h"
 
 namespace {
 
@@ -30,7 +37,7 @@ int Usage(const std::string& message) {
   std::cerr << "tarnbeck_soak: " << message
             << "\nusage: tarnbeck_soak [--threads N] [--seconds S] [--flows N] [--warmup F] [--seed N] "
                "[--database PATH] [--keep] [--max-heap-growth-kb KB] [--busy-timeout-ms MS] [--no-stock-reader] "
-               "[--no-backup]\n";
+               "[--no-backup] [--db CONNECTION-STRING]\n";
   return 2;
 }
 
@@ -61,6 +68,16 @@ int main(int argc, char** argv) {
         options.seed = static_cast<uint32_t>(std::stoul(value()));
       } else if (arg == "--database") {
         options.database = value();
+      } else if (arg == "--db") {
+        const std::u16string text = tarnbeck::FromUtf8(value());
+        const tarnbeck::data::ConnectionString parsed = tarnbeck::data::ConnectionString::Parse(text);
+        if (parsed.provider() == tarnbeck::data::ProviderKind::kOdbc) {
+          options.server = tarnbeck::ToUtf8(text);
+        } else if (auto file = parsed.EmbeddedFile(); file && !file->empty()) {
+          options.database = tarnbeck::ToUtf8(*file);
+        } else {
+          return Usage("--db names no database file");
+        }
       } else if (arg == "--busy-timeout-ms") {
         options.busy_timeout_ms = std::stoi(value());
       } else if (arg == "--no-stock-reader") {
@@ -75,6 +92,9 @@ int main(int argc, char** argv) {
         return Usage("unknown argument " + arg);
       }
     }
+  } catch (const tarnbeck::Error& error) {
+    return Usage("bad connection string: error " + std::to_string(error.number()) + ": " +
+                 tarnbeck::ToUtf8(error.description()));
   } catch (const std::exception& error) {
     return Usage(error.what());
   }
@@ -84,7 +104,7 @@ int main(int argc, char** argv) {
 
   std::string dir;
   try {
-    if (options.database.empty()) {
+    if (options.database.empty() && options.server.empty()) {
       const char* base = std::getenv("TMPDIR");
       std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarnbeck-soak-XXXXXX";
       if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
@@ -92,7 +112,7 @@ int main(int argc, char** argv) {
       options.database = dir + "/soak.db";
       tarnbeck::data::CreateSqliteDatabase(options.database, true, false);
     }
-    if (backup) options.backup = options.database + ".soak-backup";
+    if (backup && options.server.empty()) options.backup = options.database + ".soak-backup";
     options.release_records = true;
     tarnbeck::soak::Report report = tarnbeck::soak::RunSoak(options);
     std::cout << tarnbeck::soak::Describe(report, options);
@@ -106,7 +126,7 @@ int main(int argc, char** argv) {
     }
     std::cout << (ok ? "soak passed" : "soak FAILED") << "\n";
     tarnbeck::data::ClearSessionPool();
-    if (backup && dir.empty() && !keep) std::remove(options.backup.c_str());
+    if (!options.backup.empty() && dir.empty() && !keep) std::remove(options.backup.c_str());
     if (!dir.empty()) {
       if (keep) {
         std::cout << "database kept at " << options.database << "\n";

@@ -1,7 +1,8 @@
 // The soak: worker threads that use the library as the site's pages do (objects created by
 // identifier, members called by name, each thread with its own context in ModuleState), for a bounded
-// time, against one embedded database; then the database is checked against what every thread
-// reported as committed, and the process's resident memory over the run is given.
+// time, against one embedded database or one PostgreSQL database (Options::server); then the
+// database is checked against what every thread reported as committed, and the process's resident
+// memory over the run is given.
 //
 // Flows of a worker, each a short sequence of pages:
 //   new member     the join form (BuildUser, BuildAddress, BuildTelephone, BuildEmail), then the post:
@@ -20,6 +21,11 @@
 // in the middle of the run a backup is taken through data/database_backup.h, then checked as a
 // snapshot (sound, and holding every new member whose flow had completed before it began).
 //
+// On a server the workers' flows are the same; the checks read the server through the library's own
+// connection (data/connection.h: the same checks in the library's dialect, `db check`'s catalogue
+// check in place of the file's integrity check). What is the file's alone is not run there: the stock
+// reader, the file backup, the busy timeout and the embedded engine's memory figures.
+//
 // Thread rules: RunSoak starts and joins its own threads; CheckDatabase runs on the caller's thread
 // after them. Nothing here is shared between workers while they run.
 #ifndef TARNBECK_TOOLS_SOAK_SOAK_H_
@@ -37,6 +43,10 @@ namespace tarnbeck::soak {
 
 struct Options {
   std::string database;  // an existing embedded database (the demo one, `db init --demo`)
+  // Not empty: the run is on this PostgreSQL database instead (an ODBC connection string of a
+  // database `db init CONN --demo` made); `database`, `busy_timeout_ms`, `stock_reader` and `backup`
+  // are then unused.
+  std::string server;
   int threads = 16;
   double seconds = 20;            // run time; a worker stops at the end of the flow it is in
   int64_t flows_per_thread = 0;   // > 0: a worker also stops after this many flows
@@ -163,6 +173,7 @@ struct PoolMemory {
 };
 
 struct Report {
+  bool server = false;  // the run was on Options::server
   Baseline baseline;
   StockReaderResult stock_reader;
   BackupResult backup;
@@ -204,6 +215,8 @@ MemoryVerdict JudgeMemory(const Report& report, double warmup_fraction, int64_t 
 
 // Reads the demo individuals' open links from `database` (the owners workers are given).
 std::vector<OwnerModel> ReadDemoOwners(const std::string& database);
+// ... from the server database `server` names (an ODBC connection string), through the library.
+std::vector<OwnerModel> ReadServerDemoOwners(const std::u16string& server);
 
 // Runs the workers and then CheckDatabase. Errors: std::runtime_error when the database cannot be
 // read before the run.
@@ -219,6 +232,14 @@ Baseline ReadBaseline(sqlite3* db);
 // Errors: std::runtime_error when a query fails.
 CheckResult CheckDatabase(sqlite3* db, const Baseline& baseline, const std::vector<Ledger>& ledgers);
 CheckResult CheckDatabase(const std::string& database, const Baseline& baseline, const std::vector<Ledger>& ledgers);
+
+// The baseline and the checks above on the server database `server` names (an ODBC connection
+// string), read through the library's own connection; in place of the file's integrity check, what
+// `db check` finds missing of the objects `db init` makes. Errors: std::runtime_error when a query
+// fails (with the server's error).
+Baseline ReadServerBaseline(const std::u16string& server);
+CheckResult CheckServerDatabase(const std::u16string& server, const Baseline& baseline,
+                                const std::vector<Ledger>& ledgers);
 
 // Checks a copy taken while the workers ran: `db check`'s integrity check, no orphan rows, main marks
 // sound, the rows no flow writes unchanged, and every member of `committed` present with its name,

@@ -1,16 +1,22 @@
 // The checks after a run, read straight from the file through SQLite (with the provider's NOCASE
-// collation and functions, so that the indexes read as the library wrote them).
+// collation and functions, so that the indexes read as the library wrote them), or on a server
+// through the library's own connection.
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
+#include "data/connection.h"
 #include "data/database_check.h"
+#include "data/recordset.h"
 #include "data/sqlite_functions.h"
 #include "frame/general_sql.h"
 #include "soak/soak.h"
+#include "tarnbeck/convert.h"
+#include "tarnbeck/error.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::soak {
@@ -19,12 +25,33 @@ namespace {
 
 using Row = std::vector<std::string>;
 
+// The check's reads: straight from the file through SQLite, or through the library's own connection
+// on a server. The queries are written for the file; on a server each ifnull( is written as the
+// library's isnull(, which the translator gives the server, and the few other differences are chosen
+// by server().
 class Reader {
  public:
   Reader(sqlite3* db, CheckResult& result) : db_(db), result_(result) {}
+  Reader(data::Connection* server, CheckResult& result) : server_(server), result_(result) {}
+
+  bool server() const { return server_ != nullptr; }
 
   // Every row of `sql`, values as text ("" for null).
   std::vector<Row> Rows(const std::string& sql) {
+    std::vector<Row> rows = server_ ? ServerRows(sql) : FileRows(sql);
+    result_.rows_checked += static_cast<int64_t>(rows.size());
+    return rows;
+  }
+
+  long long Number(const std::string& sql) {
+    auto rows = Rows(sql);
+    return rows.empty() || rows[0].empty() ? 0 : std::stoll(rows[0][0]);
+  }
+
+  void Problem(std::string text) { result_.problems.push_back(std::move(text)); }
+
+ private:
+  std::vector<Row> FileRows(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
       throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in " + sql);
@@ -41,19 +68,32 @@ class Reader {
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in " + sql);
-    result_.rows_checked += static_cast<int64_t>(rows.size());
     return rows;
   }
 
-  long long Number(const std::string& sql) {
-    auto rows = Rows(sql);
-    return rows.empty() || rows[0].empty() ? 0 : std::stoll(rows[0][0]);
+  std::vector<Row> ServerRows(std::string sql) {
+    for (size_t at = 0; (at = sql.find("ifnull(", at)) != std::string::npos; at += 7) sql.replace(at, 7, "isnull(");
+    std::vector<Row> rows;
+    try {
+      data::Recordset recordset;
+      recordset.Open(FromUtf8(sql), *server_);
+      while (recordset.IsOpen() && !recordset.Eof()) {
+        Row row;
+        for (int32_t i = 0; i < recordset.fields().Count(); ++i) {
+          row.push_back(ToUtf8(ToTextNullAsEmpty(recordset.Value(i))));
+        }
+        rows.push_back(std::move(row));
+        recordset.MoveNext();
+      }
+    } catch (const Error& error) {
+      throw std::runtime_error("error " + std::to_string(error.number()) + ": " + ToUtf8(error.description()) +
+                               " in " + sql);
+    }
+    return rows;
   }
 
-  void Problem(std::string text) { result_.problems.push_back(std::move(text)); }
-
- private:
-  sqlite3* db_;
+  sqlite3* db_ = nullptr;
+  data::Connection* server_ = nullptr;
   CheckResult& result_;
 };
 
@@ -155,8 +195,10 @@ void CheckOwner(Reader& reader, const OwnerModel& owner) {
                      ToUtf8(owner.surname) + " (one with its reference and forenames expected)");
     }
     auto members = reader.Rows(
-        "SELECT m.member_ref, m.account_name = i.label_name, m.invoice_location, m.receipt_location FROM member m "
-        "JOIN individual i ON i.individual_ref = m.individual_ref WHERE m.individual_ref = " +
+        std::string("SELECT m.member_ref, ") +
+        (reader.server() ? "CASE WHEN m.account_name = i.label_name THEN 1 ELSE 0 END" : "m.account_name = i.label_name") +
+        ", m.invoice_location, m.receipt_location FROM member m JOIN individual i ON i.individual_ref = "
+        "m.individual_ref WHERE m.individual_ref = " +
         ref);
     const std::string first = std::to_string(owner.first_location);
     if (members.size() != 1 || members[0][0] != std::to_string(owner.member_ref) || members[0][1] != "1" ||
@@ -223,9 +265,9 @@ void CheckOwner(Reader& reader, const OwnerModel& owner) {
 
 }  // namespace
 
-Baseline ReadBaseline(sqlite3* db) {
-  CheckResult scratch;
-  Reader reader(db, scratch);
+namespace {
+
+Baseline ReadBaseline(Reader& reader) {
   Baseline baseline;
   baseline.max_individual = reader.Number("SELECT ifnull(max(individual_ref), 0) FROM individual");
   baseline.max_location = reader.Number("SELECT ifnull(max(location_ref), 0) FROM location");
@@ -246,6 +288,14 @@ Baseline ReadBaseline(sqlite3* db) {
   return baseline;
 }
 
+}  // namespace
+
+Baseline ReadBaseline(sqlite3* db) {
+  CheckResult scratch;
+  Reader reader(db, scratch);
+  return ReadBaseline(reader);
+}
+
 sqlite3* OpenForCheck(const std::string& database) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -259,16 +309,10 @@ sqlite3* OpenForCheck(const std::string& database) {
   return db;
 }
 
-CheckResult CheckDatabase(sqlite3* db, const Baseline& baseline, const std::vector<Ledger>& ledgers) {
-  CheckResult result;
-  Reader reader(db, result);
+namespace {
 
-  auto integrity = reader.Rows("PRAGMA integrity_check");
-  if (integrity.size() != 1 || integrity[0][0] != "ok") {
-    std::string text;
-    for (const Row& r : integrity) text += " " + r[0];
-    reader.Problem("integrity check:" + text);
-  }
+// The checks of CheckDatabase after the file's integrity check (or the server's catalogue check).
+void CheckRows(Reader& reader, const Baseline& baseline, const std::vector<Ledger>& ledgers) {
 
   std::set<std::string> uncertain;
   for (const Ledger& ledger : ledgers) {
@@ -350,6 +394,21 @@ CheckResult CheckDatabase(sqlite3* db, const Baseline& baseline, const std::vect
       reader.Problem("link " + r[0] + " belongs to individual " + r[1] + ", whom no flow amended");
     }
   }
+}
+
+}  // namespace
+
+CheckResult CheckDatabase(sqlite3* db, const Baseline& baseline, const std::vector<Ledger>& ledgers) {
+  CheckResult result;
+  Reader reader(db, result);
+
+  auto integrity = reader.Rows("PRAGMA integrity_check");
+  if (integrity.size() != 1 || integrity[0][0] != "ok") {
+    std::string text;
+    for (const Row& r : integrity) text += " " + r[0];
+    reader.Problem("integrity check:" + text);
+  }
+  CheckRows(reader, baseline, ledgers);
   return result;
 }
 
@@ -420,6 +479,84 @@ CheckResult CheckDatabase(const std::string& database, const Baseline& baseline,
     sqlite3_close(db);
     throw;
   }
+}
+
+namespace {
+
+// The library's connection to `server`, given back to the pool at the end.
+std::unique_ptr<data::Connection> OpenServer(const std::u16string& server) {
+  auto connection = std::make_unique<data::Connection>();
+  try {
+    connection->Open(server);
+  } catch (const Error& error) {
+    throw std::runtime_error("cannot open the server database: error " + std::to_string(error.number()) + ": " +
+                             ToUtf8(error.description()));
+  }
+  return connection;
+}
+
+}  // namespace
+
+Baseline ReadServerBaseline(const std::u16string& server) {
+  std::unique_ptr<data::Connection> connection = OpenServer(server);
+  CheckResult scratch;
+  Reader reader(connection.get(), scratch);
+  return ReadBaseline(reader);
+}
+
+CheckResult CheckServerDatabase(const std::u16string& server, const Baseline& baseline,
+                                const std::vector<Ledger>& ledgers) {
+  CheckResult result;
+  try {
+    for (const std::string& missing : data::CheckServerDatabase(server)) result.problems.push_back("db check: " + missing);
+  } catch (const Error& error) {
+    throw std::runtime_error("db check: error " + std::to_string(error.number()) + ": " + ToUtf8(error.description()));
+  }
+  std::unique_ptr<data::Connection> connection = OpenServer(server);
+  Reader reader(connection.get(), result);
+  CheckRows(reader, baseline, ledgers);
+  return result;
+}
+
+std::vector<OwnerModel> ReadServerDemoOwners(const std::u16string& server) {
+  std::unique_ptr<data::Connection> connection = OpenServer(server);
+  CheckResult scratch;
+  Reader reader(connection.get(), scratch);
+  std::map<int32_t, OwnerModel> owners;
+  for (const Row& r : reader.Rows(
+           "SELECT ll.individual_ref, ll.ind_loc_ref, ll.location_ref, ifnull(ll.differentiator, ''), "
+           "ifnull(l.display_name, ''), ifnull(l.address1, ''), ifnull(l.address2, ''), ifnull(l.town, ''), "
+           "ifnull(l.county, ''), ifnull(l.postcode, ''), ifnull(l.country, ''), ifnull(l.country_ref, 0), "
+           "ifnull(ll.comments, ''), ll.type, ll.edit_link, ifnull(ll.main_location, ''), CASE WHEN ll.valid_to IS "
+           "NULL THEN 0 ELSE 1 END FROM individual_loc ll JOIN location l ON l.location_ref = ll.location_ref ORDER "
+           "BY ll.ind_loc_ref")) {
+    OwnerModel& owner = owners[std::stoi(r[0])];
+    owner.individual_ref = std::stoi(r[0]);
+    if (r[16] != "0") {
+      ++owner.closed;
+      continue;
+    }
+    LinkModel link;
+    link.link_ref = std::stoi(r[1]);
+    link.location_ref = std::stoi(r[2]);
+    link.differentiator = FromUtf8(r[3]);
+    link.display_name = FromUtf8(r[4]);
+    link.address1 = FromUtf8(r[5]);
+    link.address2 = FromUtf8(r[6]);
+    link.town = FromUtf8(r[7]);
+    link.county = FromUtf8(r[8]);
+    link.postcode = FromUtf8(r[9]);
+    link.country = FromUtf8(r[10]);
+    link.country_ref = std::stoi(r[11]);
+    link.comments = FromUtf8(r[12]);
+    link.type = std::stoi(r[13]);
+    link.edit_link = std::stoi(r[14]);
+    link.main = r[15] == "Y";
+    owner.open.push_back(std::move(link));
+  }
+  std::vector<OwnerModel> out;
+  for (auto& [ref, owner] : owners) out.push_back(std::move(owner));
+  return out;
 }
 
 }  // namespace tarnbeck::soak

@@ -164,6 +164,35 @@ std::vector<RssSample> After(const std::vector<RssSample>& samples, double from)
   return out;
 }
 
+// `cs` with its key=value pairs in the opposite order (a value in {...} or "..." kept whole): the same
+// database under a second pool entry.
+std::u16string Swapped(const std::u16string& cs) {
+  std::vector<std::u16string> pairs;
+  std::u16string pair;
+  char16_t close = 0;
+  for (char16_t c : cs) {
+    if (close != 0) {
+      if (c == close) close = 0;
+    } else if (c == u'{') {
+      close = u'}';
+    } else if (c == u'"') {
+      close = u'"';
+    } else if (c == u';') {
+      if (!pair.empty()) pairs.push_back(std::move(pair));
+      pair.clear();
+      continue;
+    }
+    pair += c;
+  }
+  if (!pair.empty()) pairs.push_back(std::move(pair));
+  std::u16string out;
+  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
+    if (!out.empty()) out += u';';
+    out += *it;
+  }
+  return out;
+}
+
 }  // namespace
 
 void CommitLog::Add(CommittedMember member) {
@@ -263,6 +292,23 @@ MemoryVerdict JudgeMemory(const Report& report, double warmup_fraction, int64_t 
     verdict.text = "no heap figures (malloc's count is not kept under the sanitizers)";
     return verdict;
   }
+  if (report.server) {
+    // The server's caches are its own processes'; what this process keeps is the library's alone.
+    const int64_t kept = report.pool.KeptKb();
+    verdict.steady = limit_kb < 0 || kept <= limit_kb;
+    std::ostringstream text;
+    text << "on a server (its memory is its own processes', not measured here): library heap "
+         << (report.LibraryKbEnd() - report.LibraryKbAfterWarmup(warmup_fraction) >= 0 ? "+" : "")
+         << report.LibraryKbEnd() - report.LibraryKbAfterWarmup(warmup_fraction) << " KiB after warm-up, "
+         << report.pool.library_kb << " KiB with the pool open once the workers ended (" << report.pool.connections
+         << " pooled connections); with the pool closed the heap holds " << report.pool.heap_closed_kb
+         << " KiB, of it the soak's records " << report.pool.records_kb << " KiB measured (estimated "
+         << report.pool.records_estimated_kb << "); before the run " << report.pool.library_closed_start_kb
+         << " KiB: " << (kept >= 0 ? "+" : "") << kept << " KiB kept by the run";
+    if (limit_kb >= 0) text << " (limit " << limit_kb << "): " << (verdict.steady ? "not a leak" : "KEPT after closing, a leak");
+    verdict.text = text.str();
+    return verdict;
+  }
   const int64_t engine = report.EngineKbEnd() - report.EngineKbAfterWarmup(warmup_fraction);
   const int64_t library = report.LibraryKbEnd() - report.LibraryKbAfterWarmup(warmup_fraction) - engine;
   const int64_t bound = report.pool.connections * report.pool.cache_kib;
@@ -344,7 +390,15 @@ std::vector<OwnerModel> ReadDemoOwners(const std::string& database) {
 Report RunSoak(const Options& options) {
   if (options.threads < 1) throw std::runtime_error("at least one worker thread is needed");
   Report report;
-  {
+  report.server = !options.server.empty();
+  std::vector<OwnerModel> demo;
+  std::u16string cs, swapped;  // the connection string, and the same with its keys the other way round
+  if (report.server) {
+    cs = FromUtf8(options.server);
+    swapped = Swapped(cs);
+    report.baseline = ReadServerBaseline(cs);
+    demo = ReadServerDemoOwners(cs);
+  } else {
     sqlite3* db = OpenForCheck(options.database);
     try {
       report.baseline = ReadBaseline(db);
@@ -353,12 +407,13 @@ Report RunSoak(const Options& options) {
       throw;
     }
     sqlite3_close(db);
+    demo = ReadDemoOwners(options.database);
+    const std::u16string path = FromUtf8(options.database);
+    const std::u16string timeout =
+        options.busy_timeout_ms >= 0 ? u";Busy Timeout=" + FromUtf8(std::to_string(options.busy_timeout_ms)) : u"";
+    cs = u"Provider=SQLite;Data Source=" + path + timeout;
+    swapped = u"Data Source=" + path + timeout + u";Provider=SQLite";
   }
-  std::vector<OwnerModel> demo = ReadDemoOwners(options.database);
-  const std::u16string path = FromUtf8(options.database);
-  const std::u16string timeout =
-      options.busy_timeout_ms >= 0 ? u";Busy Timeout=" + FromUtf8(std::to_string(options.busy_timeout_ms)) : u"";
-  const std::u16string cs = u"Provider=SQLite;Data Source=" + path + timeout;
 
   // The join form as one page renders it, with every text and setting read from the database.
   JoinForm reference;
@@ -382,7 +437,7 @@ Report RunSoak(const Options& options) {
   snapshot_bytes.store(0);
   report.pool.library_closed_start_kb = Sample(0, commits).LibraryKb();
   std::unique_ptr<StockReader> reader;
-  if (options.stock_reader) reader = std::make_unique<StockReader>(options.database);
+  if (options.stock_reader && !report.server) reader = std::make_unique<StockReader>(options.database);
   const Clock::time_point start = Clock::now();
   auto seconds_since_start = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
   report.rss.push_back(Sample(0, commits));
@@ -407,6 +462,7 @@ Report RunSoak(const Options& options) {
     report.backup.took_seconds = seconds_since_start() - report.backup.at_seconds;
   };
 
+  const bool backup = !options.backup.empty() && !report.server;
   report.ledgers.resize(static_cast<size_t>(options.threads));
   std::atomic<int> running{options.threads};
   std::vector<std::thread> workers;
@@ -415,7 +471,7 @@ Report RunSoak(const Options& options) {
     setup.options = &options;
     setup.index = i;
     // Odd workers name the same database with the keys the other way round: a second pool entry.
-    setup.connection_string = i % 2 == 1 ? u"Data Source=" + path + timeout + u";Provider=SQLite" : cs;
+    setup.connection_string = i % 2 == 1 ? swapped : cs;
     for (size_t k = 0; k < demo.size(); ++k) {
       if (static_cast<int>(k % static_cast<size_t>(options.threads)) == i) setup.given.push_back(demo[k]);
     }
@@ -428,13 +484,13 @@ Report RunSoak(const Options& options) {
     });
   }
   while (running.load() > 0 && seconds_since_start() < options.seconds) {
-    if (!options.backup.empty() && !report.backup.taken && seconds_since_start() >= options.seconds / 2) take_backup();
+    if (backup && !report.backup.taken && seconds_since_start() >= options.seconds / 2) take_backup();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   report.stop_seconds = seconds_since_start();
   stop.store(true);
   for (std::thread& t : workers) t.join();
-  if (!options.backup.empty() && !report.backup.taken) take_backup();  // the workers ended early
+  if (backup && !report.backup.taken) take_backup();  // the workers ended early
   report.elapsed_seconds = seconds_since_start();
   sampling.store(false);
   sampler.join();
@@ -444,16 +500,18 @@ Report RunSoak(const Options& options) {
   {
     const RssSample open = Sample(seconds_since_start(), commits);
     report.rss.push_back(open);
-    const std::u16string swapped = u"Data Source=" + path + timeout + u";Provider=SQLite";
     report.pool.connections = static_cast<int64_t>(data::IdleSessionCount(cs) + data::IdleSessionCount(swapped));
-    sqlite3* db = OpenForCheck(options.database);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-      const int64_t size = sqlite3_column_int64(stmt, 0);  // negative: KiB; positive: pages
-      report.pool.cache_kib = size < 0 ? -size : size * 4;
+    if (!report.server) {
+      sqlite3* db = OpenForCheck(options.database);
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
+          sqlite3_step(stmt) == SQLITE_ROW) {
+        const int64_t size = sqlite3_column_int64(stmt, 0);  // negative: KiB; positive: pages
+        report.pool.cache_kib = size < 0 ? -size : size * 4;
+      }
+      sqlite3_finalize(stmt);
+      sqlite3_close(db);
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
     report.pool.engine_kb = open.sqlite_kb;
     report.pool.library_kb = open.LibraryKb();
     data::ClearSessionPool();
@@ -463,7 +521,9 @@ Report RunSoak(const Options& options) {
     report.pool.records_estimated_kb = closed.ledger_kb;
   }
 
-  report.check = CheckDatabase(options.database, report.baseline, report.ledgers);
+  report.check = report.server ? CheckServerDatabase(cs, report.baseline, report.ledgers)
+                                : CheckDatabase(options.database, report.baseline, report.ledgers);
+  if (report.server) data::ClearSessionPool();  // the check's connection, not counted as kept
   if (report.backup.taken && report.backup.error.empty()) {
     report.backup.check = CheckSnapshot(options.backup, report.baseline, report.backup.committed);
   }
@@ -534,13 +594,19 @@ std::string Describe(const Report& report, const Options& options) {
   } else {
     tenths("heap in use KiB", [](const RssSample& s) { return s.heap_kb; });
     tenths("  of it the soak's own records", [](const RssSample& s) { return s.ledger_kb; });
-    tenths("  of it the engine (page caches, statements)", [](const RssSample& s) { return s.sqlite_kb; });
+    if (!report.server) {
+      tenths("  of it the engine (page caches, statements)", [](const RssSample& s) { return s.sqlite_kb; });
+    }
     tenths("library and engine heap (in use less the soak's records)",
            [](const RssSample& s) { return s.LibraryKb(); });
     char library_slope[64];
     std::snprintf(library_slope, sizeof library_slope, "%.1f", report.LibrarySlopeAfterWarmup(options.warmup_fraction));
     out << "  library and engine heap after warm-up " << report.LibraryKbAfterWarmup(options.warmup_fraction)
         << " KiB, at the end " << report.LibraryKbEnd() << " KiB, slope " << library_slope << " KiB/s\n";
+  }
+  if (report.server) {
+    out << "  on a server: the stock reader, the file backup, the busy timeout and the embedded engine's memory "
+           "figures are the file's and were skipped\n";
   }
   out << "  database checks: " << report.check.rows_checked << " rows read, " << report.check.problems.size()
       << " problems\n";
