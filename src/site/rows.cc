@@ -1,9 +1,13 @@
 #include "site/rows.h"
 
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 #include "data/connection.h"
 #include "data/recordset.h"
+#include "data/sqlite_statements.h"
+#include "data/tsql_translator.h"
 #include "frame/general_sql.h"
 #include "platform/decimal.h"
 #include "tarnbeck/convert.h"
@@ -27,7 +31,68 @@ bool IsRead(std::u16string_view sql) {
   return begins(u"SELECT") || begins(u"WITH");
 }
 
+// The number of places for values in `sql`, counted as SqlWithValues counts them.
+size_t CountPlaces(std::u16string_view sql) {
+  size_t places = 0;
+  char16_t closing = 0;
+  for (char16_t c : sql) {
+    if (closing != 0) {
+      if (c == closing) closing = 0;
+    } else if (c == u'\'' || c == u'"') {
+      closing = c;
+    } else if (c == u'[') {
+      closing = u']';
+    } else if (c == u'?') {
+      ++places;
+    }
+  }
+  return places;
+}
+
+// The values as the engine binds them: a text as a text, a number as a 32-bit integer, null as
+// null. False for a number beyond 32 bits, which the caller writes into the text instead.
+bool BindValues(std::initializer_list<SqlValue> values, std::vector<Variant>& binds) {
+  binds.reserve(values.size());
+  for (const SqlValue& value : values) {
+    if (!value.Bind(binds)) return false;
+  }
+  return true;
+}
+
+// Every row of `rows`, the column names shared by all of them.
+std::vector<Row> ReadAll(data::Cursor& rows) {
+  std::vector<Row> out;
+  auto names = std::make_shared<std::vector<std::u16string>>();
+  const int count = rows.ColumnCount();
+  names->reserve(count);
+  for (int i = 0; i < count; ++i) names->push_back(rows.ColumnName(i));
+  for (; !rows.AtEnd(); rows.Next()) {
+    std::vector<Variant> row;
+    row.reserve(count);
+    for (int i = 0; i < count; ++i) row.push_back(rows.Value(i));
+    out.emplace_back(names, std::move(row));
+  }
+  return out;
+}
+
 }  // namespace
+
+bool SqlValue::Bind(std::vector<Variant>& binds) const {
+  switch (kind_) {
+    case Kind::kText:
+      frame::RequireNoNul(text_, u"text");
+      binds.emplace_back(std::u16string(text_));
+      return true;
+    case Kind::kNumber:
+      if (number_ < INT32_MIN || number_ > INT32_MAX) return false;
+      binds.emplace_back(static_cast<int32_t>(number_));
+      return true;
+    case Kind::kNull:
+      binds.push_back(Variant::Null());
+      return true;
+  }
+  return false;
+}
 
 const Variant& Row::operator[](std::u16string_view name) const {
   for (size_t i = 0; i < names_->size(); ++i) {
@@ -91,11 +156,31 @@ std::vector<Row> QueryRowsOn(const std::u16string& connection_string, std::u16st
   if (!IsRead(sql)) {
     throw std::invalid_argument("the site's query helper runs only reads: " + ToUtf8(sql.substr(0, 40)));
   }
-  const std::u16string statement = SqlWithValues(sql, values);
+  const size_t places = CountPlaces(sql);
+  if (places != values.size()) {
+    throw std::invalid_argument(places > values.size() ? "a statement has more places for values than values"
+                                                       : "a statement has fewer places for values than values");
+  }
   data::Connection connection;
   connection.Open(connection_string);
+  // The embedded engine runs the text with its places, prepared once per connection and bound, so
+  // that a page's reads with other values reuse their statements.
+  std::vector<Variant> binds;
+  if (auto* engine = dynamic_cast<data::SqliteStatements*>(connection.session().get());
+      engine != nullptr && BindValues(values, binds)) {
+    const std::shared_ptr<const data::TranslatedBatch> batch = data::TranslateTsqlCached(std::u16string(sql));
+    if (batch->translated && batch->statements.size() == 1) {
+      std::vector<Row> out;
+      {
+        const std::unique_ptr<data::Cursor> rows = engine->Rows(batch->statements.front().sql.c_str(), binds);
+        out = ReadAll(*rows);
+      }
+      connection.Close();
+      return out;
+    }
+  }
   data::Recordset rows;
-  rows.Open(statement, connection);
+  rows.Open(SqlWithValues(sql, values), connection);
   std::vector<Row> out;
   if (!rows.IsOpen()) {
     return out;

@@ -1,7 +1,8 @@
 // The site's reads of the membership database: the one place in the site that opens a connection
 // (through the library's data access, on the thread's connection string or a given one) and reads
 // rows. Pages never paste a value into a statement: each `?` of a statement's text takes the next of
-// its values, written by SqlWithValues with the library's quoting (frame::SqlQuoted).
+// its values, bound by the embedded engine, else written by SqlWithValues with the library's quoting
+// (frame::SqlQuoted).
 //
 // Thread rules: any thread; each call opens and closes its own (pooled) connection.
 #ifndef TARNBECK_SITE_ROWS_H_
@@ -45,6 +46,10 @@ class SqlValue {
   SqlValue(int64_t number) : kind_(Kind::kNumber), number_(number) {}
   SqlValue(std::nullptr_t) : kind_(Kind::kNull) {}
 
+  // Appends the value as the engine binds it; false for a number beyond 32 bits (written into the
+  // text instead). Errors: 5 for a text holding U+0000.
+  bool Bind(std::vector<Variant>& binds) const;
+
  private:
   friend std::u16string SqlWithValues(std::u16string_view sql, std::initializer_list<SqlValue> values);
   enum class Kind { kText, kNumber, kNull } kind_;
@@ -60,7 +65,8 @@ class SqlValue {
 std::u16string SqlWithValues(std::u16string_view sql, std::initializer_list<SqlValue> values);
 
 // Every row of the read `sql` (values placed as SqlWithValues places them), on the thread's
-// connection string. REQUIRES: `sql` reads (SELECT or WITH); anything else throws
+// connection string. The embedded engine binds the values to the places instead, so the statement
+// stays prepared for the next read of other values; the rows are the same. REQUIRES: `sql` reads (SELECT or WITH); anything else throws
 // std::invalid_argument before a connection is opened. Errors: those of the data layer.
 std::vector<Row> QueryRows(std::u16string_view sql, std::initializer_list<SqlValue> values = {});
 // The same on `connection_string` (a reader that has no request context, as the host cache).

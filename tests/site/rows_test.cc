@@ -75,6 +75,34 @@ TEST_F(QueryRowsTest, AValueComesBackAsItWasGiven) {
   EXPECT_EQ(found[0].Text(u"forenames"), "Edwin James");
 }
 
+// The engine binds the values; a number beyond 32 bits is written into the text instead, and a
+// text holding U+0000 or a count of values that does not match is refused before anything runs.
+TEST_F(QueryRowsTest, BoundAndWrittenValuesReadAlike) {
+  std::vector<Row> rows = QueryRowsOn(connection_string_, u"SELECT ? AS big, ? AS small, ? AS none, isNull(?, 'x') AS t",
+                                      {int64_t{-9000000000}, -7, nullptr, nullptr});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Text(u"big"), "-9000000000");
+  EXPECT_EQ(rows[0].Number(u"small"), -7);
+  EXPECT_TRUE(rows[0][u"none"].IsNull());
+  EXPECT_EQ(rows[0].Text(u"t"), "x");
+  // The same statement again with other values: the prepared one, bound afresh.
+  for (int32_t ref : {1, 2, 1}) {
+    SCOPED_TRACE(ref);
+    std::vector<Row> person =
+        QueryRowsOn(connection_string_, u"SELECT individual_ref FROM individual WHERE individual_ref = ?", {ref});
+    ASSERT_EQ(person.size(), 1u);
+    EXPECT_EQ(person[0].Number(u"individual_ref"), ref);
+  }
+  try {
+    QueryRowsOn(connection_string_, u"SELECT ? AS v", {std::u16string(u"a\0b", 3)});
+    ADD_FAILURE() << "a text holding U+0000 was bound";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), 5);
+  }
+  EXPECT_THROW(QueryRowsOn(connection_string_, u"SELECT ? AS v, ? AS w", {1}), std::invalid_argument);
+  EXPECT_THROW(QueryRowsOn(connection_string_, u"SELECT '?' AS v", {1}), std::invalid_argument);
+}
+
 TEST_F(QueryRowsTest, OnlyReadsRun) {
   const long long people = db_.Count("SELECT count(*) FROM individual");
   for (const char16_t* sql : {u"DELETE FROM individual", u"  UPDATE individual SET surname = 'x'",
