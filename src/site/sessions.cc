@@ -1,11 +1,13 @@
 #include "site/sessions.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 #include "site/staff_password.h"
@@ -74,13 +76,57 @@ Session SessionStore::SignInKept(std::string_view id, std::string user) {
   return session;
 }
 
+namespace {
+
+// A thread's HMAC-SHA256 context keyed with the last key it used: one token costs the digest alone,
+// not a fetch of the algorithm and a new context as HMAC() makes each time.
+struct TokenMac {
+  struct Free {
+    void operator()(EVP_MAC* mac) const { EVP_MAC_free(mac); }
+    void operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
+  };
+  std::unique_ptr<EVP_MAC, Free> mac{EVP_MAC_fetch(nullptr, "HMAC", nullptr)};
+  std::unique_ptr<EVP_MAC_CTX, Free> ctx;
+  std::string key;
+
+  // The context started on `key`; null when the library cannot make one (the caller falls back).
+  EVP_MAC_CTX* Start(const std::string& wanted) {
+    if (mac == nullptr) return nullptr;
+    if (ctx == nullptr || key != wanted) {
+      ctx.reset(EVP_MAC_CTX_new(mac.get()));
+      if (ctx == nullptr) return nullptr;
+      char digest[] = "SHA256";
+      const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                   OSSL_PARAM_construct_end()};
+      if (EVP_MAC_init(ctx.get(), reinterpret_cast<const unsigned char*>(wanted.data()), wanted.size(), params) != 1) {
+        ctx.reset();
+        return nullptr;
+      }
+      key = wanted;
+      return ctx.get();
+    }
+    return EVP_MAC_init(ctx.get(), nullptr, 0, nullptr) == 1 ? ctx.get() : nullptr;
+  }
+};
+
+}  // namespace
+
 std::string SessionStore::AnonymousToken(std::string_view id) const {
   static constexpr char kHex[] = "0123456789abcdef";
   const std::string message = "anonymous:" + std::string(id);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()), reinterpret_cast<const unsigned char*>(message.data()),
-       message.size(), digest, &length);
+  thread_local TokenMac token_mac;
+  size_t made = 0;
+  if (EVP_MAC_CTX* ctx = token_mac.Start(key_);
+      ctx != nullptr && EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1 &&
+      EVP_MAC_final(ctx, digest, &made, sizeof digest) == 1) {
+    length = static_cast<unsigned int>(made);
+  } else {
+    token_mac.ctx.reset();
+    HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
+  }
   std::string token;
   for (unsigned int i = 0; i < 16 && i < length; ++i) {
     token += kHex[digest[i] >> 4];

@@ -369,6 +369,28 @@ TEST(SessionStoreTest, SignedInSessionsOutliveAnonymousTrafficAndEndWhenIdle) {
   EXPECT_EQ(short_lived.size(), 0u);
 }
 
+// A thread keeps its token key between requests: a token must not depend on which store, or which
+// thread, made one before it.
+TEST(SessionStoreTest, AnAnonymousTokenIsTheStoresOwnOnEveryThread) {
+  SessionStore first;
+  SessionStore second;
+  bool created = false;
+  const std::string id(32, 'c');
+  const std::string token = first.Find(id, created).token;
+  const std::string other = second.Find(id, created).token;
+  EXPECT_EQ(token.size(), 32u);
+  EXPECT_NE(other, token);
+  EXPECT_EQ(first.Find(id, created).token, token);
+  EXPECT_EQ(second.Find(id, created).token, other);
+  std::string on_thread, other_on_thread;
+  std::thread([&] {
+    on_thread = first.Find(id, created).token;
+    other_on_thread = second.Find(id, created).token;
+  }).join();
+  EXPECT_EQ(on_thread, token);
+  EXPECT_EQ(other_on_thread, other);
+}
+
 TEST_F(NetworkTest, StaticFilesNeedTheSignInButTheSignInStyle) {
   StartWithPassword();
   for (const char* path : {"/common/paf.js", "/custom/padlock.gif"}) {
