@@ -1,11 +1,13 @@
 // The soak's database check: after a small run it finds nothing, and each kind of damage a fault
 // could leave (a lost, doubled or orphaned row, a second main address, a changed row no flow writes)
-// is reported. Each damage is made inside a transaction on the check's own connection and rolled back.
+// is reported (damage_cases.h). Each damage is made inside a transaction on the check's own connection
+// and rolled back.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <string>
 
+#include "soak/damage_cases.h"
 #include "soak/soak.h"
 #include "support/test_database.h"
 #include "tarnbeck/text.h"
@@ -29,16 +31,6 @@ class SoakCheckTest : public ::testing::Test {
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << message << " in " << sql;
   }
 
-  // The first owner a worker created, with an open main address.
-  const OwnerModel& Created() const {
-    for (const Ledger& ledger : report_.ledgers) {
-      for (const OwnerModel& owner : ledger.owners) {
-        if (owner.created) return owner;
-      }
-    }
-    throw std::runtime_error("no owner was created");
-  }
-
   testing::TestDatabase database_{testing::WithDemo::kYes};
   Options options_;
   Report report_;
@@ -59,68 +51,8 @@ TEST_F(SoakCheckTest, ACleanRunHasNoProblems) {
 }
 
 TEST_F(SoakCheckTest, EveryKindOfDamageIsReported) {
-  const OwnerModel& owner = Created();
-  const std::string who = std::to_string(owner.individual_ref);
-  const LinkModel& link = owner.open.front();
-  const std::string link_ref = std::to_string(link.link_ref);
-  const std::string location_ref = std::to_string(link.location_ref);
-  struct Case {
-    const char* name;
-    std::string damage;
-    std::string reported;  // a piece of the problem text
-  };
-  const Case cases[] = {
-      {"a committed address lost", "DELETE FROM individual_loc WHERE ind_loc_ref = " + link_ref,
-       "individual " + who + ": open addresses differ"},
-      {"a link row doubled",
-       "INSERT INTO individual_loc (individual_ref, differentiator, type, location_ref, valid_from, main_location, "
-       "edit_link) SELECT individual_ref, differentiator, type, location_ref, valid_from, main_location, edit_link "
-       "FROM individual_loc WHERE ind_loc_ref = " +
-           link_ref,
-       "individual " + who + ": 2 main addresses"},
-      {"a second main address on a closed link", "UPDATE individual_loc SET main_location = 'Y' WHERE ind_loc_ref = 2",
-       "individual 1: 2 main addresses (1 on closed links)"},
-      {"an owner without a main address",
-       "UPDATE individual_loc SET main_location = NULL WHERE individual_ref = " + who,
-       "individual " + who + ": 0 main addresses"},
-      {"a telephone number lost", "DELETE FROM telephone WHERE individual_ref = " + who,
-       "individual " + who + ": 0 telephone rows"},
-      {"an e-mail doubled",
-       "INSERT INTO email (individual_ref, type, email_address, main_email) SELECT individual_ref, type, "
-       "email_address, main_email FROM email WHERE individual_ref = " +
-           who,
-       "individual " + who + ": 2 e-mail rows"},
-      {"a location no link refers to", "INSERT INTO location (address1) VALUES ('Nowhere')",
-       "locations no link refers to: 1"},
-      {"a link to a missing location",
-       "UPDATE individual_loc SET location_ref = 999999 WHERE ind_loc_ref = " + link_ref,
-       "individual_loc rows of no location: 1"},
-      {"a person doubled",
-       "INSERT INTO individual (surname, forenames) SELECT surname, forenames FROM individual WHERE individual_ref = " +
-           who,
-       "individual " + who + ": 2 individual rows"},
-      {"a person without a member row", "DELETE FROM member WHERE individual_ref = " + who,
-       "individuals without a member row: 1"},
-      {"a member row doubled",
-       "INSERT INTO member (individual_ref, account_name) SELECT individual_ref, account_name FROM member WHERE "
-       "individual_ref = " +
-           who,
-       "individuals with more than one member row: 1"},
-      {"an invoice address lost", "UPDATE member SET invoice_location = NULL WHERE individual_ref = " + who,
-       "individual " + who + ": member row is not the one stored"},
-      {"an address stored otherwise",
-       "UPDATE location SET postcode = lower(postcode) WHERE location_ref = " + location_ref,
-       "individual " + who + ": open addresses differ"},
-      {"an organisation's address changed", "UPDATE location SET town = 'Elsewhere' WHERE location_ref = 4",
-       "rows no flow writes were changed: locations of organisations and contacts"},
-      {"a demo person's telephone changed", "UPDATE telephone SET number = '000' WHERE telephone_ref = 1",
-       "rows no flow writes were changed: demo telephone"},
-      {"a link closed that the flows left open",
-       "UPDATE individual_loc SET valid_to = '2024-01-01 00:00:00' WHERE ind_loc_ref = " + link_ref,
-       "individual " + who + ": 1 closed links"},
-  };
   sqlite3* db = OpenForCheck(database_.path());
-  for (const Case& c : cases) {
+  for (const DamageCase& c : DamageCases(FirstCreated(report_))) {
     SCOPED_TRACE(c.name);
     Exec(db, "BEGIN");
     Exec(db, c.damage);
