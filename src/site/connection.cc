@@ -99,6 +99,7 @@ SiteConnection::SiteConnection(int socket, const ConnectionLimits& limits, const
     : socket_(socket), limits_(limits), tls_(tls), stopping_(stopping), refused_(std::move(refused)) {}
 
 SiteConnection::~SiteConnection() {
+  Flush();
   if (ssl_ != nullptr) {
     SSL_shutdown(ssl_);  // one try: the close notice, without waiting for the peer's
     SSL_free(ssl_);
@@ -145,6 +146,7 @@ bool SiteConnection::Open() {
 }
 
 bool SiteConnection::WaitForRequest() {
+  if (!Flush()) return false;
   if (begin_ < end_ || (ssl_ != nullptr && SSL_pending(ssl_) > 0)) return true;
   // A connection that has not sent its first request yet gets the head's time; between requests,
   // the idle time. Checked in slices so that a stopping server closes idle connections at once.
@@ -206,6 +208,8 @@ bool SiteConnection::Fill(Clock::time_point deadline) {
 
 bool SiteConnection::is_readable() const {
   if (begin_ < end_ || (ssl_ != nullptr && SSL_pending(ssl_) > 0)) return true;
+  // A held-back answer (an interim 100 Continue) must reach the peer before waiting for its body.
+  if (!pending_.empty() && !const_cast<SiteConnection*>(this)->Flush()) return false;
   return !finished_ && WaitFor(POLLIN, Deadline());
 }
 
@@ -217,7 +221,7 @@ ssize_t SiteConnection::read(char* ptr, size_t size) {
   if (finished_ || size == 0) return finished_ ? -1 : 0;
   if (begin_ == end_) {
     timed_out_ = false;
-    if (!Fill(Deadline())) {
+    if (!Flush() || !Fill(Deadline())) {
       if (timed_out_) Refuse(408, "");
       finished_ = true;
       return -1;
@@ -251,8 +255,37 @@ ssize_t SiteConnection::read(char* ptr, size_t size) {
   return static_cast<ssize_t>(count);
 }
 
+namespace {
+// A write shorter than this is held back for the next one (a response's head, its body after it).
+constexpr size_t kHeldBackBytes = 4096;
+// A held-back head and a body up to this size are joined into one send.
+constexpr size_t kJoinedBytes = 64 * 1024;
+}  // namespace
+
 ssize_t SiteConnection::write(const char* ptr, size_t size) {
   if (discard_writes_) return static_cast<ssize_t>(size);
+  if (pending_.empty() && size < kHeldBackBytes) {
+    pending_.assign(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  if (!pending_.empty()) {
+    if (pending_.size() + size <= kJoinedBytes) {
+      pending_.append(ptr, size);
+      return Flush() ? static_cast<ssize_t>(size) : -1;
+    }
+    if (!Flush()) return -1;
+  }
+  return Send(ptr, size) ? static_cast<ssize_t>(size) : -1;
+}
+
+bool SiteConnection::Flush() {
+  if (pending_.empty()) return true;
+  const bool sent = !discard_writes_ && Send(pending_.data(), pending_.size());
+  pending_.clear();
+  return sent || discard_writes_;
+}
+
+bool SiteConnection::Send(const char* ptr, size_t size) {
   const Clock::time_point deadline = Clock::now() + limits_.write_timeout;
   size_t done = 0;
   while (done < size) {
@@ -265,11 +298,11 @@ ssize_t SiteConnection::write(const char* ptr, size_t size) {
       const int error = SSL_get_error(ssl_, sent);
       ERR_clear_error();
       if (error == SSL_ERROR_WANT_WRITE) {
-        if (!WaitFor(POLLOUT, deadline)) return -1;
+        if (!WaitFor(POLLOUT, deadline)) return false;
       } else if (error == SSL_ERROR_WANT_READ) {
-        if (!WaitFor(POLLIN, deadline)) return -1;
+        if (!WaitFor(POLLIN, deadline)) return false;
       } else {
-        return -1;
+        return false;
       }
       continue;
     }
@@ -280,23 +313,24 @@ ssize_t SiteConnection::write(const char* ptr, size_t size) {
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitFor(POLLOUT, deadline)) return -1;
+      if (!WaitFor(POLLOUT, deadline)) return false;
       continue;
     }
-    return -1;
+    return false;
   }
-  return static_cast<ssize_t>(done);
+  return true;
 }
 
 void SiteConnection::Refuse(int status, std::string_view) {
   if (finished_) return;
   const std::string body = status == 431 ? "The request's headers are larger than this site accepts.\n"
                                          : "The request did not arrive in time.\n";
+  Flush();
   const std::string response =
       "HTTP/1.1 " + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
       "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
       "\r\nConnection: close\r\n\r\n" + body;
-  write(response.data(), response.size());
+  Send(response.data(), response.size());
   discard_writes_ = true;
   finished_ = true;
   if (refused_) {
@@ -307,8 +341,16 @@ void SiteConnection::Refuse(int status, std::string_view) {
   }
 }
 
-void SiteConnection::get_remote_ip_and_port(std::string& ip, int& port) const { AddressOf(socket_, true, ip, port); }
+void SiteConnection::get_remote_ip_and_port(std::string& ip, int& port) const {
+  if (remote_port_ < 0) AddressOf(socket_, true, remote_ip_, remote_port_);
+  ip = remote_ip_;
+  port = remote_port_;
+}
 
-void SiteConnection::get_local_ip_and_port(std::string& ip, int& port) const { AddressOf(socket_, false, ip, port); }
+void SiteConnection::get_local_ip_and_port(std::string& ip, int& port) const {
+  if (local_port_ < 0) AddressOf(socket_, false, local_ip_, local_port_);
+  ip = local_ip_;
+  port = local_port_;
+}
 
 }  // namespace tarnbeck::site

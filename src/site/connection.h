@@ -80,6 +80,8 @@ class SiteConnection : public httplib::Stream {
   bool is_readable() const override;
   bool is_writable() const override;
   ssize_t read(char* ptr, size_t size) override;
+  // A short write (a response's head) is held back and sent with the next write, or before the
+  // connection next waits to read or closes; the rest go out at once.
   ssize_t write(const char* ptr, size_t size) override;
   void get_remote_ip_and_port(std::string& ip, int& port) const override;
   void get_local_ip_and_port(std::string& ip, int& port) const override;
@@ -90,6 +92,10 @@ class SiteConnection : public httplib::Stream {
   // Fills the buffer; false on end of stream, error or the deadline.
   bool Fill(std::chrono::steady_clock::time_point deadline);
   bool WaitFor(short events, std::chrono::steady_clock::time_point deadline) const;
+  // Sends all of `size` bytes; false on error or the write deadline.
+  bool Send(const char* ptr, size_t size);
+  // Sends what write() held back; false when that failed.
+  bool Flush();
   void Refuse(int status, std::string_view reason);
   std::chrono::steady_clock::time_point Deadline() const;
 
@@ -111,6 +117,14 @@ class SiteConnection : public httplib::Stream {
   std::chrono::steady_clock::time_point head_started_{};
   std::chrono::steady_clock::time_point body_started_{};
   mutable bool timed_out_ = false;  // the last wait ended at its deadline
+  // A response's head held back by write() until its body follows, so that a response goes out in
+  // one send; sent before the connection waits to read or closes.
+  std::string pending_;
+  // The peer's and the socket's own address, read once per connection.
+  mutable std::string remote_ip_;
+  mutable int remote_port_ = -1;
+  mutable std::string local_ip_;
+  mutable int local_port_ = -1;
 };
 
 }  // namespace tarnbeck::site

@@ -256,8 +256,9 @@ class Site::Impl {
     } else {
       text = "tarnbeck serve: " + line;
     }
+    text += '\n';  // one write per line, also on an unbuffered stream
     std::lock_guard lock(log_mutex_);
-    log_ << text << '\n' << std::flush;
+    log_.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
   }
   // The access log line of one answered request: no query, form values or secrets in it.
   void Access(const std::string& client, const std::string& method, const std::string& path, int status) {
@@ -292,8 +293,9 @@ class Site::Impl {
       text = Now() + " " + client + " " + method + " " + shown_path + " " + std::to_string(status) + " " + duration +
              " " + user;
     }
+    text += '\n';  // one write per line, also on an unbuffered stream
     std::lock_guard lock(log_mutex_);
-    log_ << text << '\n' << std::flush;
+    log_.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
   }
 
   // Whether the request's Host names this site: the listening address (any address literal when it

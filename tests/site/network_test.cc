@@ -251,6 +251,32 @@ TEST_F(NetworkTest, OversizedRequestHeadsAreRefusedWith431) {
   EXPECT_NE(log_.str().find(" 127.0.0.1 - - 431 "), std::string::npos) << log_.str();
 }
 
+// A response's head is held back to go out with its body in one send: an answer without a body, and
+// the interim "100 Continue" a client waits for before it sends its body, still go out at once.
+TEST_F(NetworkTest, AnAnswerGoesOutWholeAndAtOnce) {
+  StartSite();
+  RawClient client(port_);
+  ASSERT_TRUE(client.connected());
+  client.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  const std::string redirect = client.ReadAll(1s);
+  EXPECT_EQ(StatusLine(redirect), "HTTP/1.1 303 See Other");
+  EXPECT_NE(redirect.find("\r\nLocation: /members/search\r\n"), std::string::npos) << redirect;
+  client.Send("GET /members/search HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string page = client.ReadAll();
+  EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK");
+  EXPECT_NE(page.find("</html>"), std::string::npos);
+
+  const std::string body = "_token=not-the-session-s";
+  RawClient poster(port_);
+  ASSERT_TRUE(poster.connected());
+  poster.Send("POST /address/save HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+              "Connection: close\r\nExpect: 100-continue\r\nContent-Length: " +
+              std::to_string(body.size()) + "\r\n\r\n");
+  EXPECT_EQ(poster.ReadAll(1s), "HTTP/1.1 100 Continue\r\n\r\n");
+  poster.Send(body);
+  EXPECT_EQ(StatusLine(poster.ReadAll()), "HTTP/1.1 403 Forbidden");
+}
+
 TEST_F(NetworkTest, RangesAreIgnored) {
   StartSite();
   auto whole = Get("/common/paf.js");
