@@ -8,7 +8,8 @@
 // removed afterwards unless --keep. --db names the database by a connection string: a file's
 // (Provider=SQLite;Data Source=PATH, as --database PATH) or a PostgreSQL database's ODBC string
 // (Driver={PostgreSQL Unicode};Server=...;Database=...;Uid=...;Pwd=..., made by `tarnbeck db init
-// CONN --demo`; the run writes to it, so give it a database of its own). On a server the stock
+// CONN --demo`; the run writes to it, so give it a database of its own; one holding an earlier
+// run's members is refused). On a server the stock
 // reader, the backup and the busy timeout, which are the file's, are skipped with a line saying so. The stock reader runs beside the workers and a backup is taken in
 // the middle of the run (PATH.soak-backup beside the database), unless turned off. The exit status is
 // 0 when every flow completed, every database check passed (the backup's too), the stock reader met

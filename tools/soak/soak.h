@@ -219,7 +219,7 @@ std::vector<OwnerModel> ReadDemoOwners(const std::string& database);
 std::vector<OwnerModel> ReadServerDemoOwners(const std::u16string& server);
 
 // Runs the workers and then CheckDatabase. Errors: std::runtime_error when the database cannot be
-// read before the run.
+// read before the run, and on a server when it holds members of an earlier run.
 Report RunSoak(const Options& options);
 
 // A connection for the checks, with the provider's collation and functions. Errors: std::runtime_error.
@@ -238,6 +238,9 @@ CheckResult CheckDatabase(const std::string& database, const Baseline& baseline,
 // `db check` finds missing of the objects `db init` makes. Errors: std::runtime_error when a query
 // fails (with the server's error).
 Baseline ReadServerBaseline(const std::u16string& server);
+// The individuals of the soak's own surnames on the server: those of an earlier run, which a new run
+// with the same seed would make again (RunSoak refuses such a database).
+int64_t SoakMembersOnServer(const std::u16string& server);
 CheckResult CheckServerDatabase(const std::u16string& server, const Baseline& baseline,
                                 const std::vector<Ledger>& ledgers);
 

@@ -504,6 +504,13 @@ Baseline ReadServerBaseline(const std::u16string& server) {
   return ReadBaseline(reader);
 }
 
+int64_t SoakMembersOnServer(const std::u16string& server) {
+  std::unique_ptr<data::Connection> connection = OpenServer(server);
+  CheckResult scratch;
+  Reader reader(connection.get(), scratch);
+  return reader.Number("SELECT count(*) FROM individual WHERE surname LIKE " + Quoted(u"O'S\u00F3ak-%"));
+}
+
 CheckResult CheckServerDatabase(const std::u16string& server, const Baseline& baseline,
                                 const std::vector<Ledger>& ledgers) {
   CheckResult result;

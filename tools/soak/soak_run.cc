@@ -396,6 +396,11 @@ Report RunSoak(const Options& options) {
   if (report.server) {
     cs = FromUtf8(options.server);
     swapped = Swapped(cs);
+    if (const int64_t earlier = SoakMembersOnServer(cs); earlier > 0) {
+      throw std::runtime_error("the database holds " + std::to_string(earlier) +
+                               " members of an earlier soak run, which this run would store again: give it a "
+                               "fresh one (tarnbeck db init CONN --demo --force)");
+    }
     report.baseline = ReadServerBaseline(cs);
     demo = ReadServerDemoOwners(cs);
   } else {

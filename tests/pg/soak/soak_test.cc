@@ -1,6 +1,6 @@
 // The soak on a PostgreSQL database of the cluster. PgSoak.Short (ctest pg:soak_short): the built
 // tarnbeck_soak run as a child process on a database `tarnbeck db init CONN --demo` made, its new
-// members read back with psql. PgSoakCheck: the end-of-run check through the library's connection
+// members read back with psql; a second run on it is refused. PgSoakCheck: the end-of-run check through the library's connection
 // finds nothing after a clean run and reports each kind of damage (damage_cases.h, and an object of
 // `db init` missing); each damage is made with psql in a copy of the database (CREATE DATABASE ...
 // TEMPLATE), so that every case starts from the run's own rows.
@@ -91,6 +91,15 @@ TEST(PgSoak, Short) {
   EXPECT_EQ(Count(db, "SELECT count(*) FROM individual i WHERE NOT EXISTS (SELECT 1 FROM member m WHERE "
                       "m.individual_ref = i.individual_ref)"),
             0);
+
+  // A second run on the same database would store the same members again: refused, nothing written.
+  const Outcome again =
+      RunProgram("tools/soak/tarnbeck_soak", {"--db", db.ConnectionString(), "--threads", "4", "--seconds", "3"});
+  EXPECT_EQ(again.code, 1) << again.out;
+  EXPECT_EQ(again.out, "tarnbeck_soak: the database holds " + std::to_string(created) +
+                           " members of an earlier soak run, which this run would store again: give it a fresh one "
+                           "(tarnbeck db init CONN --demo --force)\n");
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM individual"), people + created);
 }
 
 TEST(PgSoak, ABadConnectionStringIsRefused) {
