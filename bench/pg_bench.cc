@@ -124,12 +124,12 @@ void BM_RawInsertReturning(benchmark::State& state) {
 BENCHMARK(BM_RawInsertReturning)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The members' operations beside the very statements they send, replayed raw. The statements of one
-// call are read from the server's log (log_statement = all for the database while the call runs
-// once, set by the superuser over the socket): the library's own statements with their parameters,
-// in order, less the driver's savepoints and catalogue look-ups. The replay prepares each statement the
-// driver executed prepared once on the kept libpq connection and then only executes them; what the
-// driver sent as a simple query goes as one again. A call that wrote in one transaction is replayed
-// inside one (BEGIN ... COMMIT as the driver sent them).
+// call (the second on a new connection) are read from the server's log (log_statement = all for the
+// database while the calls run, set by the superuser over the socket): the library's own statements
+// with their parameters, in order, less the driver's savepoints and catalogue look-ups. The replay
+// prepares each statement the driver executed prepared once on the kept libpq connection and then
+// only executes them; what the driver sent as a simple query goes as one again. A call that wrote in
+// one transaction is replayed inside one (BEGIN ... COMMIT as the driver sent them).
 struct Logged {
   std::string sql;
   std::vector<std::string> parameters;
@@ -196,6 +196,9 @@ std::vector<std::string> ParseParameters(const std::string& detail) {
 std::vector<Logged> Capture(const std::function<void()>& call) {
   AsSuperuser("ALTER DATABASE " + Env("PGDATABASE") + " SET log_statement = 'all'");
   tarnbeck::data::ClearSessionPool();  // new connections take the setting
+  // The second call is the one read: the connection then runs prepared what it prepares from a
+  // text's second run on, as in the measured loop.
+  call();
   const size_t from = ServerLog().size();
   call();
   tarnbeck::data::ClearSessionPool();
