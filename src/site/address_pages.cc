@@ -84,7 +84,9 @@ void RequireOpenLink(const Owner& owner, int32_t sys_ref, int32_t link_ref) {
 void ShowForm(PageRequest& page, const Owner& owner, int32_t sys_ref, int32_t link_ref, const AddressValues& values,
               const std::vector<std::u16string>& messages) {
   std::string name = OwnerName(owner, sys_ref);
-  const std::vector<FieldError> errors = FieldErrorsOf(messages, SiteFormFields());
+  // The fields' labels are read only to place a failed save's messages.
+  const std::vector<FieldError> errors =
+      messages.empty() ? std::vector<FieldError>() : FieldErrorsOf(messages, SiteFormFields());
   const forms::FieldErrorScope marked(BuilderErrors(errors));
   std::string body = FailedFormSummary(page, errors);
   body += "<p>For <a href=\"" + Escape(owner.back) + "\">" + Escape(name) + "</a>.</p>\r\n" + MandatoryNote();

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/decimal.h"
 #include "site/address_form.h"
 #include "site/html.h"
 #include "site/page.h"
@@ -26,11 +25,21 @@ struct OwnerTables {
 constexpr OwnerTables kIndividual{u"INDIVIDUAL", u"individual_loc", u"ind_loc_ref", u"individual_ref"};
 constexpr OwnerTables kOrganisation{u"ORGANISATION", u"organisation_loc", u"org_loc_ref", u"organisation_ref"};
 
-std::string Cell(std::string_view text) { return "<td>" + Escape(text) + "</td>"; }
+std::string Cell(std::string_view text) {
+  std::string out = "<td>";
+  out += Escape(text);
+  out += "</td>";
+  return out;
+}
 
 std::string Definition(std::string_view term, std::string_view value) {
   if (value.empty()) return {};
-  return "<dt>" + Escape(term) + "</dt><dd>" + Escape(value) + "</dd>\r\n";
+  std::string out = "<dt>";
+  out += Escape(term);
+  out += "</dt><dd>";
+  out += Escape(value);
+  out += "</dd>\r\n";
+  return out;
 }
 
 std::string YesNo(const std::string& flag) { return flag == "Y" || flag == "y" ? "yes" : ""; }
@@ -57,16 +66,17 @@ std::string AddressLines(const Row& row) {
 std::string AddressTable(PageRequest& page, const OwnerTables& owner, int32_t owner_ref) {
   std::vector<Row> rows = QueryRows(
       u"SELECT k." + std::u16string(owner.link_ref) +
-      u" AS link_ref, k.differentiator, k.valid_from, k.valid_to, k.main_location, k.edit_link, k.comments, "
-      u"l.location_ref, l.building_number, l.building_name, l.address1, l.address2, l.address3, l.town, l.county, "
-      u"l.postcode, l.country, t.lookup_full_desc AS type_desc, "
-      u"CASE WHEN k.valid_to IS NULL OR k.valid_to > getdate() THEN 0 ELSE 1 END AS closed "
-      u"FROM " +
-      std::u16string(owner.link_table) +
-      u" k JOIN location l ON l.location_ref = k.location_ref LEFT JOIN lookup t ON t.lookup_ref = k.type "
-      u"WHERE k." +
-      std::u16string(owner.owner_ref) + u" = " + Decimal(owner_ref) + u" ORDER BY closed, k.valid_from DESC, k." +
-      std::u16string(owner.link_ref) + u" DESC");
+          u" AS link_ref, k.differentiator, k.valid_from, k.valid_to, k.main_location, k.edit_link, k.comments, "
+          u"l.location_ref, l.building_number, l.building_name, l.address1, l.address2, l.address3, l.town, l.county, "
+          u"l.postcode, l.country, t.lookup_full_desc AS type_desc, "
+          u"CASE WHEN k.valid_to IS NULL OR k.valid_to > getdate() THEN 0 ELSE 1 END AS closed "
+          u"FROM " +
+          std::u16string(owner.link_table) +
+          u" k JOIN location l ON l.location_ref = k.location_ref LEFT JOIN lookup t ON t.lookup_ref = k.type "
+          u"WHERE k." +
+          std::u16string(owner.owner_ref) + u" = ? ORDER BY closed, k.valid_from DESC, k." +
+          std::u16string(owner.link_ref) + u" DESC",
+      {owner_ref});
   std::string out = "<h2>Addresses</h2>\r\n";
   std::string add =
       "/address/edit?entity=" + ToUtf8(owner.entity) + "&amp;sys=" + std::to_string(owner_ref) + "&amp;link=0";
@@ -119,8 +129,9 @@ std::string TelephoneTable(PageRequest& page, const OwnerTables& owner, int32_t 
   std::vector<Row> rows = QueryRows(
       u"SELECT t.telephone_ref, t.std_code, t.number, t.extension, t.main_number, t.comments, y.lookup_full_desc AS "
       u"type_desc FROM telephone t LEFT JOIN lookup y ON y.lookup_ref = t.type WHERE t." +
-      std::u16string(owner.owner_ref) + u" = " + Decimal(owner_ref) +
-      u" AND t.Contact_Ref IS NULL AND (t.valid_to IS NULL OR t.valid_to > getdate()) ORDER BY t.telephone_ref");
+          std::u16string(owner.owner_ref) +
+          u" = ? AND t.Contact_Ref IS NULL AND (t.valid_to IS NULL OR t.valid_to > getdate()) ORDER BY t.telephone_ref",
+      {owner_ref});
   const std::string query = "entity=" + ToUtf8(owner.entity) + "&amp;sys=" + std::to_string(owner_ref);
   const std::string add = "<p><a href=\"/telephones/edit?" + query + "&amp;tel=0\">Add a telephone number</a></p>\r\n";
   std::string out = "<h2>Telephones</h2>\r\n";
@@ -152,8 +163,9 @@ std::string EmailTable(PageRequest& page, const OwnerTables& owner, int32_t owne
   std::vector<Row> rows = QueryRows(
       u"SELECT e.email_ref, e.email_address, e.main_email, y.lookup_full_desc AS type_desc FROM email e "
       u"LEFT JOIN lookup y ON y.lookup_ref = e.type WHERE e." +
-      std::u16string(owner.owner_ref) + u" = " + Decimal(owner_ref) +
-      u" AND e.contact_ref IS NULL AND (e.valid_to IS NULL OR e.valid_to > getdate()) ORDER BY e.email_ref");
+          std::u16string(owner.owner_ref) +
+          u" = ? AND e.contact_ref IS NULL AND (e.valid_to IS NULL OR e.valid_to > getdate()) ORDER BY e.email_ref",
+      {owner_ref});
   const std::string query = "entity=" + ToUtf8(owner.entity) + "&amp;sys=" + std::to_string(owner_ref);
   const std::string add = "<p><a href=\"/emails/edit?" + query + "&amp;email=0\">Add an e-mail address</a></p>\r\n";
   std::string out = "<h2>E-mails</h2>\r\n";
@@ -223,10 +235,14 @@ std::string Notice(PageRequest& page) {
 
 void MemberPage(PageRequest& page) {
   const int32_t id = page.Number("id");
+  // The person once for each member account, in the order of their numbers (once with nulls for none):
+  // one read for both.
   std::vector<Row> found = QueryRows(
-      u"SELECT i.*, s.lookup_full_desc AS status_desc FROM individual i LEFT JOIN lookup s ON s.lookup_ref = "
-      u"i.individual_status WHERE i.individual_ref = " +
-      Decimal(id));
+      u"SELECT i.*, s.lookup_full_desc AS status_desc, m.member_ref, m.account_name, l.display_name AS invoice_name "
+      u"FROM individual i LEFT JOIN lookup s ON s.lookup_ref = i.individual_status LEFT JOIN member m ON "
+      u"m.individual_ref = i.individual_ref LEFT JOIN location l ON l.location_ref = m.invoice_location WHERE "
+      u"i.individual_ref = ? ORDER BY m.member_ref",
+      {id});
   if (found.empty()) {
     throw PageError(404, "There is no member " + std::to_string(id) + ".");
   }
@@ -258,8 +274,9 @@ void MemberPage(PageRequest& page) {
       u"SELECT c.contact_ref, c.organisation_ref, o.company_name, c.job_title, c.valid_from, c.valid_to, "
       u"c.main_contact, y.lookup_full_desc AS type_desc, CASE WHEN c.valid_to IS NULL OR c.valid_to > getdate() THEN "
       u"0 ELSE 1 END AS ended FROM contact c JOIN organisation o ON o.organisation_ref = "
-      u"c.organisation_ref LEFT JOIN lookup y ON y.lookup_ref = c.type WHERE c.individual_ref = " +
-      Decimal(id) + u" ORDER BY c.valid_from DESC");
+      u"c.organisation_ref LEFT JOIN lookup y ON y.lookup_ref = c.type WHERE c.individual_ref = ? ORDER BY "
+      u"c.valid_from DESC",
+      {id});
   body += "<h2>Organisations</h2>\r\n";
   if (contacts.empty()) {
     body += "<p>Not a contact of any organisation.</p>\r\n";
@@ -283,16 +300,12 @@ void MemberPage(PageRequest& page) {
       std::to_string(id) +
       "\"><p><label for=\"q\">Add to an organisation: its name</label> <input id=\"q\" name=\"q\"> <button "
       "type=\"submit\" id=\"find-organisation\">Find</button></p></form>\r\n";
-  std::vector<Row> accounts = QueryRows(
-      u"SELECT m.member_ref, m.account_name, l.display_name AS invoice_name FROM member m LEFT JOIN location l ON "
-      u"l.location_ref = m.invoice_location WHERE m.individual_ref = " +
-      Decimal(id));
   body += "<h2>Membership</h2>\r\n";
-  if (accounts.empty()) {
+  if (person[u"member_ref"].IsNull()) {
     body += "<p>No member account.</p>\r\n";
   } else {
     body += "<dl class=\"details\" id=\"account\">\r\n";
-    for (const Row& row : accounts) {
+    for (const Row& row : found) {
       body += Definition("Member number", std::to_string(row.Number(u"member_ref")));
       body += Definition("Account name", row.Text(u"account_name"));
       body += Definition("Invoice address", row.Text(u"invoice_name"));
@@ -301,8 +314,8 @@ void MemberPage(PageRequest& page) {
   }
   std::vector<Row> programmes = QueryRows(
       u"SELECT p.ind_prog_ref, c.description, p.start_date, p.end_date FROM ind_programme p JOIN cpd_programme c ON "
-      u"c.programme_ref = p.programme_ref WHERE p.individual_ref = " +
-      Decimal(id) + u" ORDER BY p.start_date, p.ind_prog_ref");
+      u"c.programme_ref = p.programme_ref WHERE p.individual_ref = ? ORDER BY p.start_date, p.ind_prog_ref",
+      {id});
   if (!programmes.empty()) {
     body += "<h2>CPD</h2>\r\n<ul id=\"cpd\">\r\n";
     for (const Row& row : programmes) {
@@ -322,8 +335,8 @@ void OrganisationPage(PageRequest& page) {
   std::vector<Row> found = QueryRows(
       u"SELECT o.*, t.lookup_full_desc AS type_desc, s.lookup_full_desc AS status_desc FROM organisation o "
       u"LEFT JOIN lookup t ON t.lookup_ref = o.type LEFT JOIN lookup s ON s.lookup_ref = o.status "
-      u"WHERE o.organisation_ref = " +
-      Decimal(id));
+      u"WHERE o.organisation_ref = ?",
+      {id});
   if (found.empty()) {
     throw PageError(404, "There is no organisation " + std::to_string(id) + ".");
   }
@@ -347,8 +360,9 @@ void OrganisationPage(PageRequest& page) {
       u"getdate() THEN 0 ELSE 1 END AS ended FROM contact c "
       u"LEFT JOIN contact_loc k ON k.cont_loc_ref = (SELECT MAX(m.cont_loc_ref) FROM contact_loc m WHERE "
       u"m.contact_ref = c.contact_ref AND m.main_location = 'Y' AND (m.valid_to IS NULL OR m.valid_to > getdate())) "
-      u"LEFT JOIN location l ON l.location_ref = k.location_ref WHERE c.organisation_ref = " +
-      Decimal(id) + u" ORDER BY c.rank, c.contact_ref");
+      u"LEFT JOIN location l ON l.location_ref = k.location_ref WHERE c.organisation_ref = ? ORDER BY c.rank, "
+      u"c.contact_ref",
+      {id});
   body += "<h2>Contacts</h2>\r\n";
   if (contacts.empty()) {
     body += "<p>No contact is on record.</p>\r\n";

@@ -73,6 +73,40 @@ TEST_F(PagesTest, MemberPageShowsTheRecords) {
             "href=\"/contacts/end?contact=1&amp;from=member\">End</a></td></tr>\r\n");
 }
 
+// The membership part of a member's page: each account in the order of its number, or a line saying
+// there is none (the person and the accounts are read together).
+TEST_F(PagesTest, MemberPageListsEachAccountOnce) {
+  db_.Exec(
+      "INSERT INTO member (member_ref, individual_ref, organisation_ref, account_name, invoice_location, "
+      "receipt_location) VALUES (40, 2, NULL, 'Hollowell Family', NULL, NULL), (30, 2, NULL, 'T Hollowell "
+      "(retired)', 1, 1)");
+  db_.Exec("DELETE FROM member WHERE individual_ref = 3");
+  struct Case {
+    int id;
+    std::string membership;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1,
+            "<dl class=\"details\" id=\"account\">\r\n<dt>Member number</dt><dd>1</dd>\r\n<dt>Account "
+            "name</dt><dd>Mr E Marrable</dd>\r\n<dt>Invoice address</dt><dd>Orchard Row, Ashby Carrow, "
+            "FELLSHIRE</dd>\r\n</dl>\r\n"},
+           {2,
+            "<dl class=\"details\" id=\"account\">\r\n<dt>Member number</dt><dd>2</dd>\r\n<dt>Account "
+            "name</dt><dd>Mrs T Hollowell BSc</dd>\r\n<dt>Invoice address</dt><dd>Mill Lane, Wendlebury Magna, "
+            "MARSHIRE</dd>\r\n"
+            "<dt>Member number</dt><dd>30</dd>\r\n<dt>Account name</dt><dd>T Hollowell (retired)</dd>\r\n"
+            "<dt>Invoice address</dt><dd>Orchard Row, Ashby Carrow, FELLSHIRE</dd>\r\n<dt>Member "
+            "number</dt><dd>40</dd>\r\n<dt>Account name</dt><dd>Hollowell Family</dd>\r\n</dl>\r\n"},
+           {3, "<p>No member account.</p>\r\n"},
+       }) {
+    SCOPED_TRACE(c.id);
+    auto page = Get("/members/view?id=" + std::to_string(c.id));
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200);
+    EXPECT_EQ(Between(page->body, "<h2>Membership</h2>\r\n", "<h2>"), c.membership);
+  }
+}
+
 // The labels of the site's own form fields, as the library's rows write theirs: sentence case, ending
 // with a colon. (A tick box's label is its item's text, not a field's caption.)
 TEST_F(PagesTest, TheSitesOwnFieldLabelsEndWithAColon) {
