@@ -1,6 +1,7 @@
 // Location updates: rewriting a location with its owner's link row, moving the edit right of a shared
 // location, and ending the validity of link rows.
 #include <string>
+#include <vector>
 
 #include "contacts/location_fields.h"
 #include "contacts/owner_kind.h"
@@ -19,35 +20,56 @@ namespace {
 
 using contacts::kCrLf;
 using contacts::OwnerKind;
-using contacts::Quoted;
 
 const std::u16string kNoConnection;  // "use the stored connection string"
 
-// "{column} = 'text', " of the trimmed text, or "{column} = null, ".
-void AppendText(std::u16string& sql, std::u16string_view column, const std::u16string& value, bool upper = false) {
-  sql += column;
-  sql += u" = ";
-  sql += contacts::TextOrNull(value, upper);
-  sql += u", ";
-}
-
-// "{column} = n, ", or "{column} = null, " when `value` is below 1.
-void AppendNumber(std::u16string& sql, std::u16string_view column, int32_t value) {
-  sql += column;
-  sql += u" = ";
-  sql += contacts::NumberOrNull(value);
-  sql += u", ";
-}
-
-// "valid_from = GetDate(), " for "getdate()" in any case, else the quoted text as given; nothing for
-// an empty one.
-void AppendValidity(std::u16string& sql, std::u16string_view column, const std::u16string& value) {
-  if (value.empty()) {
-    return;
+// The "column = value, ..." list of an UPDATE, values bound where there are values.
+class SetList {
+ public:
+  explicit SetList(contacts::BoundSql& sql) : sql_(sql) {}
+  // "column = 'text'" of the trimmed text, or "column = null".
+  void Text(std::u16string_view column, const std::u16string& value, bool upper = false) {
+    Column(column);
+    contacts::AppendTextOrNull(sql_, value, upper);
   }
-  sql += column;
-  sql += contacts::IsGetDate(value) ? std::u16string(u" = GetDate(), ") : u" = " + Quoted(value) + u", ";
-}
+  // "column = n", or "column = null" when `value` is below 1.
+  void Reference(std::u16string_view column, int32_t value) {
+    Column(column);
+    contacts::AppendNumberOrNull(sql_, value);
+  }
+  // "column = n".
+  void Number(std::u16string_view column, int32_t value) {
+    Column(column);
+    sql_.Number(value);
+  }
+  // "column = literal", the literal being SQL of the statement's own.
+  void Literal(std::u16string_view column, std::u16string_view literal) {
+    Column(column);
+    sql_.Sql(literal);
+  }
+  // "column = GetDate()" for "getdate()" in any case, else the quoted text as given; nothing for an
+  // empty one.
+  void Validity(std::u16string_view column, const std::u16string& value) {
+    if (value.empty()) {
+      return;
+    }
+    if (contacts::IsGetDate(value)) {
+      Literal(column, u"GetDate()");
+    } else {
+      Column(column);
+      sql_.Text(value);
+    }
+  }
+
+ private:
+  void Column(std::u16string_view column) {
+    if (!first_) sql_.Sql(u", ");
+    first_ = false;
+    sql_.Sql(column).Sql(u" = ");
+  }
+  contacts::BoundSql& sql_;
+  bool first_ = true;
+};
 
 // The location row and the owner's link row of an address update.
 struct AddressDetails {
@@ -60,55 +82,65 @@ struct AddressDetails {
   const std::u16string& comments;
 };
 
-// "UPDATE location SET ... WHERE location_ref = n" CR LF: every column is written.
-std::u16string LocationUpdate(const contacts::LocationFields& d, int32_t location_ref) {
-  std::u16string sql = u"UPDATE location SET ";
-  AppendText(sql, u"display_name", d.display);
-  AppendText(sql, u"address1", d.address1);
-  AppendText(sql, u"address2", d.address2);
-  AppendText(sql, u"address3", d.address3);
-  AppendText(sql, u"town", d.town);
-  AppendText(sql, u"county", d.county);
-  AppendText(sql, u"postcode", d.postcode, /*upper=*/true);
-  AppendText(sql, u"country", d.country);
-  AppendNumber(sql, u"country_ref", d.country_ref);
-  AppendNumber(sql, u"region1", d.region1);
-  AppendNumber(sql, u"region2", d.region2);
-  sql.resize(sql.size() - 2);
-  sql += u" WHERE location_ref = ";
-  sql += Decimal(location_ref);
-  sql += kCrLf;
+// "UPDATE location SET ... WHERE location_ref = n": every column is written.
+contacts::BoundSql LocationUpdate(const contacts::LocationFields& d, int32_t location_ref) {
+  contacts::BoundSql sql(u"UPDATE location SET ");
+  SetList set(sql);
+  set.Text(u"display_name", d.display);
+  set.Text(u"address1", d.address1);
+  set.Text(u"address2", d.address2);
+  set.Text(u"address3", d.address3);
+  set.Text(u"town", d.town);
+  set.Text(u"county", d.county);
+  set.Text(u"postcode", d.postcode, /*upper=*/true);
+  set.Text(u"country", d.country);
+  set.Reference(u"country_ref", d.country_ref);
+  set.Reference(u"region1", d.region1);
+  set.Reference(u"region2", d.region2);
+  sql.Sql(u" WHERE location_ref = ").Number(location_ref);
   return sql;
 }
 
 // "UPDATE {link} SET ... WHERE {key} = n"; `d.main` already holds its literal.
-std::u16string LinkUpdate(const OwnerKind& kind, const AddressDetails& d, int32_t link_ref) {
-  std::u16string sql = u"UPDATE " + std::u16string(kind.link_table) + u" SET ";
+contacts::BoundSql LinkUpdate(const OwnerKind& kind, const AddressDetails& d, int32_t link_ref) {
+  contacts::BoundSql sql(u"UPDATE ");
+  sql.Sql(kind.link_table).Sql(u" SET ");
+  SetList set(sql);
   if (d.address_type > 0) {
-    sql += u"type = " + Decimal(d.address_type) + u", ";
+    set.Number(u"type", d.address_type);
   }
-  AppendText(sql, u"differentiator", d.differentiator);
-  sql += u"main_location = " + d.main + u", ";
-  AppendValidity(sql, u"valid_from", d.valid_from);
-  AppendValidity(sql, u"valid_to", d.valid_to);
-  AppendText(sql, u"comments", d.comments);
-  sql.resize(sql.size() - 2);
-  sql += u" WHERE " + std::u16string(kind.link_key) + u" = " + Decimal(link_ref);
+  set.Text(u"differentiator", d.differentiator);
+  set.Literal(u"main_location", d.main);
+  set.Validity(u"valid_from", d.valid_from);
+  set.Validity(u"valid_to", d.valid_to);
+  set.Text(u"comments", d.comments);
+  sql.Sql(u" WHERE ").Sql(kind.link_key).Sql(u" = ").Number(link_ref);
   return sql;
 }
 
-// `main` "Y" clears the owner's other main marks (prepended to the batch) and becomes "'Y'"; any
-// other value becomes the kind's not-main literal.
-void ApplyMainMark(const OwnerKind& kind, int32_t owner_ref, std::u16string& main, std::u16string& batch) {
+// `main` "Y" clears the owner's other main marks (a statement run before the link's update) and
+// becomes "'Y'"; any other value becomes the kind's not-main literal.
+void ApplyMainMark(const OwnerKind& kind, int32_t owner_ref, std::u16string& main,
+                   std::vector<contacts::BoundSql>& batch) {
   if (main == u"Y") {
     if (owner_ref > 0) {
-      batch += u"UPDATE " + std::u16string(kind.link_table) + u" SET main_location = NULL WHERE " +
-               std::u16string(kind.owner_column) + u" = " + Decimal(owner_ref) + std::u16string(kCrLf);
+      batch.push_back(contacts::BoundSql(u"UPDATE ")
+                          .Sql(kind.link_table)
+                          .Sql(u" SET main_location = NULL WHERE ")
+                          .Sql(kind.owner_column)
+                          .Sql(u" = ")
+                          .Number(owner_ref));
     }
     main = u"'Y'";
   } else {
     main = std::u16string(kind.not_main_literal);
   }
+}
+
+// Runs the statements in order, each prepared once and bound; the first that fails raises its error,
+// the ones before it keeping their effect (as one batch of them would).
+void RunBatch(const std::vector<contacts::BoundSql>& batch) {
+  for (const contacts::BoundSql& statement : batch) contacts::ExecuteSql(statement);
 }
 
 // The texts of `d` to check for U+0000, in the order the members name them.
@@ -126,9 +158,14 @@ int32_t UpdateOwnedAddress(address& self, const OwnerKind& kind, bool last_sql_h
   const frame::WritingMember member(Texts(d), connectionString);
   int32_t owner_ref = 0;
   if (link_ref > 0) {
-    owner_ref = contacts::LookupNumber(u"SELECT " + std::u16string(kind.owner_column) + u" FROM " +
-                                       std::u16string(kind.link_table) + u" WHERE " + std::u16string(kind.link_key) +
-                                       u" = " + Decimal(link_ref));
+    owner_ref = contacts::LookupNumber(contacts::BoundSql(u"SELECT ")
+                                           .Sql(kind.owner_column)
+                                           .Sql(u" FROM ")
+                                           .Sql(kind.link_table)
+                                           .Sql(u" WHERE ")
+                                           .Sql(kind.link_key)
+                                           .Sql(u" = ")
+                                           .Number(link_ref));
     // A link that names no row would leave the location rewritten and the link untouched.
     if (owner_ref == 0) {
       contacts::RaiseNoRow(kind.link_table, kind.link_key, link_ref);
@@ -136,22 +173,36 @@ int32_t UpdateOwnedAddress(address& self, const OwnerKind& kind, bool last_sql_h
   }
   contacts::RequireRow(u"location", u"location_ref", location_ref);
   contacts::CompleteLocation(self, d.location);
-  std::u16string batch = LocationUpdate(d.location, location_ref);
+  // The statements, and their text as one batch for LastSql: the location's and the main mark's
+  // statements each end in CR LF, the member's starts with one.
+  std::vector<contacts::BoundSql> batch{LocationUpdate(d.location, location_ref)};
   ApplyMainMark(kind, owner_ref, d.main, batch);
+  std::u16string text;
+  for (const contacts::BoundSql& statement : batch) {
+    text += statement.text();
+    text += kCrLf;
+  }
   if (link_ref > 0) {
-    batch += LinkUpdate(kind, d, link_ref);
+    batch.push_back(LinkUpdate(kind, d, link_ref));
+    text += batch.back().text();
   }
   if (!last_sql_has_member) {
-    self.PutLastSql(batch);
+    self.PutLastSql(text);
   }
   if (is_invoice_address && owner_ref > 0) {
-    batch += std::u16string(kCrLf) + u"UPDATE member SET invoice_location = " + Decimal(location_ref) + u" WHERE " +
-             std::u16string(kind.owner_column) + u" = " + Decimal(owner_ref);
+    batch.push_back(contacts::BoundSql(u"UPDATE member SET invoice_location = ")
+                        .Number(location_ref)
+                        .Sql(u" WHERE ")
+                        .Sql(kind.owner_column)
+                        .Sql(u" = ")
+                        .Number(owner_ref));
+    text += kCrLf;
+    text += batch.back().text();
   }
   if (last_sql_has_member) {
-    self.PutLastSql(batch);
+    self.PutLastSql(text);
   }
-  frame::ExecuteSql(batch, kNoConnection);
+  RunBatch(batch);
   return location_ref;
 }
 
@@ -231,11 +282,15 @@ int32_t address::UpdateContactAddress(const int32_t& ContLocRef, std::u16string&
         // Written as a number, not as the text read.
         const int32_t location_ref = ToInt32(location);
         contacts::CompleteLocation(*this, d.location);
-        std::u16string batch = LocationUpdate(d.location, location_ref);
+        std::vector<contacts::BoundSql> batch{LocationUpdate(d.location, location_ref)};
         ApplyMainMark(contacts::kContact, contact_ref, Main, batch);
-        batch += LinkUpdate(contacts::kContact, d, ContLocRef);
-        last_sql_ = batch;
-        frame::ExecuteSql(batch, kNoConnection);
+        batch.push_back(LinkUpdate(contacts::kContact, d, ContLocRef));
+        last_sql_.clear();
+        for (size_t i = 0; i < batch.size(); ++i) {
+          last_sql_ += batch[i].text();
+          if (i + 1 < batch.size()) last_sql_ += kCrLf;
+        }
+        RunBatch(batch);
         result = location_ref;
         const frame::ModuleState& state = frame::CurrentModuleState();
         if (state.SysDebug && !state.OnErrorOnly) {
