@@ -151,6 +151,9 @@ void Scan(std::u16string_view html, std::vector<Insertion>& insertions, CellScan
   size_t fields_from = 0;    // a select's options and a textarea's text hold no fields
   bool fields_done = false;  // a field's tag without its ">": none after it
   for (size_t at = FindChar(html, u'<', 0); at != std::u16string_view::npos; at = FindChar(html, u'<', at + 1)) {
+    // Most tags are none of these (cells, rows, options, ends): told apart by their first letter.
+    const char16_t first = at + 1 < html.size() ? html[at + 1] : u'\0';
+    if (first != u'i' && first != u'l' && first != u's' && first != u't') continue;
     const std::u16string_view rest = html.substr(at);
     if (rest.starts_with(u"<img "sv)) {
       const size_t close = FindChar(html, u'>', at);

@@ -7,21 +7,30 @@ namespace tarnbeck::forms {
 
 namespace {
 
+using std::literals::string_view_literals::operator""sv;
+
 // The radios as a group named by the row's label (Gender-label), each with an id of its own and its
 // text as its label.
 std::u16string AccessibleGenderRadios(const std::u16string& gender) {
-  std::u16string out = u"<span role=\"radiogroup\" aria-labelledby=\"Gender-label\">";
+  std::u16string out(u"<span role=\"radiogroup\" aria-labelledby=\"Gender-label\">"sv);
   const auto radio = [&](std::u16string_view value, std::u16string_view key, std::u16string_view text) {
-    const std::u16string id = u"Gender-" + std::u16string(value);
-    out += u"<input class=\"AnswerCheckbox\" type=\"radio\" id=\"" + id + u"\" name=\"Gender\" value=\"" +
-           std::u16string(value) + u"\"";
-    if (gender == value) out += u" checked";
-    out += u"> <label for=\"" + id + u"\">" + Label(key, text) + u"</label>";
+    out += u"<input class=\"AnswerCheckbox\" type=\"radio\" id=\"Gender-"sv;
+    out += value;
+    out += u"\" name=\"Gender\" value=\""sv;
+    out += value;
+    out += u'"';
+    if (gender == value) out += u" checked"sv;
+    out += u"> <label for=\"Gender-"sv;
+    out += value;
+    out += u"\">"sv;
+    out += Label(key, text);
+    out += u"</label>"sv;
   };
   radio(u"M", u"GenderMale", u"Male");
-  out += u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+  out += u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"sv;
   radio(u"F", u"GenderFemale", u"Female");
-  return out + u"</span>";
+  out += u"</span>"sv;
+  return out;
 }
 
 }  // namespace
