@@ -15,15 +15,22 @@ namespace tarnbeck::data {
 
 namespace {
 
-// Idle sessions kept per connection string; more are closed on release.
-constexpr size_t kMaxIdlePerString = 16;
+// Idle sessions kept per connection string; more are closed on release. A server connection costs a
+// network round trip and the server's own start-up to make again, and a driver manager may close one
+// under a process-wide lock: enough are kept for the site's busiest moments.
+constexpr size_t kMaxIdlePerFile = 16;
+constexpr size_t kMaxIdlePerServer = 64;
 
 // What the pool keeps per connection string: the parsed string (parsed once, on first use) and the
 // idle sessions.
 struct PoolEntry {
-  explicit PoolEntry(ConnectionString p, bool pool) : parsed(std::move(p)), pooling(pool) {}
+  explicit PoolEntry(ConnectionString p, bool pool)
+      : parsed(std::move(p)),
+        pooling(pool),
+        max_idle(parsed.provider() == ProviderKind::kOdbc ? kMaxIdlePerServer : kMaxIdlePerFile) {}
   const ConnectionString parsed;
   const bool pooling;
+  const size_t max_idle;
   std::vector<std::unique_ptr<Session>> idle;  // guarded by Pool::mutex_
 };
 
@@ -63,11 +70,19 @@ class Pool {
   void Return(PoolEntry* entry, std::unique_ptr<Session> session) {
     std::unique_ptr<Session> discard;  // closed outside the lock
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!shut_ && entry->idle.size() < kMaxIdlePerString) {
+    if (!shut_ && entry->idle.size() < entry->max_idle) {
       entry->idle.push_back(std::move(session));
     } else {
       discard = std::move(session);
     }
+  }
+
+  // Closes the idle sessions of `entry`: one of its sessions was found broken (a server restart or a
+  // cut network ends every connection at once, and a driver may learn of it only on the next use).
+  void DropIdle(PoolEntry* entry) {
+    std::vector<std::unique_ptr<Session>> doomed;  // closed outside the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    doomed.swap(entry->idle);
   }
 
   void Clear() {
@@ -142,7 +157,14 @@ SessionLease AcquireSession(const std::u16string& connection_string) {
     } catch (...) {
       reusable = false;
     }
-    if (reusable) ThePool().Return(entry.get(), std::move(owned));
+    if (reusable) {
+      ThePool().Return(entry.get(), std::move(owned));
+    } else if (entry->parsed.provider() == ProviderKind::kOdbc) {
+      // A server session is refused only when its connection failed (its rollback or the server's reset
+      // did not answer): the idle ones most likely went with it.
+      owned.reset();
+      ThePool().DropIdle(entry.get());
+    }
   });
   internal::LockForScope(connection_string, lease);
   return lease;

@@ -104,5 +104,33 @@ TEST(PgRestartTest, ADroppedConnectionFailsOnlyAWriteAndLosesNothing) {
   data::ClearSessionPool();
 }
 
+// Every backend ended at once (a restart, a cut network) while three connections lie idle: the first
+// step that meets a dead one fails (it wrote first), and the pool then drops the other idle ones
+// rather than handing each to a step of its own to fail on.
+TEST(PgRestartTest, AfterOneDeadConnectionTheOtherIdleOnesAreNotHandedOut) {
+  PgDatabase db;
+  db.Exec("CREATE TABLE kept (k int PRIMARY KEY, v varchar(20))");
+  const std::u16string cs = FromUtf8(db.ConnectionString());
+  {
+    data::Connection a, b, c;
+    a.Open(cs);
+    b.Open(cs);
+    c.Open(cs);
+  }
+  ASSERT_EQ(data::IdleSessionCount(cs), 3u);
+  RunAsSuperuser("postgres", "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + db.name() +
+                                 "' AND pid <> pg_backend_pid()");
+  std::optional<Error> first = ErrorOf([&] { Step(u"INSERT INTO kept VALUES (1, 'first')", cs); });
+  if (first) {
+    EXPECT_EQ(first->number(), data::dberr::kConnectionFailed);
+  }
+  Step(u"INSERT INTO kept VALUES (2, 'second')", cs);
+  Step(u"INSERT INTO kept VALUES (3, 'third')", cs);
+  EXPECT_EQ(db.Rows("SELECT k::text, v FROM kept ORDER BY k"),
+            first ? (PgRows{{"2", "second"}, {"3", "third"}})
+                  : (PgRows{{"1", "first"}, {"2", "second"}, {"3", "third"}}));
+  data::ClearSessionPool();
+}
+
 }  // namespace
 }  // namespace tarnbeck::testing
