@@ -156,22 +156,31 @@ bool AdoptSharedPassword(const std::string& hash_line) {
 
 void RecordChange(std::string_view user, std::u16string_view entity, int32_t entity_ref, std::string_view what,
                   std::string_view before, std::string_view after) {
-  EnsureStaffTables();
-  Exec(BoundSql(
-           u"INSERT INTO site_change (changed_at, user_name, entity, entity_ref, what, before_value, after_value) "
-           u"VALUES (getdate(), ")
-           .Text(FromUtf8(user))
-           .Sql(u", ")
-           .Text(std::u16string(entity))
-           .Sql(u", ")
-           .Number(entity_ref)
-           .Sql(u", ")
-           .Text(FromUtf8(what))
-           .Sql(u", ")
-           .Text(FromUtf8(before))
-           .Sql(u", ")
-           .Text(FromUtf8(after))
-           .Sql(u")"));
+  const BoundSql insert =
+      BoundSql(
+          u"INSERT INTO site_change (changed_at, user_name, entity, entity_ref, what, before_value, after_value) "
+          u"VALUES (getdate(), ")
+          .Text(FromUtf8(user))
+          .Sql(u", ")
+          .Text(std::u16string(entity))
+          .Sql(u", ")
+          .Number(entity_ref)
+          .Sql(u", ")
+          .Text(FromUtf8(what))
+          .Sql(u", ")
+          .Text(FromUtf8(before))
+          .Sql(u", ")
+          .Text(FromUtf8(after))
+          .Sql(u")");
+  // The table is made at the site's start; a database restored under the running site may lack it,
+  // which the engine's refusal tells (a statement that is not prepared leaves the transaction as it was).
+  try {
+    Exec(insert);
+  } catch (const Error& error) {
+    if (error.description().find(u"no such table: site_change") == std::u16string::npos) throw;
+    EnsureStaffTables();
+    Exec(insert);
+  }
 }
 
 void WholeOrNothing(const std::function<void()>& work) {
