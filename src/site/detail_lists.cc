@@ -35,7 +35,8 @@ std::string TelephoneList(PageRequest& page, const DetailOwner& owner, bool edit
   std::vector<Row> rows = QueryRows(
       u"SELECT t.telephone_ref, t.std_code, t.number, t.extension, t.main_number, t.comments, y.lookup_full_desc AS "
       u"type_desc FROM telephone t LEFT JOIN lookup y ON y.lookup_ref = t.type WHERE t." +
-      owner.Rows(u"Contact_Ref") + u" AND (t.valid_to IS NULL OR t.valid_to > getdate()) ORDER BY t.telephone_ref");
+          owner.RowsAtPlace(u"Contact_Ref") + u" AND (t.valid_to IS NULL OR t.valid_to > getdate()) ORDER BY t.telephone_ref",
+      {owner.ref});
   const std::string query = owner.Query();
   const std::string add =
       editable ? "<p><a href=\"/telephones/edit?" + query + "&amp;tel=0\">Add a telephone number</a></p>\r\n"
@@ -67,7 +68,8 @@ std::string EmailList(PageRequest& page, const DetailOwner& owner, bool editable
   std::vector<Row> rows = QueryRows(
       u"SELECT e.email_ref, e.email_address, e.main_email, y.lookup_full_desc AS type_desc FROM email e "
       u"LEFT JOIN lookup y ON y.lookup_ref = e.type WHERE e." +
-      owner.Rows(u"contact_ref") + u" AND (e.valid_to IS NULL OR e.valid_to > getdate()) ORDER BY e.email_ref");
+          owner.RowsAtPlace(u"contact_ref") + u" AND (e.valid_to IS NULL OR e.valid_to > getdate()) ORDER BY e.email_ref",
+      {owner.ref});
   const std::string query = owner.Query();
   const std::string add =
       editable ? "<p><a href=\"/emails/edit?" + query + "&amp;email=0\">Add an e-mail address</a></p>\r\n"

@@ -44,6 +44,20 @@ struct DetailOwner {
     return where;
   }
 
+  // The same condition with the owner's reference at a `?` place (bound as `ref`), so that the
+  // statement's text is the same for every owner of the kind and stays prepared.
+  std::u16string RowsAtPlace(std::u16string_view contact_column) const {
+    std::u16string where;
+    if (contact()) {
+      where.append(contact_column).append(u" = ?");
+    } else {
+      where.append(individual_ref > 0 ? u"individual_ref = ? AND " : u"organisation_ref = ? AND ")
+          .append(contact_column)
+          .append(u" IS NULL");
+    }
+    return where;
+  }
+
   // "entity=...&amp;sys=..." for a link to a page about one of its details.
   std::string Query() const {
     std::string query = "entity=";

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "site/address_form.h"
+#include "site/detail_lists.h"
+#include "site/detail_owner.h"
 #include "site/html.h"
 #include "site/page.h"
 #include "site/rows.h"
@@ -112,94 +114,13 @@ std::string AddressTable(PageRequest& page, const OwnerTables& owner, int32_t ow
   return out + "</table>\r\n<p><a href=\"" + add + "\">Add an address</a></p>\r\n";
 }
 
-// The form of a button that posts `fields` (hidden inputs) to `action`.
-std::string ButtonForm(PageRequest& page, std::string_view action, const std::string& fields, std::string_view text) {
-  return "<form method=\"post\" action=\"" + std::string(action) + "\" class=\"inline\">" +
-         TokenField(page.session().token) + fields + "<button type=\"submit\">" + std::string(text) +
-         "</button></form>";
-}
-
-std::string Hidden(std::string_view name, const std::string& value) {
-  return "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" + Escape(value) + "\">";
-}
-
-// The owner's current numbers (not its contacts'), each with its edit link and, when it is not the
-// main one, a button that makes it so.
-std::string TelephoneTable(PageRequest& page, const OwnerTables& owner, int32_t owner_ref) {
-  std::vector<Row> rows = QueryRows(
-      u"SELECT t.telephone_ref, t.std_code, t.number, t.extension, t.main_number, t.comments, y.lookup_full_desc AS "
-      u"type_desc FROM telephone t LEFT JOIN lookup y ON y.lookup_ref = t.type WHERE t." +
-          std::u16string(owner.owner_ref) +
-          u" = ? AND t.Contact_Ref IS NULL AND (t.valid_to IS NULL OR t.valid_to > getdate()) ORDER BY t.telephone_ref",
-      {owner_ref});
-  const std::string query = "entity=" + ToUtf8(owner.entity) + "&amp;sys=" + std::to_string(owner_ref);
-  const std::string add = "<p><a href=\"/telephones/edit?" + query + "&amp;tel=0\">Add a telephone number</a></p>\r\n";
-  std::string out = "<h2>Telephones</h2>\r\n";
-  if (rows.empty()) return out + "<p>No telephone number is on record.</p>\r\n" + add;
-  out +=
-      "<table class=\"list\" id=\"telephones\">\r\n<tr><th>Type</th><th>Number</th><th>Ext</th><th>Default</th>"
-      "<th>Comments</th><th></th></tr>\r\n";
-  for (const Row& row : rows) {
-    std::string number = row.Text(u"std_code");
-    if (!number.empty()) number += ' ';
-    number += row.Text(u"number");
-    const std::string ref = std::to_string(row.Number(u"telephone_ref"));
-    std::string actions = "<a href=\"/telephones/edit?" + query + "&amp;tel=" + ref + "\">Edit</a>";
-    if (YesNo(row.Text(u"main_number")).empty()) {
-      actions += " " + ButtonForm(page, "/telephones/main",
-                                  Hidden("entity", ToUtf8(owner.entity)) + Hidden("sys", std::to_string(owner_ref)) +
-                                      Hidden("tel", ref),
-                                  "Make main");
-    }
-    out += "<tr data-telephone=\"" + ref + "\">" + Cell(row.Text(u"type_desc")) + Cell(number) +
-           Cell(row.Text(u"extension")) + Cell(YesNo(row.Text(u"main_number"))) + Cell(row.Text(u"comments")) + "<td>" +
-           actions + "</td></tr>\r\n";
-  }
-  return out + "</table>\r\n" + add;
-}
-
-// The owner's current e-mail addresses (not its contacts'), as the numbers.
-std::string EmailTable(PageRequest& page, const OwnerTables& owner, int32_t owner_ref) {
-  std::vector<Row> rows = QueryRows(
-      u"SELECT e.email_ref, e.email_address, e.main_email, y.lookup_full_desc AS type_desc FROM email e "
-      u"LEFT JOIN lookup y ON y.lookup_ref = e.type WHERE e." +
-          std::u16string(owner.owner_ref) +
-          u" = ? AND e.contact_ref IS NULL AND (e.valid_to IS NULL OR e.valid_to > getdate()) ORDER BY e.email_ref",
-      {owner_ref});
-  const std::string query = "entity=" + ToUtf8(owner.entity) + "&amp;sys=" + std::to_string(owner_ref);
-  const std::string add = "<p><a href=\"/emails/edit?" + query + "&amp;email=0\">Add an e-mail address</a></p>\r\n";
-  std::string out = "<h2>E-mails</h2>\r\n";
-  if (rows.empty()) return out + "<p>No e-mail address is on record.</p>\r\n" + add;
-  out +=
-      "<table class=\"list\" id=\"emails\">\r\n<tr><th>Type</th><th>Address</th><th>Default</th><th></th></tr>"
-      "\r\n";
-  for (const Row& row : rows) {
-    const std::string ref = std::to_string(row.Number(u"email_ref"));
-    std::string actions = "<a href=\"/emails/edit?" + query + "&amp;email=" + ref + "\">Edit</a>";
-    if (YesNo(row.Text(u"main_email")).empty()) {
-      actions += " " + ButtonForm(page, "/emails/main",
-                                  Hidden("entity", ToUtf8(owner.entity)) + Hidden("sys", std::to_string(owner_ref)) +
-                                      Hidden("email", ref),
-                                  "Make main");
-    }
-    out += "<tr data-email=\"" + ref + "\">" + Cell(row.Text(u"type_desc")) + Cell(row.Text(u"email_address")) +
-           Cell(YesNo(row.Text(u"main_email"))) + "<td>" + actions + "</td></tr>\r\n";
-  }
-  return out + "</table>\r\n" + add;
-}
-
-// The record's change log: who changed what, when, with the values before and after.
-std::string ChangeTable(const std::vector<Row>& rows) {
-  std::string out = "<h2>Changes</h2>\r\n";
-  if (rows.empty()) return out + "<p>No change is on record.</p>\r\n";
-  out +=
-      "<table class=\"list\" id=\"changes\">\r\n<tr><th>When</th><th>Who</th><th>What</th><th>Before</th>"
-      "<th>After</th></tr>\r\n";
-  for (const Row& row : rows) {
-    out += "<tr>" + Cell(row.Text(u"changed_at")) + Cell(row.Text(u"user_name")) + Cell(row.Text(u"what")) +
-           Cell(row.Text(u"before_value")) + Cell(row.Text(u"after_value")) + "</tr>\r\n";
-  }
-  return out + "</table>\r\n";
+// The member's or organisation's own telephones and e-mails, as the lists of a detail owner.
+DetailOwner MemberOwner(const OwnerTables& owner, int32_t owner_ref) {
+  DetailOwner detail;
+  detail.entity = std::u16string(owner.entity);
+  detail.ref = owner_ref;
+  (owner.entity == kIndividual.entity ? detail.individual_ref : detail.organisation_ref) = owner_ref;
+  return detail;
 }
 
 // The cell that ends a current contact link (with its date, on a form of its own); empty once ended.
@@ -267,8 +188,8 @@ void MemberPage(PageRequest& page) {
   body += "</dl>\r\n<p><a href=\"/members/edit?id=" + std::to_string(id) +
           "\" id=\"edit-details\">Edit the details</a></p>\r\n";
   body += AddressTable(page, kIndividual, id);
-  body += TelephoneTable(page, kIndividual, id);
-  body += EmailTable(page, kIndividual, id);
+  body += TelephoneList(page, MemberOwner(kIndividual, id), true);
+  body += EmailList(page, MemberOwner(kIndividual, id), true);
 
   std::vector<Row> contacts = QueryRows(
       u"SELECT c.contact_ref, c.organisation_ref, o.company_name, c.job_title, c.valid_from, c.valid_to, "
@@ -326,7 +247,7 @@ void MemberPage(PageRequest& page) {
     }
     body += "</ul>\r\n";
   }
-  body += ChangeTable(ChangesOf(u"INDIVIDUAL", id));
+  body += ChangeList(ChangesOf(u"INDIVIDUAL", id));
   page.Html(name.empty() ? "Member " + std::to_string(id) : name, body);
 }
 
@@ -352,8 +273,8 @@ void OrganisationPage(PageRequest& page) {
   body += "</dl>\r\n<p><a href=\"/organisations/edit?id=" + std::to_string(id) +
           "\" id=\"edit-details\">Edit the details</a></p>\r\n";
   body += AddressTable(page, kOrganisation, id);
-  body += TelephoneTable(page, kOrganisation, id);
-  body += EmailTable(page, kOrganisation, id);
+  body += TelephoneList(page, MemberOwner(kOrganisation, id), true);
+  body += EmailList(page, MemberOwner(kOrganisation, id), true);
   std::vector<Row> contacts = QueryRows(
       u"SELECT c.contact_ref, c.individual_ref, c.display_name, c.job_title, c.valid_from, c.valid_to, "
       u"c.main_contact, k.cont_loc_ref, l.display_name AS address_name, CASE WHEN c.valid_to IS NULL OR c.valid_to > "
@@ -390,7 +311,7 @@ void OrganisationPage(PageRequest& page) {
       std::to_string(id) +
       "\"><p><label for=\"q\">Surname of the person to add</label> <input id=\"q\" name=\"q\"> <button "
       "type=\"submit\" id=\"find-contact\">Find</button></p></form>\r\n";
-  body += ChangeTable(ChangesOfOrganisation(id));
+  body += ChangeList(ChangesOfOrganisation(id));
   page.Html(org.Text(u"company_name"), body);
 }
 
