@@ -390,6 +390,7 @@ class Emitter {
     const Token& t = node.token;
     if (node.group) return i + 1;
     if (t.kind == Kind::kString || t.kind == Kind::kNumber || t.kind == Kind::kVariable) return i + 1;
+    if (IsPunct(t, u'?')) return i + 1;  // a bound value's place, as its literal would stand
     if (t.kind == Kind::kIdent && t.value == u"case") {
       int depth = 0;
       for (size_t j = i; j < nodes.size(); ++j) {

@@ -301,6 +301,10 @@ TEST(TsqlTranslator, WritesPostgresql) {
        {"SELECT column_name FROM tb_columns AS columns WHERE table_name = 'x'"}},
       {u"SELECT a FROM t WHERE b = True", {"SELECT a FROM t WHERE b = \"True\""}},
       {u"SELECT 'like', N'x' FROM t -- LIKE", {"SELECT 'like', 'x' FROM t -- LIKE"}},
+      // A bound value's place stands where its literal would.
+      {u"SELECT x FROM location l WHERE replace(l.postcode, ' ', '') LIKE ? AND a NOT LIKE ? + '%'",
+       {"SELECT x FROM location l WHERE tb_like(tb_replace(l.postcode, ' ', ''), ?) AND NOT tb_like(a, (? || '%'))"}},
+      {u"SELECT isNull(a, ?), 'n' + ? FROM t WHERE k = ?", {"SELECT coalesce(a, ?), ('n' || ?) FROM t WHERE k = ?"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.in));
