@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "data/connection.h"
@@ -163,18 +164,29 @@ std::vector<Row> QueryRowsOn(const std::u16string& connection_string, std::u16st
   }
   data::Connection connection;
   connection.Open(connection_string);
-  // The embedded engine runs the text with its places, prepared once per connection and bound, so
-  // that a page's reads with other values reuse their statements.
+  // The text runs with its places and the values bound (a number beyond 32 bits is written in
+  // instead): the embedded engine keeps the statement prepared per connection, so that a page's reads
+  // with other values reuse it; a server that binds values itself (RunBound) prepares it there. An
+  // engine that does neither gets the text with the values written in.
   std::vector<Variant> binds;
-  if (auto* engine = dynamic_cast<data::SqliteStatements*>(connection.session().get());
-      engine != nullptr && BindValues(values, binds)) {
+  const bool bindable = BindValues(values, binds);
+  if (auto* engine = dynamic_cast<data::SqliteStatements*>(connection.session().get()); engine != nullptr) {
     const std::shared_ptr<const data::TranslatedBatch> batch = data::TranslateTsqlCached(std::u16string(sql));
-    if (batch->translated && batch->statements.size() == 1) {
+    if (bindable && batch->translated && batch->statements.size() == 1) {
       std::vector<Row> out;
       {
         const std::unique_ptr<data::Cursor> rows = engine->Rows(batch->statements.front().sql.c_str(), binds);
         out = ReadAll(*rows);
       }
+      connection.Close();
+      return out;
+    }
+  } else if (bindable) {
+    if (std::optional<std::unique_ptr<data::Cursor>> bound =
+            connection.session()->RunBound(std::u16string(sql), binds)) {
+      std::vector<Row> out;
+      if (*bound != nullptr) out = ReadAll(**bound);
+      bound->reset();
       connection.Close();
       return out;
     }
