@@ -22,6 +22,7 @@
 #include "data/pool.h"
 #include "data/write_lock.h"
 #include "support/query_rows.h"
+#include "support/shell_output.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 #include "tarnbeck/error.h"
@@ -30,29 +31,13 @@
 namespace tarnbeck::data {
 namespace {
 
+using testing::ShellOutput;
+using testing::StockPython;
+
 // Rows this test adds to web_config, counted by a stock reader without the library's collation
 // (NOT INDEXED: the table's index is in TB_NOCASE order, which a stock reader refuses to use).
 constexpr const char* kCountProbes =
     "SELECT count(*) FROM web_config NOT INDEXED WHERE setting COLLATE BINARY = 'probe'";
-
-// The system's Python (Debian's python3, whose sqlite3 module is a stock reader), else the one on PATH.
-const char* Python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-
-// The standard output of `command` (run by the shell), its last newline dropped, or "exit N: OUTPUT"
-// when it fails.
-std::string Output(const std::string& command) {
-  std::fflush(nullptr);
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::string text;
-  char buffer[512];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "exit " + std::to_string(status) + ": " + text;
-  return text;
-}
 
 // One stock reader, run as its own process: `command` with the file's path.
 struct Reader {
@@ -61,13 +46,13 @@ struct Reader {
 };
 
 const Reader kShell{"sqlite3 shell", [](const std::string& path, const char* sql) {
-                      return Output("sqlite3 '" + path + "' \"" + sql + "\"");
+                      return ShellOutput("sqlite3 '" + path + "' \"" + sql + "\"", true);
                     }};
 const Reader kPython{"python3 sqlite3", [](const std::string& path, const char* sql) {
-                       return Output(std::string(Python()) +
+                       return ShellOutput(std::string(StockPython()) +
                                      std::string(" -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
                                                  "print(c.execute(sys.argv[2]).fetchone()[0]); c.close()' '") +
-                                     path + "' \"" + sql + "\"");
+                                     path + "' \"" + sql + "\"", true);
                      }};
 
 // The POSIX locks this process holds on the file at `path`, from /proc/locks (-1 where there is none
@@ -265,10 +250,10 @@ TEST_F(SecondProcessTest, ANewFileMovedOverAnOpenOneIsNotOpenedWithTheOldLog) {
 // older than the file's, and refuses to open the new file with it.
 TEST_F(SecondProcessTest, ALogOlderThanTheFileIsRefused) {
   testing::TestDatabase db;
-  EXPECT_EQ(Output(std::string(Python()) +
+  EXPECT_EQ(ShellOutput(std::string(StockPython()) +
                    " -c 'import sqlite3, sys, os; c = sqlite3.connect(sys.argv[1]); "
                    "c.execute(\"CREATE TABLE scratch (x)\"); c.commit(); os._exit(0)' '" +
-                   db.path() + "'"),
+                   db.path() + "'", true),
             "");
   ASSERT_TRUE(Exists(db.path() + "-wal"));
   const std::string replacement = db.dir().File("replacement.db");

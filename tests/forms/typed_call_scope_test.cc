@@ -15,23 +15,10 @@
 #include "forms_fixture.h"
 #include "frame/text_cache.h"
 #include "support/failing_vfs.h"
+#include "support/shell_output.h"
 
 namespace tarnbeck::testing {
 namespace {
-
-// The standard output of `command` (run by the shell), or "exit N: OUTPUT" when it fails.
-std::string Output(const std::string& command) {
-  std::fflush(nullptr);
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::string text;
-  char buffer[512];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "exit " + std::to_string(status) + ": " + text;
-  return text;
-}
 
 class TypedCallScopeTest : public FormsTest {
  protected:
@@ -135,7 +122,7 @@ TEST_F(TypedCallScopeTest, AChangeBetweenTwoCallsIsInTheNextCall) {
   } writers[] = {
       {"another connection of the process", [&](const std::string& sql) { db().Exec(sql); }},
       {"the sqlite3 shell",
-       [&](const std::string& sql) { EXPECT_EQ(Output("sqlite3 '" + db().path() + "' \"" + sql + "\""), ""); }},
+       [&](const std::string& sql) { EXPECT_EQ(ShellOutput("sqlite3 '" + db().path() + "' \"" + sql + "\""), ""); }},
   };
   const std::string before = BuildAddressHtml();
   EXPECT_NE(before.find("Town (stored):"), std::string::npos) << before;

@@ -19,25 +19,14 @@
 #include "frame/module_state.h"
 #include "frame/web_text.h"
 #include "support/database_test.h"
+#include "support/shell_output.h"
 #include "tarnbeck/convert.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::frame {
 namespace {
 
-// The standard output of `command` (run by the shell), or "exit N: OUTPUT" when it fails.
-std::string Output(const std::string& command) {
-  std::fflush(nullptr);
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::string text;
-  char buffer[512];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "exit " + std::to_string(status) + ": " + text;
-  return text;
-}
+using testing::ShellOutput;
 
 class TextCacheTest : public testing::DatabaseTest {
  protected:
@@ -68,10 +57,10 @@ TEST_F(TextCacheTest, AChangeByAnotherConnectionOrProcessIsSeenOnTheNextCall) {
   } writers[] = {
       {"another connection of the process", [&](const std::string& sql) { db().Exec(sql); }},
       {"the sqlite3 shell",
-       [&](const std::string& sql) { EXPECT_EQ(Output("sqlite3 '" + db().path() + "' \"" + sql + "\""), ""); }},
+       [&](const std::string& sql) { EXPECT_EQ(ShellOutput("sqlite3 '" + db().path() + "' \"" + sql + "\""), ""); }},
       {"python3's sqlite3",
        [&](const std::string& sql) {
-         EXPECT_EQ(Output("python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
+         EXPECT_EQ(ShellOutput("python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
                           "c.executescript(sys.argv[2]); c.close()' '" +
                           db().path() + "' \"" + sql + "\""),
                    "");

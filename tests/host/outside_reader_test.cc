@@ -24,37 +24,23 @@
 #include "data/database_init.h"
 #include "data/pool.h"
 #include "support/serve_process.h"
+#include "support/shell_output.h"
 #include "support/temp_dir.h"
 #include "tarnbeck/text.h"
 
 namespace tarnbeck::host {
 namespace {
 
+using testing::ShellOutput;
+using testing::StockPython;
+
 namespace fs = std::filesystem;
-
-// The system's Python (Debian's python3, whose sqlite3 module is a stock reader), else the one on PATH.
-const char* Python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-
-// The output of `command` run by the shell (its last newline dropped), or "exit N: OUTPUT".
-std::string Output(const std::string& command) {
-  std::fflush(nullptr);
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::string text;
-  char buffer[512];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "exit " + std::to_string(status) + ": " + text;
-  return text;
-}
 
 std::string Program() { return std::string(TARNBECK_BINARY_DIR) + "/tarnbeck"; }
 
 // The stock shell's answer to `sql` on `path` (no library collation: the queries compare in binary).
 std::string Shell(const std::string& path, const std::string& sql) {
-  return Output("sqlite3 '" + path + "' \"" + sql + "\"");
+  return ShellOutput("sqlite3 '" + path + "' \"" + sql + "\"", true);
 }
 
 // A page script that adds the person `surname` through `connection_string`.
@@ -82,7 +68,7 @@ TEST(OutsideReaderTest, ACleanEndLeavesTheFileWholeWithoutItsLog) {
   const std::string cs = "Provider=SQLite;Data Source=" + path;
   for (int n = 1; n <= 3; ++n) {
     const std::string script = Write(dir.File("add.json"), AddPersonScript(cs, "Probe" + std::to_string(n)));
-    const std::string printed = Output("'" + Program() + "' run '" + script + "'");
+    const std::string printed = ShellOutput("'" + Program() + "' run '" + script + "'", true);
     EXPECT_NE(printed.find("\"error\": null}"), std::string::npos) << printed;
     EXPECT_FALSE(fs::exists(path + "-wal")) << "the log was left after run " << n;
   }
@@ -115,7 +101,7 @@ TEST(OutsideReaderTest, APrivateConnectionRunBesideAPooledWriterLosesNothing) {
     const std::string script =
         Write(dir.File("add.json"),
               AddPersonScript("Provider=SQLite;Data Source=" + path + ";Pooling=False", "Probe" + std::to_string(n)));
-    const std::string printed = Output("'" + Program() + "' run '" + script + "'");
+    const std::string printed = ShellOutput("'" + Program() + "' run '" + script + "'", true);
     EXPECT_NE(printed.find("\"error\": null}"), std::string::npos) << printed;
     EXPECT_EQ(Shell(path, "SELECT count(*) FROM web_config NOT INDEXED WHERE setting COLLATE BINARY = 'probe'"),
               std::to_string(n));
@@ -129,7 +115,6 @@ TEST(OutsideReaderTest, APrivateConnectionRunBesideAPooledWriterLosesNothing) {
   EXPECT_EQ(Shell(path, kCountPeople), std::to_string(kRounds));
   EXPECT_EQ(data::CheckSqliteDatabase(path), std::vector<std::string>{"ok"});
 }
-
 
 TEST(OutsideReaderTest, TheSiteKeepsEveryPostItAnsweredWhileOtherProgramsOpenTheFile) {
   testing::TempDir dir;
@@ -147,7 +132,7 @@ TEST(OutsideReaderTest, TheSiteKeepsEveryPostItAnsweredWhileOtherProgramsOpenThe
   ASSERT_TRUE(std::regex_search(form->body, token, std::regex("name=\"_token\" value=\"([0-9a-f]+)\"")));
   const std::string count_addresses =
       "SELECT count(*) FROM location NOT INDEXED WHERE address1 COLLATE BINARY LIKE '% Probe Street'";
-  const std::string python = std::string(Python()) +
+  const std::string python = std::string(StockPython()) +
                              " -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
                              "print(c.execute(sys.argv[2]).fetchone()[0]); c.close()' '" +
                              path + "' \"" + count_addresses + "\"";
@@ -176,13 +161,13 @@ TEST(OutsideReaderTest, TheSiteKeepsEveryPostItAnsweredWhileOtherProgramsOpenThe
         EXPECT_EQ(Shell(path, count_addresses), std::to_string(answered));
         break;
       case 1:
-        EXPECT_EQ(Output(python), std::to_string(answered));
+        EXPECT_EQ(ShellOutput(python, true), std::to_string(answered));
         break;
       default: {
         const std::string script = Write(
             dir.File("add.json"),
             AddPersonScript("Provider=SQLite;Data Source=" + path + ";Pooling=False", "Probe" + std::to_string(n)));
-        const std::string printed = Output("'" + Program() + "' run '" + script + "'");
+        const std::string printed = ShellOutput("'" + Program() + "' run '" + script + "'", true);
         EXPECT_NE(printed.find("\"error\": null}"), std::string::npos) << printed;
         EXPECT_EQ(Shell(path, count_addresses), std::to_string(answered));
       }

@@ -10,23 +10,10 @@
 #include "data/write_lock.h"
 #include "frame/general_sql.h"
 #include "messaging/mail_merge_fixture.h"
+#include "support/shell_output.h"
 
 namespace tarnbeck::testing {
 namespace {
-
-// The standard output of `command` (run by the shell), or "exit N: OUTPUT" when it fails.
-std::string Output(const std::string& command) {
-  std::fflush(nullptr);
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::string text;
-  char buffer[512];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "exit " + std::to_string(status) + ": " + text;
-  return text;
-}
 
 class MailMergeSnapshotTest : public MailMergeTest {
  protected:
@@ -37,7 +24,7 @@ class MailMergeSnapshotTest : public MailMergeTest {
   // Another process: python3's sqlite3 on the test's database, with a plain stand-in for the
   // library's collation (the statements compare no texts; an index of a changed column uses it).
   std::string Shell(const std::string& sql) {
-    return Output(
+    return ShellOutput(
         "python3 -c 'import sqlite3, sys\n"
         "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
         "c.create_collation(\"TB_NOCASE\", lambda a, b: (a > b) - (a < b))\n"

@@ -1,0 +1,20 @@
+// Other programs run by the tests (the sqlite3 shell, python3's sqlite3, a second tarnbeck): their
+// output through the shell.
+#ifndef TARNBECK_TESTS_SUPPORT_SHELL_OUTPUT_H_
+#define TARNBECK_TESTS_SUPPORT_SHELL_OUTPUT_H_
+
+#include <string>
+
+namespace tarnbeck::testing {
+
+// The standard output and error of `command` run by the shell (its last newline dropped when
+// `drop_last_newline`), or "exit N: OUTPUT" when it fails. Buffered output is flushed first, so that
+// the command's output follows the test's own.
+std::string ShellOutput(const std::string& command, bool drop_last_newline = false);
+
+// The system's Python (Debian's python3, whose sqlite3 module is a stock reader), else the one on PATH.
+const char* StockPython();
+
+}  // namespace tarnbeck::testing
+
+#endif  // TARNBECK_TESTS_SUPPORT_SHELL_OUTPUT_H_
