@@ -16,21 +16,13 @@
 #include <vector>
 
 #include "support/serve_process.h"
+#include "support/shell_output.h"
 #include "support/test_database.h"
 
 namespace tarnbeck::site {
 namespace {
 
-// A command's standard output and error together, and whether it exited 0.
-std::pair<bool, std::string> RunCommand(const std::string& command) {
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return {false, "popen failed"};
-  std::string out;
-  char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, out};
-}
+using testing::RunCommand;
 
 // One browser: the session cookie, each form's hidden fields sent back with what is typed.
 class Staff {

@@ -19,26 +19,19 @@
 #include <vector>
 
 #include "site/new_member_visitor.h"
+#include "support/shell_output.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
 namespace tarnbeck::site {
 namespace {
 
+using testing::CommandStatus;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const std::string kTarnbeck = TARNBECK_BINARY_DIR "/tarnbeck";
-
-// A command's exit status and its standard output and error together.
-std::pair<int, std::string> RunCommand(const std::string& command) {
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 class ServeProcessTest : public ::testing::Test {
  protected:
@@ -54,12 +47,12 @@ class ServeProcessTest : public ::testing::Test {
 };
 
 TEST_F(ServeProcessTest, CommandLineRefusalsNameTheProblemAndHideThePassword) {
-  auto [status, out] = RunCommand(kTarnbeck + " serve --db '" + db_.path() + "' --port 99999");
+  auto [status, out] = CommandStatus(kTarnbeck + " serve --db '" + db_.path() + "' --port 99999");
   EXPECT_EQ(status, 2);
   EXPECT_EQ(out, "tarnbeck serve: --port 99999 is not one of 0 to 65535 (0: any free port)\n");
 
   std::tie(status, out) =
-      RunCommand(kTarnbeck + " serve --db 'Provider=SQLite;Data Source=/nowhere/x.db;Pwd=hunter2;Password=sesame'");
+      CommandStatus(kTarnbeck + " serve --db 'Provider=SQLite;Data Source=/nowhere/x.db;Pwd=hunter2;Password=sesame'");
   EXPECT_NE(status, 0);
   EXPECT_EQ(out.find("hunter2"), std::string::npos) << out;
   EXPECT_EQ(out.find("sesame"), std::string::npos) << out;
@@ -68,7 +61,7 @@ TEST_F(ServeProcessTest, CommandLineRefusalsNameTheProblemAndHideThePassword) {
   testing::ServeProcess first(db_.path());
   ASSERT_GT(first.port(), 0);
   const std::string port = std::to_string(first.port());
-  std::tie(status, out) = RunCommand(kTarnbeck + " serve --db '" + db_.path() + "' --port " + port);
+  std::tie(status, out) = CommandStatus(kTarnbeck + " serve --db '" + db_.path() + "' --port " + port);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out, "tarnbeck serve: cannot listen on 127.0.0.1 port " + port + "\n");
 }
@@ -88,7 +81,7 @@ TEST_F(ServeProcessTest, SigtermFinishesAndLeavesTheFileAloneWhole) {
   const std::string wal = db_.path() + "-wal";
   EXPECT_TRUE(!fs::exists(wal) || fs::file_size(wal) == 0) << fs::file_size(wal);
   // (The stock shell lacks the schema's collation: the names are compared here.)
-  auto [status, out] = RunCommand("sqlite3 '" + alone + "' 'SELECT surname FROM individual'");
+  auto [status, out] = CommandStatus("sqlite3 '" + alone + "' 'SELECT surname FROM individual'");
   EXPECT_EQ(status, 0) << out;
   size_t count = 0;
   for (size_t at = 0; (at = out.find("Termwell\n", at)) != std::string::npos; ++at) ++count;
@@ -135,7 +128,7 @@ TEST_F(ServeProcessTest, KillNineUnderPostingClientsLosesNoAcknowledgedMemberAnd
   // Every stored member was acknowledged, or was in flight at a kill (its answer lost with the server).
   EXPECT_LE(db_.Count("SELECT count(*) FROM individual WHERE surname = 'Crashley'"),
             static_cast<long long>(acknowledged.size()) + kKills * kClients);
-  auto [status, out] = RunCommand(kTarnbeck + " db check '" + db_.path() + "'");
+  auto [status, out] = CommandStatus(kTarnbeck + " db check '" + db_.path() + "'");
   EXPECT_EQ(status, 0) << out;
   std::printf("kills %d, acknowledged %zu, stored %lld, half-written %lld\n", kKills, acknowledged.size(),
               db_.Count("SELECT count(*) FROM individual WHERE surname = 'Crashley'"), HalfWritten("Crashley"));

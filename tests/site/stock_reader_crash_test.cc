@@ -30,23 +30,15 @@
 
 #include "site/new_member_visitor.h"
 #include "support/serve_process.h"
+#include "support/shell_output.h"
 #include "support/test_database.h"
 
 namespace tarnbeck::site {
 namespace {
 
-using namespace std::chrono_literals;
+using testing::RunCommand;
 
-// A command's standard output and error together, and whether it exited 0.
-std::pair<bool, std::string> RunCommand(const std::string& command) {
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return {false, "popen failed"};
-  std::string out;
-  char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, out};
-}
+using namespace std::chrono_literals;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
